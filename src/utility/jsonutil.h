@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QString>
+
+#include <type_traits>
+
+// Type-tolerant readers of one JSON field. An absent field (undefined value) leaves `out` as it is,
+// so a record keeps its defaults; see the table in jsonutil.cpp for the other conversions.
+namespace JsonUtil {
+void readInt(const QJsonValue& value, int& out);
+void readInt64(const QJsonValue& value, qint64& out);
+void readDouble(const QJsonValue& value, double& out);
+void readString(const QJsonValue& value, QString& out);
+
+// Logs a reply text that could not be parsed; the text itself is left out when it carries
+// credentials.
+void logParseError(const QJsonParseError& error, const QString& json, bool hideText);
+} // namespace JsonUtil
+
+namespace JsonUtilDetail {
+template <typename T, typename = void>
+struct CarriesCredentials : std::false_type
+{
+};
+template <typename T>
+struct CarriesCredentials<T, std::void_t<decltype(T::kJsonCarriesCredentials)>>
+    : std::integral_constant<bool, T::kJsonCarriesCredentials>
+{
+};
+} // namespace JsonUtilDetail
+
+// Parses a JSON text into a record through its field reader `void readJson(const QJsonObject&)`.
+// A record whose texts carry credentials declares `static constexpr bool kJsonCarriesCredentials =
+// true;` so a parse error never logs its text. An array at the top level reads as an empty object.
+template <typename T>
+bool fromJson(const QString& json, T& out)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        JsonUtil::logParseError(error, json, JsonUtilDetail::CarriesCredentials<T>::value);
+        return false;
+    }
+    out.readJson(document.isObject() ? document.object() : QJsonObject());
+    return true;
+}
