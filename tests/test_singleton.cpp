@@ -4,7 +4,6 @@
 #include <QAtomicInt>
 #include <QThread>
 #include <QtTest>
-
 #include <vector>
 
 namespace {

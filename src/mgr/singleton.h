@@ -3,7 +3,6 @@
 #include <QAtomicInt>
 #include <QAtomicPointer>
 #include <QThread>
-
 #include <cstdlib>
 
 enum CallOnceState
@@ -15,8 +14,7 @@ enum CallOnceState
 
 // Runs callback exactly once per state word, however many threads call at the same time; every
 // caller returns only after the callback has finished.
-template <typename Callback>
-void callOnce(Callback&& callback, QAtomicInt& state)
+template <typename Callback> void callOnce(Callback&& callback, QAtomicInt& state)
 {
     if (state.loadAcquire() == CallOnceDone)
         return;
@@ -31,8 +29,7 @@ void callOnce(Callback&& callback, QAtomicInt& state)
 
 // The one instance of T, made on first use and deleted by an exit handler after main returns
 // (handlers run in the reverse order in which creation began).
-template <typename T>
-class Singleton
+template <typename T> class Singleton
 {
 public:
     static T* instance()
@@ -60,7 +57,5 @@ private:
     static QAtomicPointer<T> s_instance;
 };
 
-template <typename T>
-QAtomicInt Singleton<T>::s_state(CallOnceNotRun);
-template <typename T>
-QAtomicPointer<T> Singleton<T>::s_instance(nullptr);
+template <typename T> QAtomicInt Singleton<T>::s_state(CallOnceNotRun);
+template <typename T> QAtomicPointer<T> Singleton<T>::s_instance(nullptr);

@@ -8,8 +8,11 @@ class SingletonMgrBase : public QObject
 {
     Q_OBJECT
 public:
-    explicit SingletonMgrBase(QObject* parent = nullptr) : QObject(parent) {}
+    explicit SingletonMgrBase(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
     ~SingletonMgrBase() override = default;
 
-    virtual void init() {}
+    virtual void init() { }
 };

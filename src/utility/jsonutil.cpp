@@ -1,7 +1,6 @@
 #include "utility/jsonutil.h"
 
 #include <QtDebug>
-
 #include <cmath>
 #include <limits>
 
@@ -30,10 +29,10 @@ qint64 integral64OrZero(double number)
 
 namespace JsonUtil {
 
-// | reader     | string                         | number                         | null, bool, array, object |
-// | readInt    | its decimal value, 0 if none   | the number if integral, else 0 | 0                         |
-// | readDouble | 0                              | the number                     | 0                         |
-// | readString | the string                     | integral as readInt, in decimal| empty text                |
+// | reader     | string                         | number                         | null, bool, array, object
+// | | readInt    | its decimal value, 0 if none   | the number if integral, else 0 | 0 | | readDouble | 0 |
+// the number                     | 0                         | | readString | the string | integral as
+// readInt, in decimal| empty text                |
 void readInt(const QJsonValue& value, int& out)
 {
     if (value.isUndefined())

@@ -6,7 +6,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QString>
-
 #include <type_traits>
 
 // Type-tolerant readers of one JSON field. An absent field (undefined value) leaves `out` as it is,
@@ -23,8 +22,7 @@ void logParseError(const QJsonParseError& error, const QString& json, bool hideT
 } // namespace JsonUtil
 
 namespace JsonUtilDetail {
-template <typename T, typename = void>
-struct CarriesCredentials : std::false_type
+template <typename T, typename = void> struct CarriesCredentials : std::false_type
 {
 };
 template <typename T>
@@ -37,10 +35,9 @@ struct CarriesCredentials<T, std::void_t<decltype(T::kJsonCarriesCredentials)>>
 // Parses a JSON text into a record through its field reader `void readJson(const QJsonObject&)`.
 // A record whose texts carry credentials declares `static constexpr bool kJsonCarriesCredentials =
 // true;` so a parse error never logs its text. An array at the top level reads as an empty object.
-template <typename T>
-bool fromJson(const QString& json, T& out)
+template <typename T> bool fromJson(const QString& json, T& out)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         JsonUtil::logParseError(error, json, JsonUtilDetail::CarriesCredentials<T>::value);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <mutex>
+
+namespace spdlog {
+class logger;
+}
+
+// The action log: one comma-separated line per event of interest to the operator
+// ("type,1,version,epoch ms + offset,name,info"). Writers may be called from any thread.
+class ActionLog
+{
+public:
+    enum ActionType
+    {
+        Error = 0,
+        Normal = 1,
+        Click = 2,
+        Im = 3,
+    };
+
+    static ActionLog* instance();
+
+    void ErrorInfo(const QString& actionName, const QString& actionInfo);
+    void NormalInfo(const QString& actionName, const QString& actionInfo);
+    void ClickInfo(const QString& actionName, const QString& actionInfo);
+    void ImInfo(const QString& actionName, const QString& actionInfo);
+
+    void setTimeOffset(qint64 offsetMs);
+    qint64 timeOffset() const;
+
+    // Starts a new action-log file; called by the log manager's rotation only. The previous file is
+    // closed once no writer uses it any more. A file that cannot be opened keeps the previous one
+    // and returns false.
+    bool init(const QString& actionLogFilePath);
+    // Path of the current action-log file; empty before the first rotation.
+    QString currentFilePath() const;
+
+    static QString actionTypeName(ActionType type);
+
+private:
+    ActionLog() = default;
+    void writeAction(ActionType type, const QString& actionName, const QString& actionInfo);
+    QString linePrefix(ActionType type) const;
+
+    mutable std::mutex m_mutex; // guards the members below; held only to copy or swap them
+    std::shared_ptr<spdlog::logger> m_logger;
+    QString m_loggerName;
+    qint64 m_timeOffset = 0;
+};

@@ -1,0 +1,107 @@
+#include "utility/pathutil.h"
+
+#include "utility/constants.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+QString PathUtil::getBaseDir()
+{
+    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::AppDataLocation);
+    return locations.isEmpty() ? getAppDir() : locations.first();
+}
+
+QString PathUtil::getAppDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString PathUtil::getResourcesDir()
+{
+    return madeDir(joinPath(getAppDir(), QStringLiteral("resources")));
+}
+
+QString PathUtil::getConfigDir()
+{
+    return madeDir(joinPath(getBaseDir(), QStringLiteral("config")));
+}
+
+QString PathUtil::getDeviceIniPath()
+{
+    return getConfigDir() + QLatin1Char('/') + QLatin1String(APP_VERSION) + QStringLiteral("_device.ini");
+}
+
+QString PathUtil::getCutImageDir()
+{
+    return madeDir(joinPath(getBaseDir(), QStringLiteral("cutImage")));
+}
+
+QString PathUtil::getLogDir()
+{
+    return madeDir(joinPath(getBaseDir(), QStringLiteral("log")));
+}
+
+QString PathUtil::getDumpDir()
+{
+    return getLogDir();
+}
+
+QString PathUtil::getDownloadImageDir()
+{
+    return madeDir(joinPath(getBaseDir(), QStringLiteral("download/image")));
+}
+
+QString PathUtil::getDownloadInstallerDir()
+{
+    return madeDir(joinPath(getBaseDir(), QStringLiteral("download/installer")));
+}
+
+QString PathUtil::getDownloadResourceDir()
+{
+    return madeDir(joinPath(getBaseDir(), QStringLiteral("download/resource")));
+}
+
+QString PathUtil::getDownloadPdfDir()
+{
+    return getDownloadResourceDir();
+}
+
+QString PathUtil::getMaterialDir(const QString& /*materialId*/)
+{
+    return getDownloadResourceDir();
+}
+
+QString PathUtil::getTeacherMaterialDir(const QString& materialId)
+{
+    return getMaterialDir(materialId);
+}
+
+QString PathUtil::getResourceConfigIniPath()
+{
+    return getBaseDir() + QStringLiteral("/resourceConfig.ini");
+}
+
+QString PathUtil::getLanguageFilePath()
+{
+    return getAppDir() + QStringLiteral("/language/languagesdoc.xml");
+}
+
+QString PathUtil::joinPath(const QString& folder, const QString& name)
+{
+    return QDir(folder).absoluteFilePath(name);
+}
+
+bool PathUtil::ensureDir(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    return QDir().mkpath(path);
+}
+
+QString PathUtil::madeDir(const QString& path)
+{
+    ensureDir(path); // a folder that cannot be made shows itself at the first write into it
+    return path;
+}
