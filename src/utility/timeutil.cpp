@@ -34,8 +34,12 @@ QString TimeUtil::formatTimeUtc8(const QString& format, uint secs)
 
 QString TimeUtil::formatNowUtc8(const QString& format)
 {
-    return QDateTime::fromMSecsSinceEpoch(
-        QDateTime::currentMSecsSinceEpoch(), Qt::OffsetFromUTC, static_cast<int>(kUtc8OffsetSecs))
+    return formatMSecsUtc8(format, QDateTime::currentMSecsSinceEpoch());
+}
+
+QString TimeUtil::formatMSecsUtc8(const QString& format, qint64 epochMSecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(epochMSecs, Qt::OffsetFromUTC, static_cast<int>(kUtc8OffsetSecs))
         .toString(format);
 }
 

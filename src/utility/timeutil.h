@@ -12,6 +12,7 @@ public:
     static QString formatTime(const QString& format, uint secs); // local time; 0 = now
     static QString formatTimeUtc8(const QString& format, uint secs); // UTC+8; 0 = now in local time
     static QString formatNowUtc8(const QString& format);
+    static QString formatMSecsUtc8(const QString& format, qint64 epochMSecs);
     static QString formatUtc(const QString& format, uint secs); // UTC; 0 = now
     static qint64 currentSecs();
     // A duration as one translated unit: seconds, minutes, hours, or the days of formatDays.
