@@ -73,6 +73,7 @@ private slots:
     void backgroundImageCropsOnceBesideOwnPicture()
     {
         const QString dir = PathUtil::joinPath(PathUtil::getBaseDir(), QStringLiteral("pictures"));
+        QDir(dir).removeRecursively(); // nothing from an earlier run
         QVERIFY(PathUtil::ensureDir(dir));
         const QString picture = PathUtil::joinPath(dir, QStringLiteral("avatar.jpg")); // PNG bytes, JPEG name
         QVERIFY(writePng(picture, 60, 40));

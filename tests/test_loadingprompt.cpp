@@ -1,3 +1,4 @@
+#include "mgr/languageinternationalization.h"
 #include "utility/widget/loadingwidget.h"
 #include "utility/widget/promptmessagewidget.h"
 
@@ -102,6 +103,21 @@ private slots:
         overlay.findChild<QPushButton*>(QStringLiteral("pushButtonReload"))->click();
         QCOMPARE(reload.count(), 1);
         QCOMPARE(overlay.getState(), 1); // the owner decides what happens next
+    }
+
+    void chineseTranslationOfTheForm()
+    {
+        Q_INIT_RESOURCE(translations); // the compiled translation lives in the core library
+        LanguageInternationalization::instance()->init(); // the student build installs Chinese
+        QVERIFY(LanguageInternationalization::instance()->installedTranslator());
+        LoadingWidget overlay(nullptr);
+        QCOMPARE(overlay.findChild<QLabel*>(QStringLiteral("labelLoadingFailure"))->text(),
+            QStringLiteral("网络不给力呀"));
+        QCOMPARE(overlay.findChild<QLabel*>(QStringLiteral("labelLoadingNoData"))->text(),
+            QStringLiteral("这里什么都没有哦"));
+        QCOMPARE(overlay.findChild<QPushButton*>(QStringLiteral("pushButtonReload"))->text(),
+            QStringLiteral("点击重试"));
+        QApplication::removeTranslator(LanguageInternationalization::instance()->installedTranslator());
     }
 
     void promptCountsDownAndClosesItself()

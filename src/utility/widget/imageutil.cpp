@@ -1,9 +1,9 @@
 #include "utility/widget/imageutil.h"
 
+#include "utility/hashutil.h"
 #include "utility/pathutil.h"
 #include "utility/widget/stylesheetutil.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -70,9 +70,8 @@ QString ImageUtil::croppedCacheFilePath(const QString& imageFilePath, int cropWi
     const QString source = imageFilePath.startsWith(QLatin1String(":/"))
         ? imageFilePath
         : QFileInfo(imageFilePath).absoluteFilePath();
-    const QString name
-        = QString::fromLatin1(QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Md5).toHex());
-    return croppedImageFilePath(PathUtil::joinPath(cacheDir, name), cropWidth, cropHeight);
+    return croppedImageFilePath(
+        PathUtil::joinPath(cacheDir, HashUtil::md5Hex(source)), cropWidth, cropHeight);
 }
 
 bool ImageUtil::setBackgroundImage(

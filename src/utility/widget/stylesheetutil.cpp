@@ -1,5 +1,7 @@
 #include "utility/widget/stylesheetutil.h"
 
+#include "utility/stringutility.h"
+
 #include <QWidget>
 #include <QtDebug>
 
@@ -142,16 +144,6 @@ private:
     bool m_sawBrace = false;
 };
 
-bool splitKeyValue(const QString& text, QString& key, QString& value)
-{
-    const int colon = text.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return false;
-    key = text.left(colon).trimmed();
-    value = text.mid(colon + 1).trimmed();
-    return true;
-}
-
 } // namespace
 
 void StyleSheetUtil::changeStyle(
@@ -224,7 +216,8 @@ void StyleSheetUtil::parseField(const QString& field, StyleSheetSection& section
         return;
     QString key;
     QString value;
-    if (text.startsWith(QLatin1String("/*")) || !splitKeyValue(text, key, value) || key.isEmpty()) {
+    if (text.startsWith(QLatin1String("/*"))
+        || !StringUtility::splitPair(text, QStringLiteral(":"), key, value) || key.isEmpty()) {
         qCritical("wrong style:%s", qUtf8Printable(text));
         section.properties.append({text, QString(), true});
         return;
