@@ -231,8 +231,11 @@ void NetWorkDownloadReplyHolder::slot_downloadProgress(qlonglong bytesReceived, 
 {
     qDebug("this:%s,slot_downloadProgress bytesReceived:%lld, bytesTotal:%lld", qUtf8Printable(self()),
         bytesReceived, bytesTotal);
-    if (m_ended || m_errorHandled)
+    if (m_ended || m_errorHandled || !m_transfer)
         return;
+    const QVariant status = m_transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        return; // the body of an error answer is not the file
     if (bytesReceived <= 0) {
         qCritical("wrong data size:this:%s,bytesReceived:%lld, bytesTotal:%lld", qUtf8Printable(self()),
             bytesReceived, bytesTotal);

@@ -20,6 +20,8 @@ NetworkImageReplyHolder::NetworkImageReplyHolder(
         &NetworkImageReplyHolder::slot_onSuccess);
     connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this,
         &NetworkImageReplyHolder::slot_onFailure);
+    connect(
+        holder, &NetWorkDownloadReplyHolder::signal_onFinish, this, &NetworkImageReplyHolder::slot_onFinish);
 }
 
 NetWorkDownloadReplyHolder* NetworkImageReplyHolder::downloadHolder() const
