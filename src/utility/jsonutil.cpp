@@ -82,6 +82,50 @@ void readString(const QJsonValue& value, QString& out)
         out.clear();
 }
 
+void intListFromJson(const QJsonValue& value, QVector<int>& out)
+{
+    if (value.isUndefined())
+        return;
+    out.clear();
+    const QJsonArray array = value.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        int number = 0;
+        readInt(element, number);
+        out.append(number);
+    }
+}
+
+void stringListFromJson(const QJsonValue& value, QStringList& out)
+{
+    if (value.isUndefined())
+        return;
+    out.clear();
+    const QJsonArray array = value.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        QString text;
+        readString(element, text);
+        out.append(text);
+    }
+}
+
+QJsonArray intListToJson(const QVector<int>& list)
+{
+    QJsonArray array;
+    for (int number : list)
+        array.append(number);
+    return array;
+}
+
+QJsonArray stringListToJson(const QStringList& list)
+{
+    QJsonArray array;
+    for (const QString& text : list)
+        array.append(text);
+    return array;
+}
+
 void logParseError(const QJsonParseError& error, const QString& json, bool hideText)
 {
     if (hideText) {
