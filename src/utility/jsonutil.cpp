@@ -126,10 +126,12 @@ QJsonArray stringListToJson(const QStringList& list)
     return array;
 }
 
-void logParseError(const QJsonParseError& error, const QString& json, bool hideText)
+void logParseError(const QJsonParseError& error, const QString& json, bool hideText, const QString& typeName)
 {
     if (hideText) {
-        qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), "<hidden>");
+        const QString placeholder = typeName.isEmpty() ? QStringLiteral("<hidden>")
+                                                       : QStringLiteral("<hidden %1 text>").arg(typeName);
+        qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(placeholder));
         return;
     }
     qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(json));
