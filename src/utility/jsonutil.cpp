@@ -25,6 +25,14 @@ qint64 integral64OrZero(double number)
     return static_cast<qint64>(number);
 }
 
+template <typename List> QJsonArray writeListElements(const List& list)
+{
+    QJsonArray array;
+    for (const auto& element : list)
+        array.append(element);
+    return array;
+}
+
 } // namespace
 
 namespace JsonUtil {
@@ -84,46 +92,22 @@ void readString(const QJsonValue& value, QString& out)
 
 void intListFromJson(const QJsonValue& value, QVector<int>& out)
 {
-    if (value.isUndefined())
-        return;
-    out.clear();
-    const QJsonArray array = value.toArray();
-    out.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        int number = 0;
-        readInt(element, number);
-        out.append(number);
-    }
+    readList(value, out, &readInt);
 }
 
 void stringListFromJson(const QJsonValue& value, QStringList& out)
 {
-    if (value.isUndefined())
-        return;
-    out.clear();
-    const QJsonArray array = value.toArray();
-    out.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        QString text;
-        readString(element, text);
-        out.append(text);
-    }
+    readList(value, out, &readString);
 }
 
 QJsonArray intListToJson(const QVector<int>& list)
 {
-    QJsonArray array;
-    for (int number : list)
-        array.append(number);
-    return array;
+    return writeListElements(list);
 }
 
 QJsonArray stringListToJson(const QStringList& list)
 {
-    QJsonArray array;
-    for (const QString& text : list)
-        array.append(text);
-    return array;
+    return writeListElements(list);
 }
 
 void logParseError(const QJsonParseError& error, const QString& json, bool hideText, const QString& typeName)
