@@ -329,6 +329,25 @@ private slots:
         QCOMPARE(recordsOf(PathUtil::joinPath(logDir(), mgr.getLogFileName())).size(), 2);
     }
 
+    void handlerRecordsCarryFunctionAndLine()
+    {
+        const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+        LogMgr::instance()->init();
+        const bool rotated = LogMgr::instance()->rotateLogFiles();
+        const int line = __LINE__ + 1;
+        qWarning("hello %s", "there");
+        qInstallMessageHandler(previous);
+        QVERIFY(rotated);
+        const QStringList records
+            = recordsOf(PathUtil::joinPath(logDir(), LogMgr::instance()->getLogFileName()));
+        QVERIFY(!records.isEmpty());
+        const QString expected = QStringLiteral(
+            " - W - %1 - void TestLogMgr::handlerRecordsCarryFunctionAndLine:%2 - hello there")
+                                     .arg(::syscall(SYS_gettid))
+                                     .arg(line);
+        QVERIFY2(records.last().endsWith(expected), qPrintable(records.last()));
+    }
+
     // Threads log through Qt and the action log while the GUI thread rotates: every record lands
     // whole in exactly one file.
     void manyThreadsAcrossRotations()
