@@ -14,4 +14,21 @@ QString helperPath(const QString& name)
     return QDir(QStringLiteral(NORVALE_TEST_HELPER_DIR_STR)).filePath(name);
 }
 
+bool resetUserFolders()
+{
+    const QString home = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));
+    const QString testHomes
+        = QDir::cleanPath(QStringLiteral(NORVALE_TEST_BIN_DIR_STR "/testhome")) + QLatin1Char('/');
+    if (!home.startsWith(testHomes))
+        return false;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = QDir::cleanPath(QString::fromLocal8Bit(qgetenv(variable)));
+        if (!folder.startsWith(home + QLatin1Char('/')))
+            return false;
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
+    return true;
+}
+
 } // namespace TestSupport

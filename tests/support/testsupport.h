@@ -7,4 +7,7 @@
 namespace TestSupport {
 QString programPath(const QString& name);
 QString helperPath(const QString& name);
+// Empties the test's private config, data and cache folders, so a test starts from a fresh user
+// whatever an earlier run left there. Does nothing (and returns false) outside a test's private home.
+bool resetUserFolders();
 } // namespace TestSupport
