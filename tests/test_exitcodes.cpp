@@ -67,8 +67,8 @@ private slots:
         QVERIFY(TestSupport::resetUserFolders());
         QVERIFY(m_dir.isValid());
         m_program = m_dir.filePath(QStringLiteral("norvale-student"));
-        QVERIFY(QFile::copy(TestSupport::programPath(QStringLiteral("norvale-student")), m_program));
-        QVERIFY(QFile::setPermissions(m_program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            TestSupport::copyProgram(TestSupport::programPath(QStringLiteral("norvale-student")), m_program));
     }
 
     void exitCodes_data()

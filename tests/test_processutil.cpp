@@ -23,13 +23,6 @@ QVariantMap record(const QString& pid, const QString& path, const QString& user)
     };
 }
 
-bool copyProgram(const QString& from, const QString& to)
-{
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    return QFile::copy(from, to)
-        && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 // A running stand-in copy, waiting to be ended.
 std::unique_ptr<QProcess> startWaiting(const QString& program)
 {
@@ -110,7 +103,7 @@ private slots:
         const QString otherCase = dir.filePath(QStringLiteral("Norvale-probe-instance"));
         const QString otherFolder = otherDir.filePath(QStringLiteral("norvale-probe-instance"));
         for (const QString& copy : {program, longerName, otherCase, otherFolder})
-            QVERIFY2(copyProgram(helper, copy), qPrintable(copy));
+            QVERIFY2(TestSupport::copyProgram(helper, copy), qPrintable(copy));
 
         std::vector<std::unique_ptr<QProcess>> older;
         older.push_back(startWaiting(program));

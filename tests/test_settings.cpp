@@ -24,13 +24,6 @@ QString runProbe(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-bool copyProgram(const QString& from, const QString& to)
-{
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    return QFile::copy(from, to)
-        && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 } // namespace
 
 using PathFunction = std::function<QString()>;
@@ -53,7 +46,7 @@ private slots:
         const QString second = root.filePath(QStringLiteral("second/settings_probe"));
         const QString odd = root.filePath(QStringLiteral("odd folder: ä*?/settings_probe"));
         for (const QString& copy : {first, second, odd})
-            QVERIFY2(copyProgram(helper, copy), qPrintable(copy));
+            QVERIFY2(TestSupport::copyProgram(helper, copy), qPrintable(copy));
 
         QCOMPARE(runProbe(first, {"set", "some/key", "first"}), QString());
         QCOMPARE(runProbe(odd, {"set", "some/key", "odd"}), QString());
