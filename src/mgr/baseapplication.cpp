@@ -9,8 +9,11 @@
 #include <QtDebug>
 #include <cstdint>
 
-// Manager tables. A manager joins by one row (and its header above): {name, creator and init}; rows
-// run in the order written. Managers not listed are created on first use and never get init.
+// Manager tables. A manager joins by one row (and its header above), such as
+//   {"HttpMgr", &obtainAndInitManager<HttpMgr>},
+// or, for a manager made only under a switch,
+//   {"MockHttpResponseMgr", &obtainAndInitManager<MockHttpResponseMgr>, &isMockHttpEnabled},
+// and rows run in the order written. Managers not listed are created on first use and never get init.
 namespace {
 
 // Created and initialised by every role, in this order.
@@ -22,7 +25,7 @@ const std::vector<ManagerEntry> kStudentManagers = {};
 // Then the teacher role's own managers.
 const std::vector<ManagerEntry> kTeacherManagers = {};
 
-// After each event loop, in this order.
+// After each event loop, in this order (a row such as {"name", [] { ... }}).
 const std::vector<ManagerStep> kCycleEndSteps = {};
 
 // Before the process ends: every manager that owns a thread stops it here
