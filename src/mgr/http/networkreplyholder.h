@@ -54,7 +54,8 @@ public:
     void setResponseCarriesCredentials(bool carriesCredentials);
     bool responseCarriesCredentials() const;
 
-    // Logs the status and the raw response headers of a transfer, cookie values masked. `owner`
+    // Logs the status and the raw response headers of a transfer, cookie and authorization values
+    // and secret query values of a Location masked. `owner`
     // only names the handle in the log line.
     static void dumpHttpHeader(const QObject* owner, QNetworkReply* reply);
 
