@@ -237,8 +237,11 @@ void NetWorkReplyHolder::dumpHttpHeader(const QObject* owner, QNetworkReply* rep
     QByteArray text;
     const QList<QNetworkReply::RawHeaderPair> headers = reply->rawHeaderPairs();
     for (const QNetworkReply::RawHeaderPair& header : headers) {
-        const QByteArray value
-            = HttpLogMask::isSecretHeader(header.first) ? HttpLogMask::placeholder().toUtf8() : header.second;
+        QByteArray value = header.second;
+        if (HttpLogMask::isSecretHeader(header.first))
+            value = HttpLogMask::placeholder().toUtf8();
+        else if (header.first.toLower() == "location")
+            value = HttpLogMask::maskUrl(QString::fromUtf8(value)).toUtf8();
         text += header.first + ':' + value + '\n';
     }
     qInfo("this:%s----------dump http header:----------\n%s", qUtf8Printable(self), text.constData());
