@@ -48,6 +48,8 @@ public:
     // Every caller passes true: aborts the handle. Afterwards only one signal_onAbort follows.
     void setShouldAbort(bool shouldAbort);
     QString getUrl() const;
+    // True once the handle was aborted (or timed out): it will only emit signal_onAbort.
+    bool isAborted() const;
 
     // Marks the reply as a credential as a whole (login, class information, key renewal, fast-login
     // token): its text is never logged. Replies of such URLs are hidden without being marked.
