@@ -637,6 +637,8 @@ void TestHttp::secretsMaskedInLogLines()
         ScriptedResponse::json(
             QByteArray(R"({"errorCode":200,"data":[{"media_key":")") + kMediaKey + R"("}]})"));
 
+    m_server.setResponse("/a/go", ScriptedResponse::redirect(m_server.url("/a/keys?token=") + kUrlToken));
+
     QList<EntityNetworkReplyHolder*> holders;
     auto* login = new EntityNetworkReplyHolder(m_receiver,
         HttpMgr::instance()->post(m_server.url("/PcStudents/login"),
@@ -646,6 +648,7 @@ void TestHttp::secretsMaskedInLogLines()
     holders << apiGet("/Supervise/hasPermissionSupervise", {{"token", kToken}, {"cid", "9"}});
     holders << new EntityNetworkReplyHolder(
         m_receiver, HttpMgr::instance()->get(m_server.url("/a/keys?token=") + kUrlToken, {}, 0));
+    holders << apiGet("/a/go");
     // A request to a dead port with the token in its URL: the failure entry names it masked.
     holders << new EntityNetworkReplyHolder(m_receiver,
         HttpMgr::instance()->get(QStringLiteral("http://127.0.0.1:%1/x/y?token=%2")
@@ -668,6 +671,8 @@ void TestHttp::secretsMaskedInLogLines()
     QVERIFY(LogCollector::contains("key:password, value:***"));
     QVERIFY(LogCollector::contains("token=***"));
     QVERIFY(LogCollector::contains("<hidden,"));
+    QVERIFY(LogCollector::contains("Location:http://127.0.0.1"));
+    QCOMPARE(recorders.at(4)->joined(), QStringLiteral("start,raw,success,finish"));
     QVERIFY(actionLogText().contains("y?token=***_failure,{errorCode:-1}"));
 }
 
