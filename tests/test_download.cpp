@@ -227,6 +227,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, kWait);
     }
 
+    void receiverMayDeleteOrAbortInsideASignal_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<bool>("deleteIt"); // else abort it
+        for (const char* signal : {"start", "progress", "success", "failure"}) {
+            QTest::newRow(qPrintable(QStringLiteral("delete-in-%1").arg(signal))) << signal << true;
+            QTest::newRow(qPrintable(QStringLiteral("abort-in-%1").arg(signal))) << signal << false;
+        }
+    }
+
+    void receiverMayDeleteOrAbortInsideASignal()
+    {
+        QFETCH(QString, signal);
+        QFETCH(bool, deleteIt);
+        m_server.setResponse(
+            QStringLiteral("/files/pieces.bin"), ScriptedResponse::ofSize(40000).withPieces(8000, 5));
+        const QString path = signal == QLatin1String("failure") ? QStringLiteral("/files/none.bin")
+                                                                : QStringLiteral("/files/pieces.bin");
+        QPointer<NetWorkDownloadReplyHolder> holder
+            = HttpMgr::instance()->download(this, m_server.url(path), m_dir->path());
+        DownloadRecorder recorder(holder); // sees each signal before the receiver below acts
+        bool acted = false;
+        auto act = [&] {
+            if (acted)
+                return;
+            acted = true;
+            if (deleteIt)
+                delete holder.data();
+            else
+                holder->abort();
+        };
+        if (signal == QLatin1String("start"))
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onStart, this, act);
+        else if (signal == QLatin1String("progress"))
+            connect(holder, &NetWorkDownloadReplyHolder::signal_downloadProgress, this, act);
+        else if (signal == QLatin1String("success"))
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, this, act);
+        else
+            connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, this, act);
+
+        QTRY_VERIFY_WITH_TIMEOUT(acted, kWait);
+        QTest::qWait(300);
+        QCOMPARE(holder.isNull(), deleteIt);
+        // Nothing after the signal in which the receiver acted, but the abort report.
+        const QString acting = signal == QLatin1String("failure") ? QStringLiteral("failure:-203") : signal;
+        const QStringList later = recorder.events.mid(recorder.events.indexOf(acting) + 1);
+        QVERIFY2(later == (deleteIt ? QStringList() : QStringList {QStringLiteral("abort")}),
+            qPrintable(recorder.joined()));
+        for (const QString& name : filesIn(m_dir->path()))
+            QVERIFY2(!name.contains(QStringLiteral(".mirelo")), qPrintable(name));
+    }
+
     void abortOfPresentFileIsSilent()
     {
         const QString url = m_server.url(QStringLiteral("/files/present.pdf"));

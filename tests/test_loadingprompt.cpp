@@ -107,7 +107,6 @@ private slots:
 
     void chineseTranslationOfTheForm()
     {
-        Q_INIT_RESOURCE(translations); // the compiled translation lives in the core library
         LanguageInternationalization::instance()->init(); // the student build installs Chinese
         QVERIFY(LanguageInternationalization::instance()->installedTranslator());
         LoadingWidget overlay(nullptr);

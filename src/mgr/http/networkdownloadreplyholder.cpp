@@ -143,7 +143,7 @@ void NetWorkDownloadReplyHolder::customEvent(QEvent* event)
         }
         QPointer<NetWorkDownloadReplyHolder> alive(this);
         emit signal_onSuccess(m_filePath);
-        if (!alive)
+        if (!alive || m_shouldAbort)
             return;
         qInfo("this:%s,emit signal_onFinish url:%s", qUtf8Printable(self()),
             qUtf8Printable(HttpLogMask::maskUrl(m_url)));
@@ -167,11 +167,14 @@ void NetWorkDownloadReplyHolder::customEvent(QEvent* event)
     }
 }
 
-void NetWorkDownloadReplyHolder::emitOnStartSignal()
+bool NetWorkDownloadReplyHolder::emitOnStartSignal()
 {
     qInfo("this:%s,emitOnStartSignal", qUtf8Printable(self()));
     m_started = true;
+    // A receiver may delete or abort the handle from inside any of its signals.
+    QPointer<NetWorkDownloadReplyHolder> alive(this);
     emit signal_onStart();
+    return alive && !m_shouldAbort;
 }
 
 void NetWorkDownloadReplyHolder::slot_readyRead()
@@ -251,8 +254,8 @@ void NetWorkDownloadReplyHolder::slot_downloadProgress(qlonglong bytesReceived, 
         qInfo("this:%s,shouldAbort is true, no need to emit signal", qUtf8Printable(self()));
         return;
     }
-    if (!m_started)
-        emitOnStartSignal();
+    if (!m_started && !emitOnStartSignal())
+        return;
     emit signal_downloadProgress(
         static_cast<double>(bytesReceived) / bytesTotal * 100.0, bytesReceived, bytesTotal);
 }
@@ -299,10 +302,9 @@ void NetWorkDownloadReplyHolder::slot_finished()
     m_filePath = finalFilePath;
     qInfo("this:%s,signal_onSuccess, url:%s", qUtf8Printable(self()),
         qUtf8Printable(HttpLogMask::maskUrl(m_url)));
-    if (!m_started)
-        emitOnStartSignal();
     QPointer<NetWorkDownloadReplyHolder> alive(this);
-    emit signal_onSuccess(finalFilePath);
+    if (m_started || emitOnStartSignal())
+        emit signal_onSuccess(finalFilePath);
     if (alive)
         onFinished();
 }
@@ -330,12 +332,12 @@ void NetWorkDownloadReplyHolder::handleDownloadFailure(int errorCode)
         m_ended = true;
         return;
     }
-    if (!m_started)
-        emitOnStartSignal();
-    qInfo("this:%s,signal_onFailure, url:%s", qUtf8Printable(self()),
-        qUtf8Printable(HttpLogMask::maskUrl(m_url)));
     QPointer<NetWorkDownloadReplyHolder> alive(this);
-    emit signal_onFailure(errorCode);
+    if (m_started || emitOnStartSignal()) {
+        qInfo("this:%s,signal_onFailure, url:%s", qUtf8Printable(self()),
+            qUtf8Printable(HttpLogMask::maskUrl(m_url)));
+        emit signal_onFailure(errorCode);
+    }
     if (alive)
         onFinished();
 }

@@ -80,7 +80,7 @@ protected:
 
 private:
     void initDownloadFile();
-    void emitOnStartSignal();
+    bool emitOnStartSignal(); // false when a receiver deleted or aborted the handle meanwhile
     qint64 readContentLength() const;
     bool writeAvailable();
     QString mvTempFileFinal();
