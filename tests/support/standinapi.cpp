@@ -150,12 +150,14 @@ QString StandInApi::origin() const
     return m_server->origin();
 }
 
-void StandInApi::setFailure(const QString& endpoint, Failure failure, int code, const QString& message)
+void StandInApi::setFailure(
+    const QString& endpoint, Failure failure, int code, const QString& message, int times)
 {
     FailureSetting& setting = m_failures[endpoint];
     setting.failure = failure;
     setting.code = code;
     setting.message = message;
+    setting.times = times;
 }
 
 void StandInApi::setDelay(const QString& endpoint, int milliseconds)
@@ -740,6 +742,8 @@ ScriptedResponse StandInApi::dispatch(const RecordedRequest& request)
         return answerEndpoint(base, rest, request);
     if (request.path.startsWith("/files/"))
         return serveFile(request.path);
+    if (request.path.startsWith("/standin/"))
+        return control(request);
     if (request.method == "GET")
         return webPage(request);
     return ScriptedResponse::json(R"({"errorCode":404,"errorMsg":"not found"})", 404);
@@ -758,7 +762,11 @@ ScriptedResponse StandInApi::answerEndpoint(
     if (found->method != request.method)
         return ScriptedResponse::json(R"({"errorCode":405,"errorMsg":"method not allowed"})", 405);
 
-    const FailureSetting setting = m_failures.value(endpoint);
+    FailureSetting setting = m_failures.value(endpoint);
+    if (setting.failure != Failure::None && setting.times == 0)
+        setting.failure = Failure::None;
+    else if (setting.failure != Failure::None && setting.times > 0)
+        --m_failures[endpoint].times;
     ScriptedResponse response;
     switch (setting.failure) {
     case Failure::None:
@@ -781,6 +789,45 @@ ScriptedResponse StandInApi::answerEndpoint(
     if (setting.delayMs > 0)
         response.withDelay(setting.delayMs);
     return response;
+}
+
+bool StandInApi::failureFromText(const QString& text, Failure* failure)
+{
+    static const QHash<QString, Failure> kinds {{"refuse", Failure::Refuse}, {"status", Failure::HttpStatus},
+        {"notjson", Failure::NotJson}, {"silent", Failure::NeverAnswer}, {"none", Failure::None}};
+    const auto found = kinds.constFind(text);
+    if (found == kinds.cend())
+        return false;
+    *failure = found.value();
+    return true;
+}
+
+ScriptedResponse StandInApi::control(const RecordedRequest& request)
+{
+    if (request.method != "POST")
+        return ScriptedResponse::json(R"({"errorCode":405,"errorMsg":"method not allowed"})", 405);
+    if (request.path == "/standin/clear") {
+        clearFailures();
+        return ok();
+    }
+    if (request.path != "/standin/failure")
+        return ScriptedResponse::json(R"({"errorCode":404,"errorMsg":"not found"})", 404);
+    const QString endpoint = param(request, "endpoint");
+    const QString kind = param(request, "kind");
+    if (!m_endpoints.contains(endpoint))
+        return refuse(kBadRequest, QStringLiteral("unknown endpoint"));
+    if (kind == "delay") {
+        setDelay(endpoint, param(request, "ms").toInt());
+        return ok();
+    }
+    Failure failure = Failure::None;
+    if (!failureFromText(kind, &failure))
+        return refuse(kBadRequest, QStringLiteral("unknown kind"));
+    bool timesGiven = false;
+    const int times = param(request, "times").toInt(&timesGiven);
+    setFailure(endpoint, failure, param(request, "code").toInt(), param(request, "message"),
+        timesGiven ? times : -1);
+    return ok();
 }
 
 ScriptedResponse StandInApi::serveFile(const QString& path) const

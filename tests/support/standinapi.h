@@ -23,7 +23,11 @@
 // account, lessons today, in the past and in the coming days, courseware and media files, notices
 // and banners, class information with dummy channel keys, and the "PHPSESSID" cookie at login.
 // Tests switch failures on per endpoint: a refusal with an errorCode, an HTTP error status, a body
-// that is not JSON, a delay, or no answer at all. Every request is recorded.
+// that is not JSON, a delay, or no answer at all. Every request is recorded. A running stand-in
+// also takes the same switches over HTTP:
+//   POST /standin/failure  endpoint, kind (refuse | status | notjson | silent | delay), code,
+//                          message, times (-1 until cleared), ms (for delay)
+//   POST /standin/clear    clears every failure and delay
 class StandInApi : public QObject
 {
     Q_OBJECT
@@ -72,6 +76,8 @@ public:
     static const Account& demoStudent();
     static const Account& demoTeacher();
     static QString supervisionToken();
+    // The failure kind of a control request's "kind" text; false when unknown.
+    static bool failureFromText(const QString& text, Failure* failure);
     static constexpr int kRefusedLogin = 10002;
     static constexpr int kUnknownClass = 20004;
     static constexpr int kNotPermitted = 20003;
@@ -85,9 +91,10 @@ public:
     QString origin() const;
     LocalHttpServer* server() const { return m_server; }
 
-    // Failures by endpoint path (for example "/PcClass/classInfo", or "/Public/test").
-    void setFailure(
-        const QString& endpoint, Failure failure, int code = 0, const QString& message = QString());
+    // Failures by endpoint path (for example "/PcClass/classInfo", or "/Public/test"), for the next
+    // `times` calls (-1: until cleared). code is the errorCode of a refusal or the HTTP status.
+    void setFailure(const QString& endpoint, Failure failure, int code = 0,
+        const QString& message = QString(), int times = -1);
     void setDelay(const QString& endpoint, int milliseconds);
     void clearFailures();
 
@@ -120,6 +127,7 @@ private:
         Failure failure = Failure::None;
         int code = 0;
         QString message;
+        int times = -1;
         int delayMs = 0;
     };
 
@@ -129,6 +137,7 @@ private:
     ScriptedResponse dispatch(const RecordedRequest& request);
     ScriptedResponse answerEndpoint(
         const QString& base, const QString& endpoint, const RecordedRequest& request);
+    ScriptedResponse control(const RecordedRequest& request);
     ScriptedResponse serveFile(const QString& path) const;
     ScriptedResponse webPage(const RecordedRequest& request) const;
 
