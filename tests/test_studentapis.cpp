@@ -167,8 +167,6 @@ void TestStudentApis::everyEndpointOnce()
     StudentLoginDataEntity me;
     me.id = StandInApi::demoStudent().id;
     Singleton<StudentCurrentUser>::instance()->setLoginData(me);
-    const QString today
-        = QString::number(StudentApis::bookedClassWindow(QDateTime::currentDateTime()).beginTime);
     const QDateTime lessonStart = QDateTime::fromSecsSinceEpoch(m_api.lessons().first().beginTime);
     const int lessonDay = static_cast<int>(QDateTime(lessonStart.date(), QTime(0, 0)).toSecsSinceEpoch());
 
