@@ -1,6 +1,9 @@
 #include "mgr/baseapplication.h"
 
+#include "biz/httpapi/baseapis.h"
 #include "mgr/actionlog.h"
+#include "mgr/http/httpmgr.h"
+#include "mgr/http/mockhttpresponsemgr.h"
 #include "mgr/languageinternationalization.h"
 #include "mgr/logmgr.h"
 #include "role/buildrole.h"
@@ -21,7 +24,9 @@ namespace {
 // Created and initialised by every role, in this order.
 const std::vector<ManagerEntry> kCommonManagers = {
     {"LogMgr", &obtainAndInitManager<LogMgr>},
+    {"HttpMgr", &obtainAndInitManager<HttpMgr>},
     {"LanguageInternationalization", &obtainAndInitManager<LanguageInternationalization>},
+    {"MockHttpResponseMgr", &obtainAndInitManager<MockHttpResponseMgr>, &BaseApis::isMockHttpEnabled},
 };
 
 // Then the student role's own managers.
