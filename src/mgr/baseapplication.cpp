@@ -5,6 +5,7 @@
 #include "biz/httpapi/teacherapis.h"
 #include "mgr/actionlog.h"
 #include "mgr/apprestart.h"
+#include "mgr/downloadresourcemgr.h"
 #include "mgr/globaldatamgr.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/mockhttpresponsemgr.h"
@@ -48,6 +49,7 @@ const std::vector<ManagerEntry> kStudentManagers = {
 const std::vector<ManagerEntry> kTeacherManagers = {
     {"TeacherApis", &obtainAndInitManager<TeacherApis>},
     {"TeacherCurrentUser", &obtainAndInitManager<TeacherCurrentUser>},
+    {"DownloadResourceMgr", &obtainAndInitManager<DownloadResourceMgr>},
 };
 
 // After each event loop, in this order (a row such as {"name", [] { ... }}).
