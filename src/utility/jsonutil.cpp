@@ -29,10 +29,16 @@ qint64 integral64OrZero(double number)
 
 namespace JsonUtil {
 
-// | reader     | string                         | number                         | null, bool, array, object
-// | | readInt    | its decimal value, 0 if none   | the number if integral, else 0 | 0 | | readDouble | 0 |
-// the number                     | 0                         | | readString | the string | integral as
-// readInt, in decimal| empty text                |
+// clang-format off
+// | reader     | string                          | number                                  | null, bool, array, object |
+// |------------|---------------------------------|-----------------------------------------|---------------------------|
+// | readInt    | its decimal value, 0 if none    | the number if integral and in range, 0  | 0                         |
+// | readInt64  | its decimal value, 0 if none    | the number if integral and in range, 0  | 0                         |
+// | readDouble | 0                               | the number                              | 0                         |
+// | readString | the string                      | integral as readInt64, in decimal, else "0" | empty text            |
+// An absent field (undefined value) leaves the output as it was in every reader. readString takes
+// the 64-bit range so that a large numeric id is not read as "0".
+// clang-format on
 void readInt(const QJsonValue& value, int& out)
 {
     if (value.isUndefined())
