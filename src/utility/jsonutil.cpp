@@ -88,10 +88,12 @@ void readString(const QJsonValue& value, QString& out)
         out.clear();
 }
 
-void logParseError(const QJsonParseError& error, const QString& json, bool hideText)
+void logParseError(const QJsonParseError& error, const QString& json, bool hideText, const QString& typeName)
 {
     if (hideText) {
-        qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), "<hidden>");
+        const QString placeholder = typeName.isEmpty() ? QStringLiteral("<hidden>")
+                                                       : QStringLiteral("<hidden %1 text>").arg(typeName);
+        qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(placeholder));
         return;
     }
     qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(json));
