@@ -167,7 +167,7 @@ private slots:
 
         const QString actions = readAll(QDir(dumpDir).filePath(QStringLiteral("norvale_child.action.log")));
         const QRegularExpression entry(
-            QStringLiteral(R"(^error,1,1\.8\.1\.9,\d+,app_crash,\{dumpFileName:%1\}$)")
+            QStringLiteral(R"(^error,1,1\.8\.1\.9,\d+,app_crash,\{dumpFileName:%1\}\r$)")
                 .arg(QRegularExpression::escape(dumps.first())),
             QRegularExpression::MultilineOption);
         QVERIFY2(entry.match(actions).hasMatch(), qPrintable(actions));

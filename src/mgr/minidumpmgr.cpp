@@ -1,6 +1,7 @@
 #include "mgr/minidumpmgr.h"
 
 #include "mgr/actionlog.h"
+#include "mgr/signalqueuemgr.h"
 #include "utility/constants.h"
 #include "utility/pathutil.h"
 #include "utility/possibleidutil.h"
@@ -40,6 +41,15 @@ void MiniDumpMgr::init()
     qWarning("MiniDumpMgr::init");
     if (!CrashDumpWriter::installCrashHandlers(&MiniDumpMgr::mireloUnhandledExceptionFilter))
         qCritical("installing the crash handlers failed");
+    refreshCrashContext();
+    // Queued: the classroom sets the time offset while it opens.
+    connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_classroom_open, this,
+        &MiniDumpMgr::slot_refreshCrashContext,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void MiniDumpMgr::slot_refreshCrashContext()
+{
     refreshCrashContext();
 }
 

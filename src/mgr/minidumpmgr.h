@@ -27,7 +27,8 @@ public:
     static MiniDumpMgr* instance() { return Singleton<MiniDumpMgr>::instance(); }
 
     // Installs the crash handlers (once per process; later cycles keep them) and prepares the crash
-    // context. Must run on the GUI thread: its stack is the one a frozen dump holds.
+    // context, again whenever a classroom opens. Must run on the GUI thread: its stack is the one a
+    // frozen dump holds.
     void init() override;
 
     // Writes one dump and returns its full path, or an empty text when the file cannot be made.
@@ -50,6 +51,10 @@ public:
 
     // Text safe for one part of a file name: anything but letters, digits, '.', '-', '@' becomes '_'.
     static QString fileNamePart(const QString& text);
+
+private slots:
+    // A lesson's class information sets the action log's time offset; crash entries follow it.
+    void slot_refreshCrashContext();
 
 private:
     friend class Singleton<MiniDumpMgr>;

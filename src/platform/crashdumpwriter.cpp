@@ -797,7 +797,7 @@ void appendActionEntry(const CrashContext& context, const char* name, const char
     Text text(buffer, sizeof(buffer));
     text.add("error,1,").add(context.version).add(",");
     text.addUnsigned(static_cast<unsigned long long>(ms + context.actionTimeOffsetMs));
-    text.add(",").add(name).add(",").add(info).add("\n");
+    text.add(",").add(name).add(",").add(info).add("\r\n"); // the action log's line end
     writeText(context.actionLogFd, text);
 }
 

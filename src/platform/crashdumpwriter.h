@@ -74,8 +74,8 @@ int writeDump(const NameParts& parts, const Fault* fault, char* outPath, std::si
 // Copies source to target unless target exists; failures are silent.
 void copyFileIfAbsent(const char* source, const char* target);
 
-// Appends one action-log entry "error,1,<version>,<epoch ms + offset>,<name>,<info>" to the context's
-// action-log file; nothing when there is none.
+// Appends one action-log entry "error,1,<version>,<epoch ms + offset>,<name>,<info>" and CR LF to the
+// context's action-log file; nothing when there is none.
 void appendActionEntry(const CrashContext& context, const char* name, const char* info);
 
 // Writes a, b and c one after the other into out, cut to fit.
