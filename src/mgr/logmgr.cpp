@@ -27,7 +27,8 @@ qint64 currentThreadId()
 LogMgr::~LogMgr()
 {
     // Records written after this point go to Qt's default output.
-    qInstallMessageHandler(nullptr);
+    if (m_handlerInstalled)
+        qInstallMessageHandler(nullptr);
 }
 
 LogMgr* LogMgr::instance()
@@ -38,6 +39,7 @@ LogMgr* LogMgr::instance()
 void LogMgr::init()
 {
     qInstallMessageHandler(&LogMgr::messageHandler);
+    m_handlerInstalled = true;
 }
 
 void LogMgr::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
