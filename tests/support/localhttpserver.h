@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -152,3 +153,6 @@ private:
     QHash<QTcpSocket*, Connection*> m_connections;
     int m_nextConnectionId = 1;
 };
+
+Q_DECLARE_METATYPE(ScriptedResponse)
+Q_DECLARE_METATYPE(RecordedRequest)
