@@ -1,3 +1,4 @@
+#include "support/zipreader.h"
 #include "utility/compressutil.h"
 
 #include <QDir>
@@ -5,34 +6,11 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <unzip.h>
+#include <sys/stat.h>
 
 namespace {
 
-// Every entry of an archive: name -> content.
-QMap<QString, QByteArray> readArchive(const QString& path)
-{
-    QMap<QString, QByteArray> entries;
-    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
-    if (!zip)
-        return entries;
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
-        char name[512];
-        unz_file_info64 info;
-        unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
-        QByteArray content;
-        if (unzOpenCurrentFile(zip) == UNZ_OK) {
-            char buffer[4096];
-            int count;
-            while ((count = unzReadCurrentFile(zip, buffer, sizeof(buffer))) > 0)
-                content.append(buffer, count);
-            unzCloseCurrentFile(zip);
-        }
-        entries.insert(QFile::decodeName(name), content);
-    }
-    unzClose(zip);
-    return entries;
-}
+using TestSupport::readZipEntries;
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -64,7 +42,7 @@ private slots:
         QList<QString> complete;
         QVERIFY(CompressUtil::zipFiles({small, big}, dir.filePath(QStringLiteral("out.zip")), &complete));
         QCOMPARE(complete, (QList<QString> {small, big}));
-        const auto entries = readArchive(dir.filePath(QStringLiteral("out.zip")));
+        const auto entries = readZipEntries(dir.filePath(QStringLiteral("out.zip")));
         QCOMPARE(entries.keys(),
             (QStringList {QStringLiteral("norvale_a.0.action.log"), QStringLiteral("norvale_a.0.log")}));
         QCOMPARE(entries.value(QStringLiteral("norvale_a.0.log")), QByteArray("one line\n"));
@@ -81,9 +59,10 @@ private slots:
         QVERIFY(
             CompressUtil::zipFiles({missing, readable}, dir.filePath(QStringLiteral("b.zip")), &complete));
         QCOMPARE(complete, QList<QString> {readable});
-        const auto entries = readArchive(dir.filePath(QStringLiteral("b.zip")));
+        const auto entries = readZipEntries(dir.filePath(QStringLiteral("b.zip")));
         QCOMPARE(entries.value(QStringLiteral("norvale_gone.1.log")), QByteArray());
         QVERIFY(entries.contains(QStringLiteral("norvale_gone.1.log")));
+        QCOMPARE(entries.value(QStringLiteral("norvale_pipe.1.log")), QByteArray());
         QCOMPARE(entries.value(QStringLiteral("norvale_b.1.log")), QByteArray("kept"));
     }
 

@@ -18,7 +18,8 @@
 void LogUploadMgr::init()
 {
     SignalQueueMgr* hub = Singleton<SignalQueueMgr>::instance();
-    connect(hub, &SignalQueueMgr::signal_on_login_ok, this, &LogUploadMgr::slot_on_login_ok, Qt::UniqueConnection);
+    connect(hub, &SignalQueueMgr::signal_on_login_ok, this, &LogUploadMgr::slot_on_login_ok,
+        Qt::UniqueConnection);
     connect(hub, &SignalQueueMgr::signal_classroom_close, this, &LogUploadMgr::slot_classroom_closed,
         Qt::UniqueConnection);
     connect(hub, &SignalQueueMgr::signal_mainAppClosed, this, &LogUploadMgr::slot_mainApp_closed,
@@ -58,7 +59,8 @@ QStringList LogUploadMgr::eligibleFileNames(const QVector<FileListEntry>& entrie
     for (const FileListEntry& entry : entries) {
         if (!entry.creationTime.isValid() || qAbs(entry.creationTime.msecsTo(nowUtc)) > kUploadWindowMs)
             continue;
-        if (entry.fileName.contains(QLatin1String("uploaded")) || entry.fileName.contains(QLatin1String("zip")))
+        if (entry.fileName.contains(QLatin1String("uploaded"))
+            || entry.fileName.contains(QLatin1String("zip")))
             continue;
         qInfo("push fileName:%s", qUtf8Printable(entry.fileName));
         if (entry.fileName == currentLogFileName || entry.fileName == currentActionLogFileName) {
@@ -141,7 +143,7 @@ void LogUploadMgr::upload(const QString& zipFilePath, const QList<QString>& file
         uploadHolder = nullptr;
     }
     uploadFiles = files;
-    EntityNetworkReplyHolder* holder = StudentApis::uploadLog(this, zipFilePath);
+    EntityNetworkReplyHolder* holder = Singleton<StudentApis>::instance()->uploadLog(this, zipFilePath);
     uploadHolder = holder;
     if (!holder) {
         qCritical("no upload request could be made");
@@ -189,7 +191,7 @@ QString LogUploadMgr::generateUploadedFilePathName(const QString& filePath)
     const QString suffix = info.suffix();
     const QString baseName = info.completeBaseName();
     const QString newFileName = baseName + QStringLiteral(".uploaded.") + suffix;
-    qInfo("fileName:%s, suffix:%s, baseName:%s, newFileName:%s", qUtf8Printable(fileName), qUtf8Printable(suffix),
-        qUtf8Printable(baseName), qUtf8Printable(newFileName));
+    qInfo("fileName:%s, suffix:%s, baseName:%s, newFileName:%s", qUtf8Printable(fileName),
+        qUtf8Printable(suffix), qUtf8Printable(baseName), qUtf8Printable(newFileName));
     return PathUtil::joinPath(PathUtil::getLogDir(), newFileName);
 }

@@ -57,7 +57,8 @@ bool CompressUtil::WriteFileContentToZip(const QString& filePath, zipFile zip)
 {
     qInfo("WriteFileContentToZip:%s", qUtf8Printable(filePath));
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only regular files: opening a pipe or device found in the folder could block the GUI thread.
+    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly)) {
         qCritical("open file:%s failed", qUtf8Printable(filePath));
         return false;
     }
