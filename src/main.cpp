@@ -35,14 +35,15 @@ std::unique_ptr<BaseApplication> createRoleApplication()
     return std::make_unique<TeacherApplication>();
 }
 
-// Windows still open when the loop ends belong to the cycle that ends; they go before the
-// toolkit application object does.
+// Windows that delete themselves on close and are still open when the loop ends belong to the
+// cycle that ends: they go before the toolkit application object does. Other windows have owners
+// that delete them.
 void deleteRemainingWindows()
 {
     QList<QPointer<QWidget>> windows;
     const QWidgetList topLevel = QApplication::topLevelWidgets();
     for (QWidget* window : topLevel) {
-        if (!window->parentWidget())
+        if (!window->parentWidget() && window->testAttribute(Qt::WA_DeleteOnClose))
             windows.append(window);
     }
     for (const QPointer<QWidget>& window : qAsConst(windows))

@@ -1,5 +1,7 @@
 #include "widget/student/supervisionclass.h"
 
+#include "mgr/launchargument.h"
+
 #include <QtDebug>
 
 bool SupervisionClass::s_flag = false;
@@ -23,19 +25,20 @@ void SupervisionClass::analysisSupervisionParameter(const QString& arg)
 
 void SupervisionClass::setSupervisionClassFlag(const bool flag)
 {
-    qInfo() << "<supervision> set flag:" << flag;
+    qInfo("<supervision> set flag:%d", flag ? 1 : 0);
     s_flag = flag;
 }
 
 void SupervisionClass::setSupervisionToken(const QString& token)
 {
-    qInfo() << "<supervision> set token:";
+    qInfo("<supervision> set token:");
     s_token = token;
 }
 
 void SupervisionClass::setSupervisionClassId(const QString& classId)
 {
-    qInfo() << "<supervision> set classId:" << classId;
+    // A malformed argument can leave the token inside the class id.
+    qInfo("<supervision> set classId:%s", qUtf8Printable(LaunchArgument::withoutToken(classId)));
     s_classId = classId;
 }
 
