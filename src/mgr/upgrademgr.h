@@ -77,7 +77,7 @@ private:
         QMessageBox::StandardButtons buttons);
     void closeProgressDialog();
     void rejectInstaller(const QString& reason, bool deleteInstaller);
-    void startInstaller(const QString& filePath);
+    void startInstaller(QString filePath);
     static QString text(const QString& key);
 
     QPointer<EntityNetworkReplyHolder> checkHolder;
