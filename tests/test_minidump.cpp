@@ -68,7 +68,14 @@ ChildResult runCrashChild(const QString& home, const QStringList& args)
         return result;
     QElapsedTimer timer;
     timer.start();
+    bool killed = false;
     while (timer.elapsed() < 60000) {
+        // A waiting child is killed from outside once it is ready (it has printed its dump folder).
+        if (args.first() == QLatin1String("wait") && !killed
+            && QFileInfo(QFile::decodeName(outPath)).size() > 0) {
+            kill(result.pid, SIGSEGV);
+            killed = true;
+        }
         const pid_t done = waitpid(result.pid, &result.status, WNOHANG);
         if (done == result.pid) {
             result.ended = true;
@@ -114,6 +121,7 @@ private slots:
         QTest::newRow("segv-other-thread") << "thread-segv" << SIGSEGV << true << false;
         QTest::newRow("stack-overflow-uses-alt-stack") << "stack-overflow" << SIGSEGV << false << false;
         QTest::newRow("segv-copies-engine-log") << "segv" << SIGSEGV << false << true;
+        QTest::newRow("killed-with-segv-from-outside") << "wait" << SIGSEGV << false << false;
     }
 
     void crashingChildLeavesOneDumpAndDiesOfItsSignal()

@@ -72,6 +72,15 @@ QStringList LogUploadMgr::eligibleFileNames(const QVector<FileListEntry>& entrie
     return names;
 }
 
+QVector<FileListEntry> LogUploadMgr::listLogDir(const QString& namePattern)
+{
+    const QString pattern = PathUtil::joinPath(PathUtil::getLogDir(), namePattern);
+    qInfo("filePathPattern:%s", qUtf8Printable(pattern));
+    QVector<FileListEntry> entries;
+    FileListUtil::listFiles(entries, pattern);
+    return entries;
+}
+
 void LogUploadMgr::startUploading()
 {
     qInfo("startUploading");
@@ -81,10 +90,7 @@ void LogUploadMgr::startUploading()
     deletePreviousUploadedZipFiles();
 
     const QString logDir = PathUtil::getLogDir();
-    const QString pattern = PathUtil::joinPath(logDir, QStringLiteral("norvale_*"));
-    qInfo("filePathPattern:%s", qUtf8Printable(pattern));
-    QVector<FileListEntry> entries;
-    FileListUtil::listFiles(entries, pattern);
+    const QVector<FileListEntry> entries = listLogDir(QStringLiteral("norvale_*"));
     if (entries.isEmpty()) {
         qWarning("no log files");
         return;
@@ -120,10 +126,7 @@ void LogUploadMgr::deletePreviousUploadedZipFiles()
 {
     qInfo("deletePreviousUploadedZipFiles");
     const QString logDir = PathUtil::getLogDir();
-    const QString pattern = PathUtil::joinPath(logDir, QStringLiteral("norvale_*.zip"));
-    qInfo("filePathPattern:%s", qUtf8Printable(pattern));
-    QVector<FileListEntry> entries;
-    FileListUtil::listFiles(entries, pattern);
+    const QVector<FileListEntry> entries = listLogDir(QStringLiteral("norvale_*.zip"));
     if (entries.isEmpty()) {
         qWarning("no files");
         return;

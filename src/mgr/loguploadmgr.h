@@ -56,6 +56,8 @@ public slots:
 private:
     friend class Singleton<LogUploadMgr>;
     LogUploadMgr() = default;
+    // The files of the log folder matching the name pattern (logged).
+    static QVector<FileListEntry> listLogDir(const QString& namePattern);
 
     QPointer<EntityNetworkReplyHolder> uploadHolder;
     QList<QString> uploadFiles; // belong to the request of uploadHolder

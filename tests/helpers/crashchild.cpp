@@ -1,5 +1,6 @@
 // Crashes on purpose after preparing the dump manager, so that a test can look at what is left behind.
-// Usage: crashchild <segv|abort|thread-segv|stack-overflow> [engine-log-file]
+// Usage: crashchild <segv|abort|thread-segv|stack-overflow|wait> [engine-log-file]
+// "wait" sleeps until a signal from outside ends it.
 // Prints the dump folder on its first output line before crashing.
 #include "mgr/actionlog.h"
 #include "mgr/minidumpmgr.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -60,6 +62,9 @@ int main(int argc, char* argv[])
         worker.join();
     } else if (mode == QLatin1String("stack-overflow")) {
         return recurseForever(0);
+    } else if (mode == QLatin1String("wait")) {
+        QThread::sleep(60);
+        return 4;
     }
     std::fprintf(stderr, "unknown mode\n");
     return 3;
