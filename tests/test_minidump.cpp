@@ -52,7 +52,11 @@ ChildResult runCrashChild(const QString& home, const QStringList& args)
     QList<QByteArray> envStorage {"HOME=" + QFile::encodeName(home),
         "XDG_DATA_HOME=" + QFile::encodeName(home + QStringLiteral("/data")),
         "XDG_CONFIG_HOME=" + QFile::encodeName(home + QStringLiteral("/config")),
-        "XDG_RUNTIME_DIR=" + QFile::encodeName(home), "QT_QPA_PLATFORM=offscreen", "PATH=" + qgetenv("PATH")};
+        "XDG_RUNTIME_DIR=" + QFile::encodeName(home), "QT_QPA_PLATFORM=offscreen", "PATH=" + qgetenv("PATH"),
+        // In sanitizer builds the crash signals are left to the client's own handlers.
+        "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0:detect_"
+        "leaks=0",
+        "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0"};
     QVector<char*> envp;
     for (QByteArray& entry : envStorage)
         envp << entry.data();
