@@ -1,4 +1,7 @@
+#include "mgr/apprestart.h"
 #include "mgr/baseapplication.h"
+#include "mgr/logmgr.h"
+#include "mgr/singleton.h"
 #include "mgr/singletonmgrbase.h"
 #include "mgr/studentapplication.h"
 #include "role/buildrole.h"
@@ -96,6 +99,9 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(isStudentApp(), 1);
+        // The log manager's handler goes in first, as the application's first cycle would put it;
+        // a later init leaves it alone, so each test's capture sees every line.
+        Singleton<LogMgr>::instance()->init();
         QVERIFY(TestSupport::resetUserFolders());
     }
 
@@ -103,6 +109,8 @@ private slots:
     {
         resetSupervision();
         SettingsUtil::setValue(LOGIN_INFO_KEY, QString());
+        Singleton<AppRestart>::instance()->setAppRestart(false);
+        Singleton<AppRestart>::instance()->setCurClassId(QString());
     }
 
     void commandLine_data()
@@ -169,6 +177,7 @@ private slots:
         if (logsInAtOnce)
             QCOMPARE(application.loginRequests->first().at(1).toString(), QStringLiteral("pw-123456"));
         QCOMPARE(LaunchArgument::parse(argument).restartClassId, restartClassId);
+        QCOMPARE(Singleton<AppRestart>::instance()->getCurClassId(), restartClassId);
         QCOMPARE(SupervisionClass::getSupervisionClassFlag(), supervision);
         QCOMPARE(SupervisionClass::getSupervisionClassId(), supervisionClassId);
         QCOMPARE(
@@ -266,7 +275,7 @@ private slots:
     {
         studentloginwidget window;
         window.init();
-        window.setRestartedProcess(true);
+        Singleton<AppRestart>::instance()->setAppRestart(true);
         QSignalSpy requests(&window, &baseloginwidget::signal_loginRequested);
         MessageCapture capture;
         window.readLoginInfo();

@@ -58,6 +58,8 @@ private slots:
     void autoDeleteAfterEveryEnd_data();
     void autoDeleteAfterEveryEnd();
     void rawHolderReportsProgressAndStatusFailures();
+    void receiverDeletesOrAbortsInsideASignal_data();
+    void receiverDeletesOrAbortsInsideASignal();
 
     void parametersLeaveInKeyOrder();
     void valuesArriveUnchanged_data();
@@ -331,6 +333,59 @@ void TestHttp::rawHolderReportsProgressAndStatusFailures()
     delete refused;
 }
 
+void TestHttp::receiverDeletesOrAbortsInsideASignal_data()
+{
+    QTest::addColumn<ScriptedResponse>("response");
+    QTest::addColumn<QString>("signalName");
+    QTest::addColumn<bool>("deleteIt"); // else abort it
+    QTest::addColumn<QString>("expected");
+
+    const ScriptedResponse ok = ScriptedResponse::json(R"({"errorCode":200})");
+    const ScriptedResponse refused = ScriptedResponse::json(R"({"errorCode":500,"errorMsg":"r"})");
+    const ScriptedResponse notFound = ScriptedResponse::text("no", 404);
+    QTest::newRow("delete-on-start") << ok << "start" << true << "start";
+    QTest::newRow("delete-on-raw") << ok << "raw" << true << "start,raw";
+    QTest::newRow("delete-on-success") << ok << "success" << true << "start,raw,success";
+    QTest::newRow("delete-on-refusal") << refused << "failure" << true << "start,raw,failure:500:r";
+    QTest::newRow("delete-on-transport-failure")
+        << notFound << "failure" << true << "start,failure:-203:failed";
+    QTest::newRow("abort-on-raw") << ok << "raw" << false << "start,raw,abort";
+    QTest::newRow("abort-on-success") << ok << "success" << false << "start,raw,success,abort";
+    QTest::newRow("abort-on-transport-failure")
+        << notFound << "failure" << false << "start,failure:-203:failed,abort";
+}
+
+void TestHttp::receiverDeletesOrAbortsInsideASignal()
+{
+    // After an abort only the abort signal may follow; after a delete nothing, and no crash.
+    QFETCH(ScriptedResponse, response);
+    QFETCH(QString, signalName);
+    QFETCH(bool, deleteIt);
+    QFETCH(QString, expected);
+
+    m_server.setResponse("/a/inside", response);
+    QPointer<EntityNetworkReplyHolder> holder = apiGet("/a/inside");
+    ReplyRecorder recorder(holder);
+    auto act = [&holder, deleteIt] {
+        if (deleteIt)
+            delete holder.data();
+        else
+            holder->abort();
+    };
+    if (signalName == "start")
+        connect(holder, &EntityNetworkReplyHolder::signal_onStart, this, act);
+    else if (signalName == "raw")
+        connect(holder, &EntityNetworkReplyHolder::signal_onRawSuccess, this, act);
+    else if (signalName == "success")
+        connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this, act);
+    else
+        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this, act);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.events.endsWith(expected.split(',').last()), kWait);
+    QTest::qWait(100);
+    QCOMPARE(recorder.joined(), expected);
+    QCOMPARE(holder.isNull(), deleteIt);
+}
+
 void TestHttp::parametersLeaveInKeyOrder()
 {
     m_server.setResponse("/a/params", ScriptedResponse::json(R"({"errorCode":200})"));
@@ -582,6 +637,8 @@ void TestHttp::secretsMaskedInLogLines()
         ScriptedResponse::json(
             QByteArray(R"({"errorCode":200,"data":[{"media_key":")") + kMediaKey + R"("}]})"));
 
+    m_server.setResponse("/a/go", ScriptedResponse::redirect(m_server.url("/a/keys?token=") + kUrlToken));
+
     QList<EntityNetworkReplyHolder*> holders;
     auto* login = new EntityNetworkReplyHolder(m_receiver,
         HttpMgr::instance()->post(m_server.url("/PcStudents/login"),
@@ -591,6 +648,7 @@ void TestHttp::secretsMaskedInLogLines()
     holders << apiGet("/Supervise/hasPermissionSupervise", {{"token", kToken}, {"cid", "9"}});
     holders << new EntityNetworkReplyHolder(
         m_receiver, HttpMgr::instance()->get(m_server.url("/a/keys?token=") + kUrlToken, {}, 0));
+    holders << apiGet("/a/go");
     // A request to a dead port with the token in its URL: the failure entry names it masked.
     holders << new EntityNetworkReplyHolder(m_receiver,
         HttpMgr::instance()->get(QStringLiteral("http://127.0.0.1:%1/x/y?token=%2")
@@ -613,6 +671,8 @@ void TestHttp::secretsMaskedInLogLines()
     QVERIFY(LogCollector::contains("key:password, value:***"));
     QVERIFY(LogCollector::contains("token=***"));
     QVERIFY(LogCollector::contains("<hidden,"));
+    QVERIFY(LogCollector::contains("Location:http://127.0.0.1"));
+    QCOMPARE(recorders.at(4)->joined(), QStringLiteral("start,raw,success,finish"));
     QVERIFY(actionLogText().contains("y?token=***_failure,{errorCode:-1}"));
 }
 

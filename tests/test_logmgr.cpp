@@ -331,8 +331,7 @@ private slots:
 
     void handlerRecordsCarryFunctionAndLine()
     {
-        const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-        LogMgr::instance()->init();
+        const QtMessageHandler previous = qInstallMessageHandler(&LogMgr::messageHandler);
         const bool rotated = LogMgr::instance()->rotateLogFiles();
         const int line = __LINE__ + 1;
         qWarning("hello %s", "there");
@@ -355,8 +354,7 @@ private slots:
         constexpr int threadCount = 8;
         constexpr int recordsPerThread = 1500;
         constexpr int rotations = 12;
-        const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-        LogMgr::instance()->init();
+        const QtMessageHandler previous = qInstallMessageHandler(&LogMgr::messageHandler);
         QVERIFY(LogMgr::instance()->rotateLogFiles());
 
         std::atomic<int> running {threadCount};

@@ -167,11 +167,8 @@ void TestStudentApis::everyEndpointOnce()
     StudentLoginDataEntity me;
     me.id = StandInApi::demoStudent().id;
     Singleton<StudentCurrentUser>::instance()->setLoginData(me);
-    const QString today
-        = QString::number(StudentApis::bookedClassWindow(QDateTime::currentDateTime()).beginTime);
     const QDateTime lessonStart = QDateTime::fromSecsSinceEpoch(m_api.lessons().first().beginTime);
     const int lessonDay = static_cast<int>(QDateTime(lessonStart.date(), QTime(0, 0)).toSecsSinceEpoch());
-    Q_UNUSED(today)
 
     struct Row
     {
@@ -511,8 +508,6 @@ void TestStudentApis::translationIsTheErrorMsg()
 {
     const auto recorder = run(apis()->translate(&m_receiver, "good morning"));
     QVERIFY2(recorder->events.contains("success"), qPrintable(recorder->joined()));
-    HttpEntity<QJsonObject> unused;
-    Q_UNUSED(unused)
     BaseEntity reply;
     QVERIFY(fromJson(recorder->bodies.last(), reply));
     QCOMPARE(reply.errorMsg, QString("(auto) good morning"));

@@ -1,6 +1,18 @@
 #include "mgr/baseapplication.h"
 
+#include "biz/httpapi/baseapis.h"
+#include "biz/httpapi/studentapis.h"
+#include "biz/httpapi/teacherapis.h"
 #include "mgr/actionlog.h"
+#include "mgr/apprestart.h"
+#include "mgr/globaldatamgr.h"
+#include "mgr/http/httpmgr.h"
+#include "mgr/http/mockhttpresponsemgr.h"
+#include "mgr/languageinternationalization.h"
+#include "mgr/logeventmgr.h"
+#include "mgr/logmgr.h"
+#include "mgr/studentcurrentuser.h"
+#include "mgr/teachercurrentuser.h"
 #include "role/buildrole.h"
 #include "widget/login/baseloginwidget.h"
 #include "widget/student/supervisionclass.h"
@@ -9,20 +21,36 @@
 #include <QtDebug>
 #include <cstdint>
 
-// Manager tables. A manager joins by one row (and its header above): {name, creator and init}; rows
-// run in the order written. Managers not listed are created on first use and never get init.
+// Manager tables. A manager joins by one row (and its header above), such as
+//   {"HttpMgr", &obtainAndInitManager<HttpMgr>},
+// or, for a manager made only under a switch,
+//   {"MockHttpResponseMgr", &obtainAndInitManager<MockHttpResponseMgr>, &isMockHttpEnabled},
+// and rows run in the order written. Managers not listed are created on first use and never get init.
 namespace {
 
 // Created and initialised by every role, in this order.
-const std::vector<ManagerEntry> kCommonManagers = {};
+const std::vector<ManagerEntry> kCommonManagers = {
+    {"LogMgr", &obtainAndInitManager<LogMgr>},
+    {"LogEventMgr", &obtainAndInitManager<LogEventMgr>},
+    {"HttpMgr", &obtainAndInitManager<HttpMgr>},
+    {"LanguageInternationalization", &obtainAndInitManager<LanguageInternationalization>},
+    {"MockHttpResponseMgr", &obtainAndInitManager<MockHttpResponseMgr>, &BaseApis::isMockHttpEnabled},
+    {"GlobalDataMgr", &obtainAndInitManager<GlobalDataMgr>},
+};
 
 // Then the student role's own managers.
-const std::vector<ManagerEntry> kStudentManagers = {};
+const std::vector<ManagerEntry> kStudentManagers = {
+    {"StudentApis", &obtainAndInitManager<StudentApis>},
+    {"StudentCurrentUser", &obtainAndInitManager<StudentCurrentUser>},
+};
 
 // Then the teacher role's own managers.
-const std::vector<ManagerEntry> kTeacherManagers = {};
+const std::vector<ManagerEntry> kTeacherManagers = {
+    {"TeacherApis", &obtainAndInitManager<TeacherApis>},
+    {"TeacherCurrentUser", &obtainAndInitManager<TeacherCurrentUser>},
+};
 
-// After each event loop, in this order.
+// After each event loop, in this order (a row such as {"name", [] { ... }}).
 const std::vector<ManagerStep> kCycleEndSteps = {};
 
 // Before the process ends: every manager that owns a thread stops it here
@@ -114,7 +142,9 @@ LaunchArgument BaseApplication::applyLaunchArgument(baseloginwidget& loginWidget
     if (argument.restart) {
         qInfo("<AppRestart> start application, parameter:%s", loggable.constData());
         loginWidget.setShouldAutoLogin(true);
-        loginWidget.setRestartedProcess(true);
+        AppRestart* restart = Singleton<AppRestart>::instance();
+        restart->setAppRestart(true);
+        restart->setCurClassId(argument.restartClassId);
         qInfo("<AppRestart> class to re-enter:%s", qUtf8Printable(argument.restartClassId));
     }
     return argument;

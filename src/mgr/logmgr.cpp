@@ -38,6 +38,8 @@ LogMgr* LogMgr::instance()
 
 void LogMgr::init()
 {
+    if (m_handlerInstalled)
+        return; // a later application cycle keeps the handler it already has
     qInstallMessageHandler(&LogMgr::messageHandler);
     m_handlerInstalled = true;
 }

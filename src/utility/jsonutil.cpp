@@ -25,6 +25,14 @@ qint64 integral64OrZero(double number)
     return static_cast<qint64>(number);
 }
 
+template <typename List> QJsonArray writeListElements(const List& list)
+{
+    QJsonArray array;
+    for (const auto& element : list)
+        array.append(element);
+    return array;
+}
+
 } // namespace
 
 namespace JsonUtil {
@@ -86,6 +94,26 @@ void readString(const QJsonValue& value, QString& out)
         out = QString::number(integral64OrZero(value.toDouble()));
     else
         out.clear();
+}
+
+void intListFromJson(const QJsonValue& value, QVector<int>& out)
+{
+    readList(value, out, &readInt);
+}
+
+void stringListFromJson(const QJsonValue& value, QStringList& out)
+{
+    readList(value, out, &readString);
+}
+
+QJsonArray intListToJson(const QVector<int>& list)
+{
+    return writeListElements(list);
+}
+
+QJsonArray stringListToJson(const QStringList& list)
+{
+    return writeListElements(list);
 }
 
 void logParseError(const QJsonParseError& error, const QString& json, bool hideText, const QString& typeName)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <type_traits>
 
 // Type-tolerant readers of one JSON field. An absent field (undefined value) leaves `out` as it is,
@@ -15,6 +18,32 @@ void readInt(const QJsonValue& value, int& out);
 void readInt64(const QJsonValue& value, qint64& out);
 void readDouble(const QJsonValue& value, double& out);
 void readString(const QJsonValue& value, QString& out);
+
+// List readers: an absent value leaves `out` as it is; any other value empties it and appends each
+// element of the array, read with readInt or readString (a value that is not an array reads as an
+// empty array).
+void intListFromJson(const QJsonValue& value, QVector<int>& out);
+void stringListFromJson(const QJsonValue& value, QStringList& out);
+// List writers: one JSON number or string per element, in list order.
+QJsonArray intListToJson(const QVector<int>& list);
+QJsonArray stringListToJson(const QStringList& list);
+
+// The list reader the ones above share: an absent value leaves `out` as it is; any other value
+// empties it and appends each array element, read into a fresh element with `readElement`.
+template <typename List, typename Element>
+void readList(const QJsonValue& value, List& out, void (*readElement)(const QJsonValue&, Element&))
+{
+    if (value.isUndefined())
+        return;
+    out.clear();
+    const QJsonArray array = value.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        Element read {};
+        readElement(element, read);
+        out.append(read);
+    }
+}
 
 // Logs a reply text that could not be parsed; the text itself is left out when it carries
 // credentials, and the line names the record type instead when one is given.

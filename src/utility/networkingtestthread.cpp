@@ -12,6 +12,8 @@ NetworkingTestThread::NetworkingTestThread(NETLINK_TYPE netLink, QObject* parent
     : QThread(parent)
     , m_netLink(netLink)
 {
+    static const int registered = qRegisterMetaType<NETLINK_TYPE>("NETLINK_TYPE");
+    Q_UNUSED(registered)
     startTest();
 }
 

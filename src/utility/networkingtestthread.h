@@ -2,6 +2,7 @@
 
 #include "biz/httpapi/baseapis.h"
 
+#include <QMetaType>
 #include <QPointer>
 #include <QThread>
 
@@ -15,6 +16,8 @@ class EntityNetworkReplyHolder;
 // The requests, handles and slots all live on the constructing thread; the thread's own event loop
 // only keeps the object's thread running until the test ends. Destroying a running test stops the
 // loop and waits for it, and ends any request in flight.
+Q_DECLARE_METATYPE(NETLINK_TYPE)
+
 class NetworkingTestThread : public QThread
 {
     Q_OBJECT

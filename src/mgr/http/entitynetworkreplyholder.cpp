@@ -81,7 +81,11 @@ void EntityNetworkReplyHolder::slot_onStart()
 
 void EntityNetworkReplyHolder::slot_onSuccess(QString response)
 {
+    // A receiver may delete or abort the handle from inside any of its signals.
+    const QPointer<EntityNetworkReplyHolder> self(this);
     emit signal_onRawSuccess(response);
+    if (!self || (m_holder && m_holder->isAborted()))
+        return;
     const bool credentialReply = m_holder && m_holder->responseCarriesCredentials();
     BaseEntity entity;
     QJsonParseError error {};
@@ -109,14 +113,18 @@ void EntityNetworkReplyHolder::slot_onFailure(int errorCode)
 
 void EntityNetworkReplyHolder::slot_onFinish()
 {
+    const QPointer<EntityNetworkReplyHolder> self(this);
     emit signal_onFinish();
-    if (m_autoDelete)
+    if (self && m_autoDelete)
         scheduleAutoDelete();
 }
 
 void EntityNetworkReplyHolder::slot_onAbort()
 {
+    const QPointer<EntityNetworkReplyHolder> self(this);
     emit signal_onAbort();
+    if (!self)
+        return;
     // An aborted or timed-out request never finishes; a handle nobody holds must still go.
     if (m_autoDelete)
         scheduleAutoDelete();

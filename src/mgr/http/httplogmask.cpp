@@ -1,5 +1,7 @@
 #include "mgr/http/httplogmask.h"
 
+#include "utility/timeutil.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,11 +114,7 @@ QMap<QString, QString> maskParams(const QMap<QString, QString>& params)
 
 QString paramsToLogString(const QMap<QString, QString>& params)
 {
-    QString text;
-    const QMap<QString, QString> masked = maskParams(params);
-    for (auto it = masked.cbegin(); it != masked.cend(); ++it)
-        text += QStringLiteral("key:%1, value:%2").arg(it.key(), it.value());
-    return text;
+    return mapToString(maskParams(params));
 }
 
 QString maskQueryText(const QString& query)

@@ -4,6 +4,7 @@
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/http/networkreplyholder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -35,10 +36,7 @@ QString quotedParameterValue(QString value)
 
 } // namespace
 
-HttpMgr::HttpMgr()
-    : m_manager(new QNetworkAccessManager(this))
-{
-}
+HttpMgr::HttpMgr() = default;
 
 HttpMgr::~HttpMgr() = default;
 
@@ -55,6 +53,13 @@ void HttpMgr::init()
 
 QNetworkAccessManager* HttpMgr::networkAccessManager() const
 {
+    // The access manager lives and dies with the running application object: Qt's network
+    // internals must not be torn down after the application object is gone (this manager outlives
+    // it, and a rebuilt application cycle gets a fresh one).
+    if (!m_manager) {
+        QObject* owner = QCoreApplication::instance();
+        m_manager = new QNetworkAccessManager(owner ? owner : const_cast<HttpMgr*>(this));
+    }
     return m_manager;
 }
 
@@ -87,7 +92,7 @@ NetWorkReplyHolder* HttpMgr::get(const QString& url, const QMap<QString, QString
         requestUrl.setQuery(QString::fromLatin1(encodeParams(params)), QUrl::StrictMode);
     QNetworkRequest request(requestUrl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    return holderFor(m_manager->get(request), url, timeoutMs);
+    return holderFor(networkAccessManager()->get(request), url, timeoutMs);
 }
 
 NetWorkReplyHolder* HttpMgr::post(const QString& url, const QMap<QString, QString>& params, int timeoutMs)
@@ -100,7 +105,7 @@ NetWorkReplyHolder* HttpMgr::post(const QString& url, const QMap<QString, QStrin
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const QByteArray body = encodeParams(params);
     qDebug("postData:%s", qUtf8Printable(HttpLogMask::maskQueryText(QString::fromLatin1(body))));
-    return holderFor(m_manager->post(request, body), url, timeoutMs);
+    return holderFor(networkAccessManager()->post(request, body), url, timeoutMs);
 }
 
 NetWorkReplyHolder* HttpMgr::upload(const QString& url, const QString& fileControlName,
@@ -140,7 +145,7 @@ NetWorkReplyHolder* HttpMgr::upload(const QString& url, const QString& fileContr
 
     QNetworkRequest request(parseUrl(url));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = m_manager->post(request, multiPart);
+    QNetworkReply* reply = networkAccessManager()->post(request, multiPart);
     if (!reply) {
         delete multiPart;
         return holderFor(nullptr, url, -1);
@@ -172,7 +177,7 @@ QNetworkReply* HttpMgr::issueDownloadRequest(const QString& urlString)
     QNetworkRequest request(parseUrl(urlString));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply* reply = m_manager->get(request);
+    QNetworkReply* reply = networkAccessManager()->get(request);
     if (!reply)
         qCritical("reply is null");
     return reply;

@@ -4,6 +4,8 @@
 #include "mgr/singletonmgrbase.h"
 
 #include <QMap>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -74,7 +76,7 @@ private:
     HttpMgr();
     NetWorkReplyHolder* holderFor(QNetworkReply* reply, const QString& url, int timeoutMs);
 
-    QNetworkAccessManager* m_manager = nullptr;
+    mutable QPointer<QNetworkAccessManager> m_manager;
     QMap<QString, QString> m_contentTypes;
     QString m_phpSessionId;
 };

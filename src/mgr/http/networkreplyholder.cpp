@@ -80,7 +80,9 @@ NetWorkReplyHolder::~NetWorkReplyHolder()
         disconnect(m_reply, nullptr, this, nullptr);
         m_reply->abort();
         qInfo("network reply:QNetworkReply dies");
-        delete m_reply.data();
+        // Later, not here: the handle may be going away from inside one of the transfer's own
+        // signals.
+        m_reply->deleteLater();
     }
 }
 
@@ -103,6 +105,11 @@ QString NetWorkReplyHolder::getUrl() const
 void NetWorkReplyHolder::setResponseCarriesCredentials(bool carriesCredentials)
 {
     m_credentialReply = carriesCredentials;
+}
+
+bool NetWorkReplyHolder::isAborted() const
+{
+    return m_shouldAbort;
 }
 
 bool NetWorkReplyHolder::responseCarriesCredentials() const
@@ -170,7 +177,11 @@ void NetWorkReplyHolder::slot_finished()
     const QString response = QString::fromUtf8(m_buffer);
     qInfo("signal_onSuccess, url:%s, response:%s", qUtf8Printable(HttpLogMask::maskUrl(m_url)),
         qUtf8Printable(HttpLogMask::maskResponseText(response, responseCarriesCredentials())));
+    // A receiver may delete or abort the handle from inside any of its signals.
+    const QPointer<NetWorkReplyHolder> self(this);
     emit signal_onSuccess(response);
+    if (!self || m_shouldAbort)
+        return;
     qInfo("signal_onFinish");
     emit signal_onFinish();
 }
@@ -189,12 +200,18 @@ void NetWorkReplyHolder::slot_error(QNetworkReply::NetworkError code)
 
 void NetWorkReplyHolder::reportFailure(int negatedCode)
 {
-    if (!m_started)
+    const QPointer<NetWorkReplyHolder> self(this);
+    if (!m_started) {
         emitOnStartSignal();
+        if (!self || m_shouldAbort)
+            return;
+    }
     qInfo("signal_onFailure");
     ActionLog::instance()->ErrorInfo(
         getFailureActionName(m_url), QStringLiteral("{errorCode:%1}").arg(negatedCode));
     emit signal_onFailure(negatedCode);
+    if (!self || m_shouldAbort)
+        return;
     qInfo("signal_onFinish");
     emit signal_onFinish();
 }
@@ -213,8 +230,14 @@ void NetWorkReplyHolder::slot_downloadProgress(qlonglong bytesReceived, qlonglon
 void NetWorkReplyHolder::slot_reply_timeout()
 {
     qCritical("timeout:slot_reply_timeout, abort, emit failure");
-    if (!m_started && !m_shouldAbort)
+    if (m_shouldAbort)
+        return;
+    if (!m_started) {
+        const QPointer<NetWorkReplyHolder> self(this);
         emitOnStartSignal();
+        if (!self || m_shouldAbort)
+            return;
+    }
     setShouldAbort(true);
     emit signal_onFailure(-static_cast<int>(QNetworkReply::TimeoutError));
 }
@@ -237,8 +260,11 @@ void NetWorkReplyHolder::dumpHttpHeader(const QObject* owner, QNetworkReply* rep
     QByteArray text;
     const QList<QNetworkReply::RawHeaderPair> headers = reply->rawHeaderPairs();
     for (const QNetworkReply::RawHeaderPair& header : headers) {
-        const QByteArray value
-            = HttpLogMask::isSecretHeader(header.first) ? HttpLogMask::placeholder().toUtf8() : header.second;
+        QByteArray value = header.second;
+        if (HttpLogMask::isSecretHeader(header.first))
+            value = HttpLogMask::placeholder().toUtf8();
+        else if (header.first.toLower() == "location")
+            value = HttpLogMask::maskUrl(QString::fromUtf8(value)).toUtf8();
         text += header.first + ':' + value + '\n';
     }
     qInfo("this:%s----------dump http header:----------\n%s", qUtf8Printable(self), text.constData());

@@ -48,13 +48,16 @@ public:
     // Every caller passes true: aborts the handle. Afterwards only one signal_onAbort follows.
     void setShouldAbort(bool shouldAbort);
     QString getUrl() const;
+    // True once the handle was aborted (or timed out): it will only emit signal_onAbort.
+    bool isAborted() const;
 
     // Marks the reply as a credential as a whole (login, class information, key renewal, fast-login
     // token): its text is never logged. Replies of such URLs are hidden without being marked.
     void setResponseCarriesCredentials(bool carriesCredentials);
     bool responseCarriesCredentials() const;
 
-    // Logs the status and the raw response headers of a transfer, cookie values masked. `owner`
+    // Logs the status and the raw response headers of a transfer, cookie and authorization values
+    // and secret query values of a Location masked. `owner`
     // only names the handle in the log line.
     static void dumpHttpHeader(const QObject* owner, QNetworkReply* reply);
 
