@@ -54,7 +54,11 @@ class TestDownload : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(m_server.start()); }
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        m_server.setResponse(QStringLiteral("/files/moved.pdf"), ScriptedResponse::ofSize(30000));
+    }
     void init()
     {
         m_dir.reset(new QTemporaryDir);
@@ -144,6 +148,8 @@ private slots:
         const QByteArray text = QByteArray::number(size);
 
         QTest::newRow("exact-length") << ScriptedResponse::ofSize(size) << 0;
+        // The file is the target's body, judged by the target's length.
+        QTest::newRow("redirected") << ScriptedResponse::redirect(QStringLiteral("/files/moved.pdf")) << 0;
         QTest::newRow("two-length-headers")
             << ScriptedResponse::ofSize(size).withLength(Length::Doubled) << 0;
         QTest::newRow("length-repeated-in-one-header")
@@ -188,7 +194,9 @@ private slots:
         QCOMPARE(recorder.events.last(), QStringLiteral("finish"));
         if (failure == 0) {
             QVERIFY2(recorder.events.contains(QStringLiteral("success")), qPrintable(recorder.joined()));
-            QCOMPARE(readFile(recorder.filePath), response.body);
+            const bool redirected = response.status == 302;
+            QCOMPARE(readFile(recorder.filePath),
+                redirected ? ScriptedResponse::patternBytes(30000) : response.body);
             QCOMPARE(filesIn(m_dir->path()), QStringList {QFileInfo(recorder.filePath).fileName()});
         } else {
             QVERIFY2(recorder.events.contains(QStringLiteral("failure:%1").arg(failure)),
