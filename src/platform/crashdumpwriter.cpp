@@ -572,10 +572,11 @@ void writeContent(int fd, const NameParts& parts, const Fault* fault, long long 
         text.add("signal: ").addSigned(fault->signo).add(" ").add(signalName(fault->signo));
         if (fault->info) {
             text.add("\nsignal code: ").addSigned(fault->info->si_code);
-            if (fault->info->si_code <= 0)
+            if (fault->info->si_code <= 0) // sent by a process, not raised by a fault
                 text.add("\nsent by pid: ").addSigned(fault->info->si_pid);
-            text.add("\nfault address: ")
-                .addHex(reinterpret_cast<unsigned long long>(fault->info->si_addr), 16);
+            else
+                text.add("\nfault address: ")
+                    .addHex(reinterpret_cast<unsigned long long>(fault->info->si_addr), 16);
         }
         text.add("\n");
         writeText(fd, text);
