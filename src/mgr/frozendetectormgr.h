@@ -1,0 +1,23 @@
+#pragma once
+
+#include "mgr/singleton.h"
+#include "mgr/singletonmgrbase.h"
+#include "utility/frozendetectorutil.h"
+
+// Starts the freeze detector with each application cycle and stops it after the event loop. Its
+// watchdog thread is joined before the manager is deleted.
+class FrozenDetectorMgr : public SingletonMgrBase
+{
+    Q_OBJECT
+public:
+    static FrozenDetectorMgr* instance() { return Singleton<FrozenDetectorMgr>::instance(); }
+
+    void init() override;
+    void end();
+
+private:
+    friend class Singleton<FrozenDetectorMgr>;
+    FrozenDetectorMgr() = default;
+
+    FrozenDetectorUtil m_detector;
+};
