@@ -6,6 +6,10 @@
 #include "mgr/actionlog.h"
 #include "mgr/apprestart.h"
 #include "mgr/downloadresourcemgr.h"
+#include "mgr/frozendetectormgr.h"
+#include "mgr/loguploadmgr.h"
+#include "mgr/minidumpmgr.h"
+#include "mgr/upgrademgr.h"
 #include "mgr/globaldatamgr.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/mockhttpresponsemgr.h"
@@ -32,10 +36,14 @@ namespace {
 // Created and initialised by every role, in this order.
 const std::vector<ManagerEntry> kCommonManagers = {
     {"LogMgr", &obtainAndInitManager<LogMgr>},
+    {"FrozenDetectorMgr", &obtainAndInitManager<FrozenDetectorMgr>},
+    {"MiniDumpMgr", &obtainAndInitManager<MiniDumpMgr>},
     {"LogEventMgr", &obtainAndInitManager<LogEventMgr>},
     {"HttpMgr", &obtainAndInitManager<HttpMgr>},
     {"LanguageInternationalization", &obtainAndInitManager<LanguageInternationalization>},
     {"MockHttpResponseMgr", &obtainAndInitManager<MockHttpResponseMgr>, &BaseApis::isMockHttpEnabled},
+    {"LogUploadMgr", &obtainAndInitManager<LogUploadMgr>},
+    {"UpgradeMgr", &obtainAndInitManager<UpgradeMgr>},
     {"GlobalDataMgr", &obtainAndInitManager<GlobalDataMgr>},
 };
 
@@ -53,11 +61,15 @@ const std::vector<ManagerEntry> kTeacherManagers = {
 };
 
 // After each event loop, in this order (a row such as {"name", [] { ... }}).
-const std::vector<ManagerStep> kCycleEndSteps = {};
+const std::vector<ManagerStep> kCycleEndSteps = {
+    {"FrozenDetectorMgr", &stopManagerIfCreated<FrozenDetectorMgr, &FrozenDetectorMgr::end>},
+};
 
 // Before the process ends: every manager that owns a thread stops it here
 // (a row such as {"name", &stopManagerIfCreated<Manager, &Manager::stop>}).
-const std::vector<ManagerStep> kThreadOwnerStops = {};
+const std::vector<ManagerStep> kThreadOwnerStops = {
+    {"FrozenDetectorMgr", &stopManagerIfCreated<FrozenDetectorMgr, &FrozenDetectorMgr::end>},
+};
 
 void runSteps(const std::vector<ManagerStep>& steps)
 {
