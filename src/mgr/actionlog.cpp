@@ -1,12 +1,11 @@
 #include "mgr/actionlog.h"
 
+#include "mgr/logfilewriter.h"
 #include "utility/constants.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QtDebug>
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 
 ActionLog* ActionLog::instance()
 {
@@ -50,22 +49,13 @@ qint64 ActionLog::timeOffset() const
 
 bool ActionLog::init(const QString& actionLogFilePath)
 {
-    std::shared_ptr<spdlog::logger> logger;
-    try {
-        auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(
-            QFile::encodeName(actionLogFilePath).toStdString(), false);
-        logger = std::make_shared<spdlog::logger>(actionLogFilePath.toStdString(), std::move(sink));
-        logger->set_level(spdlog::level::debug);
-        logger->set_pattern("%v", spdlog::pattern_time_type::local);
-        logger->flush_on(spdlog::level::debug);
-    } catch (const std::exception& error) {
-        fprintf(stderr, "cannot open action log %s: %s\n", qUtf8Printable(actionLogFilePath), error.what());
-        return false;
-    }
-    // The old logger is released here; a writer that copied it before the swap finishes its line
+    std::shared_ptr<spdlog::logger> logger = LogFileWriter::openAppending(actionLogFilePath);
+    if (!logger)
+        return false; // the previous file stays current
+    // The old writer is released here; a writer that copied it before the swap finishes its line
     // through its own reference, and the file closes with the last one.
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_logger = std::move(logger);
+    m_logger.swap(logger);
     m_loggerName = actionLogFilePath;
     m_timeOffset = 0;
     return true;
@@ -106,8 +96,9 @@ void ActionLog::writeAction(ActionType type, const QString& actionName, const QS
         std::lock_guard<std::mutex> lock(m_mutex);
         logger = m_logger;
     }
-    if (!logger)
-        return; // before the first rotation entries have nowhere to go
     const QByteArray line = (linePrefix(type) + actionName + QLatin1Char(',') + actionInfo).toUtf8();
-    logger->info(spdlog::string_view_t(line.constData(), static_cast<size_t>(line.size())));
+    if (logger)
+        LogFileWriter::write(*logger, line);
+    else
+        LogFileWriter::writeConsole(line); // before the first rotation: the console only, no file
 }

@@ -31,9 +31,10 @@ public:
     void setTimeOffset(qint64 offsetMs);
     qint64 timeOffset() const;
 
-    // Starts a new action-log file; called by the log manager's rotation only. The previous file is
-    // closed once no writer uses it any more. A file that cannot be opened keeps the previous one
-    // and returns false.
+    // Starts a new action-log file (appending) and sets the time offset back to 0; called by the log
+    // manager's rotation only. The previous file is closed once no writer uses it any more. A file
+    // that cannot be opened keeps the previous one and its offset, and returns false. Until the
+    // first file is open, entries go to stderr only.
     bool init(const QString& actionLogFilePath);
     // Path of the current action-log file; empty before the first rotation.
     QString currentFilePath() const;

@@ -82,10 +82,56 @@ void readString(const QJsonValue& value, QString& out)
         out.clear();
 }
 
-void logParseError(const QJsonParseError& error, const QString& json, bool hideText)
+void intListFromJson(const QJsonValue& value, QVector<int>& out)
+{
+    if (value.isUndefined())
+        return;
+    out.clear();
+    const QJsonArray array = value.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        int number = 0;
+        readInt(element, number);
+        out.append(number);
+    }
+}
+
+void stringListFromJson(const QJsonValue& value, QStringList& out)
+{
+    if (value.isUndefined())
+        return;
+    out.clear();
+    const QJsonArray array = value.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        QString text;
+        readString(element, text);
+        out.append(text);
+    }
+}
+
+QJsonArray intListToJson(const QVector<int>& list)
+{
+    QJsonArray array;
+    for (int number : list)
+        array.append(number);
+    return array;
+}
+
+QJsonArray stringListToJson(const QStringList& list)
+{
+    QJsonArray array;
+    for (const QString& text : list)
+        array.append(text);
+    return array;
+}
+
+void logParseError(const QJsonParseError& error, const QString& json, bool hideText, const QString& typeName)
 {
     if (hideText) {
-        qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), "<hidden>");
+        const QString placeholder = typeName.isEmpty() ? QStringLiteral("<hidden>")
+                                                       : QStringLiteral("<hidden %1 text>").arg(typeName);
+        qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(placeholder));
         return;
     }
     qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(json));

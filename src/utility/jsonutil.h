@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <type_traits>
 
 // Type-tolerant readers of one JSON field. An absent field (undefined value) leaves `out` as it is,
@@ -16,9 +19,19 @@ void readInt64(const QJsonValue& value, qint64& out);
 void readDouble(const QJsonValue& value, double& out);
 void readString(const QJsonValue& value, QString& out);
 
+// List readers: an absent value leaves `out` as it is; any other value empties it and appends each
+// element of the array, read with readInt or readString (a value that is not an array reads as an
+// empty array).
+void intListFromJson(const QJsonValue& value, QVector<int>& out);
+void stringListFromJson(const QJsonValue& value, QStringList& out);
+// List writers: one JSON number or string per element, in list order.
+QJsonArray intListToJson(const QVector<int>& list);
+QJsonArray stringListToJson(const QStringList& list);
+
 // Logs a reply text that could not be parsed; the text itself is left out when it carries
-// credentials.
-void logParseError(const QJsonParseError& error, const QString& json, bool hideText);
+// credentials, and the line names the record type instead when one is given.
+void logParseError(
+    const QJsonParseError& error, const QString& json, bool hideText, const QString& typeName = QString());
 } // namespace JsonUtil
 
 namespace JsonUtilDetail {
@@ -30,6 +43,16 @@ struct CarriesCredentials<T, std::void_t<decltype(T::kJsonCarriesCredentials)>>
     : std::integral_constant<bool, T::kJsonCarriesCredentials>
 {
 };
+
+// The name a record gives itself for log lines (`static QString jsonTypeName()`), else empty.
+template <typename T, typename = void> struct TypeName
+{
+    static QString get() { return QString(); }
+};
+template <typename T> struct TypeName<T, std::void_t<decltype(T::jsonTypeName())>>
+{
+    static QString get() { return T::jsonTypeName(); }
+};
 } // namespace JsonUtilDetail
 
 // Parses a JSON text into a record through its field reader `void readJson(const QJsonObject&)`.
@@ -40,7 +63,8 @@ template <typename T> bool fromJson(const QString& json, T& out)
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        JsonUtil::logParseError(error, json, JsonUtilDetail::CarriesCredentials<T>::value);
+        JsonUtil::logParseError(
+            error, json, JsonUtilDetail::CarriesCredentials<T>::value, JsonUtilDetail::TypeName<T>::get());
         return false;
     }
     out.readJson(document.isObject() ? document.object() : QJsonObject());

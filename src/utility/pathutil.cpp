@@ -1,11 +1,13 @@
 #include "utility/pathutil.h"
 
 #include "utility/constants.h"
+#include "utility/hashutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 QString PathUtil::getBaseDir()
 {
@@ -86,6 +88,21 @@ QString PathUtil::getResourceConfigIniPath()
 QString PathUtil::getLanguageFilePath()
 {
     return getAppDir() + QStringLiteral("/language/languagesdoc.xml");
+}
+
+QString PathUtil::getDownloadImageFilePath(const QString& url)
+{
+    return joinPath(getDownloadImageDir(), getDownloadFileName(url));
+}
+
+QString PathUtil::getDownloadFileName(const QString& url)
+{
+    const QString fileName = QUrl(url).fileName(QUrl::FullyDecoded);
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    QString name = HashUtil::md5Hex(url + QStringLiteral("_pelko"));
+    if (dot >= 0)
+        name += QLatin1Char('.') + fileName.mid(dot + 1);
+    return name;
 }
 
 QString PathUtil::joinPath(const QString& folder, const QString& name)

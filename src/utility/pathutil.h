@@ -24,6 +24,14 @@ public:
     static QString getResourceConfigIniPath();
     static QString getLanguageFilePath();
 
+    // Where the image download stores the picture of url: the image download folder joined with
+    // getDownloadFileName(url).
+    static QString getDownloadImageFilePath(const QString& url);
+    // The file name of a download of url: the lower-case hex MD5 of url + "_pelko", then "." and
+    // the suffix of the URL's file name (its last path segment, percent-decoded, without query)
+    // when that name has a dot. Every download folder uses this one rule.
+    static QString getDownloadFileName(const QString& url);
+
     // The absolute path of name inside folder.
     static QString joinPath(const QString& folder, const QString& name);
     // Makes the folder with all its parents when it does not exist; false when that failed.

@@ -1,0 +1,29 @@
+#include "utility/systemvolumeutil.h"
+
+#include "platform/systemvolumesource.h"
+
+#include <QtGlobal>
+#include <cmath>
+#include <cstdio>
+
+int SystemVolumeUtil::getSystemVolume()
+{
+    PulseVolumeSource source;
+    return getSystemVolume(source);
+}
+
+int SystemVolumeUtil::getSystemVolume(SystemVolumeSource& source)
+{
+    double scalar = 0.0;
+    int errorCode = 0;
+    if (!source.readMasterVolume(scalar, errorCode) || !std::isfinite(scalar)) {
+        std::printf("error %d occurred\n", -errorCode);
+        std::fflush(stdout);
+        return kFallbackVolume;
+    }
+    // A sound server may amplify beyond its normal volume; the percentage stops at 100.
+    const int volume = static_cast<int>(std::lround(qBound(0.0, scalar, 1.0) * 100.0));
+    std::printf("current system volume: %d\n", volume);
+    std::fflush(stdout);
+    return volume;
+}
