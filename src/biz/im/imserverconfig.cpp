@@ -68,6 +68,8 @@ QString ImServerConfig::mqttServerUri()
     return QStringLiteral("%1://%2:%3").arg(mqttScheme(), host).arg(mqttPort());
 }
 
+QString ImServerConfig::mqttCaFile() { return configValue("NORVALE_MQTT_CA_FILE", "im/mqttCaFile"); }
+
 QString ImServerConfig::signalServerUri()
 {
     const QString uri = configValue("NORVALE_SIGNAL_URI", "im/signalUri");

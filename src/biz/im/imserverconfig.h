@@ -8,6 +8,7 @@
 //   MQTT broker scheme  NORVALE_MQTT_SCHEME    "im/mqttScheme"  "tcp" ("ssl" for TLS)
 //   MQTT broker host    NORVALE_MQTT_HOST      "im/mqttHost"    by server environment (below)
 //   MQTT broker port    NORVALE_MQTT_PORT      "im/mqttPort"    1883
+//   MQTT CA file        NORVALE_MQTT_CA_FILE   "im/mqttCaFile"  none (the system's trusted CAs)
 //   signalling server   NORVALE_SIGNAL_URI     "im/signalUri"   the MQTT broker's tcp:// URI
 //   application id      NORVALE_APP_ID         "im/appId"       kDefaultAppId
 //
@@ -26,6 +27,8 @@ public:
     static int mqttPort();
     // scheme "://" host ":" port; empty when there is no host.
     static QString mqttServerUri();
+    // A PEM file of the CA that signed an "ssl" broker's certificate; empty for the system's CAs.
+    static QString mqttCaFile();
 
     // The signalling SDK's broker URI (plain TCP).
     static QString signalServerUri();
