@@ -6,11 +6,13 @@
 #include "mgr/globalcurrentuser.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
+#include "platform/tcpnodelay.h"
 #include "role/buildrole.h"
 
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QUrl>
 #include <set>
 
 // What a library callback needs: the object to signal, cleared when the client is destroyed.
@@ -359,6 +361,8 @@ void MqttImSdk::loginImpl()
 void MqttImSdk::slot_loginSuccess()
 {
     m_isDoingLogin = false;
+    const QUrl broker(QString::fromUtf8(m_serverUri));
+    TcpNoDelay::applyToConnectionsTo(broker.host(), broker.port(ImServerConfig::kDefaultMqttPort));
     qInfo() << "connectMqtt: connect success," << flagsText();
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_login_success"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")

@@ -1,10 +1,12 @@
 #include "biz/im/agora/sdk/signalclient.h"
 
 #include "biz/im/topiclevel.h"
+#include "platform/tcpnodelay.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 #include <QUuid>
 #include <cstring>
 
@@ -432,6 +434,9 @@ int SignalClient::connectSession()
         m_client = nullptr;
         return rc;
     }
+
+    const QUrl server(QString::fromUtf8(m_serverUri));
+    TcpNoDelay::applyToConnectionsTo(server.host(), server.port(1883));
 
     const QByteArray peerTopic = (topicRoot() + QStringLiteral("/peer/") + m_account).toUtf8();
     const QByteArray sessionTopic = (topicRoot() + QStringLiteral("/session/") + m_account).toUtf8();
