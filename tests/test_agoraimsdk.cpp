@@ -102,14 +102,16 @@ private slots:
         QVERIFY2(startPeer(peer, QStringLiteral("2002"), true), qPrintable(peer.errors()));
         QTRY_VERIFY_WITH_TIMEOUT(!userJoined.isEmpty(), 10000);
         QCOMPARE(userJoined.first().at(0).toString(), QStringLiteral("2002"));
-        QVERIFY(!peer.waitFor(QStringLiteral("sig.userJoined"), 10000, [](const ImPeer::Event& event) {
-                         return event.args.at(0).toString() == kOwnAccount;
-                     }).name.isEmpty());
+        QVERIFY(
+            !peer.waitFor(QStringLiteral("sig.userJoined"), 10000,
+                     [](const ImPeer::Event& event) { return event.args.at(0).toString() == kOwnAccount; })
+                 .name.isEmpty());
 
         QSignalSpy confirmed(m_sdk, &AgoraIMSdk::signal_onMessageSendSuccess);
         const QString text = QStringLiteral("{\"hello\":\"全班\"}");
         const QString msgId = m_sdk->sendChannelMsg(text);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\{[0-9a-f-]{36}\\}$")).match(msgId).hasMatch(), qPrintable(msgId));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\{[0-9a-f-]{36}\\}$")).match(msgId).hasMatch(),
+            qPrintable(msgId));
         AgoraMsgRecord record;
         QVERIFY(m_sdk->getSentMsg(msgId, record));
         QCOMPARE(record.peerId, kChannel);
@@ -244,7 +246,8 @@ private slots:
     {
         qputenv("NORVALE_APP_ID", "not-an-application-id");
         AgoraIMSdk wrapper;
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("getAgoraSDKInstanceWin failed")));
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("getAgoraSDKInstanceWin failed")));
         wrapper.init();
         qunsetenv("NORVALE_APP_ID");
         QVERIFY(!wrapper.hasSdk());

@@ -55,7 +55,8 @@ private slots:
         QVariantMap map;
         map.insert(QStringLiteral("message"), QStringLiteral("hello"));
         const KxAny mapPayload(map);
-        QCOMPARE(kxAnyCast<QVariantMap>(mapPayload).value(QStringLiteral("message")).toString(), QStringLiteral("hello"));
+        QCOMPARE(kxAnyCast<QVariantMap>(mapPayload).value(QStringLiteral("message")).toString(),
+            QStringLiteral("hello"));
         QCOMPARE(kxAnyCast<QString>(KxAny("text")), QStringLiteral("text"));
         QCOMPARE(kxAnyCast<ZoLiveError>(KxAny(ZoLiveError {17, QStringLiteral("join failed")})).code, 17);
 
@@ -134,7 +135,8 @@ private slots:
         counting.callable = [&reached](const QString&, const KxAny&) { ++reached; };
         dispatcher.registEventHandle(QStringLiteral("E"), throwing);
         dispatcher.registEventHandle(QStringLiteral("E"), counting);
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("live event handler failed.*error type")));
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("live event handler failed.*error type")));
         dispatcher.dispatchEvent(QStringLiteral("E"), KxAny(42));
         QCOMPARE(reached, 1);
     }
@@ -142,8 +144,9 @@ private slots:
     void eventsRaisedOnAnotherThreadArriveOnTheGuiThread()
     {
         Listener listener(ZoLiveUtils::instance(), QStringLiteral("ZOLIVE_NETWORK_STATUS"));
-        QThread* raiser = QThread::create(
-            [] { ZoLiveUtils::instance()->dispatchEvent(QStringLiteral("ZOLIVE_NETWORK_STATUS"), KxAny("down")); });
+        QThread* raiser = QThread::create([] {
+            ZoLiveUtils::instance()->dispatchEvent(QStringLiteral("ZOLIVE_NETWORK_STATUS"), KxAny("down"));
+        });
         raiser->start();
         QVERIFY(raiser->wait(5000));
         delete raiser;

@@ -54,13 +54,17 @@ private:
             return false;
         peer.send(command(QStringLiteral("user"), {{"uid", uid}, {"classId", kClassId}}));
         peer.send(command(QStringLiteral("mqtt.init"), {{"uid", uid}}));
-        peer.send(command(QStringLiteral("mqtt.login"), {{"classId", kClassId}, {"uid", uid}, {"password", "x"}}));
+        peer.send(
+            command(QStringLiteral("mqtt.login"), {{"classId", kClassId}, {"uid", uid}, {"password", "x"}}));
         if (peer.waitFor(QStringLiteral("mqtt.loginSuccess")).name.isEmpty())
             return false;
         peer.send(command(QStringLiteral("mqtt.join"), {{"classId", kClassId}, {"uid", uid}}));
-        return peer.waitFor(QStringLiteral("mqtt.joinChannelSuccess"), 10000, [&peer](const ImPeer::Event&) {
-            return peer.events(QStringLiteral("mqtt.joinChannelSuccess")).size() == 2;
-        }).name.size() > 0;
+        return peer.waitFor(QStringLiteral("mqtt.joinChannelSuccess"), 10000,
+                       [&peer](const ImPeer::Event&) {
+                           return peer.events(QStringLiteral("mqtt.joinChannelSuccess")).size() == 2;
+                       })
+                   .name.size()
+            > 0;
     }
 
     // Logs this client in and joins the lesson, unless it already is.
@@ -209,14 +213,16 @@ private slots:
         QVERIFY(enterLesson());
         const QString text = QStringLiteral("{\"sender\":\"1001\",\"type\":402,\"uuid\":\"u-peer\"}");
         QVERIFY(m_mqtt->sendPeerMsg(QStringLiteral("2002"), text) > 0);
-        QVERIFY(!target.waitFor(QStringLiteral("mqtt.messageArrived"), 10000, [&](const ImPeer::Event& event) {
-                           return event.args.at(0).toString() == text;
-                       }).name.isEmpty());
+        QVERIFY(!target
+                     .waitFor(QStringLiteral("mqtt.messageArrived"), 10000,
+                         [&](const ImPeer::Event& event) { return event.args.at(0).toString() == text; })
+                     .name.isEmpty());
         const QString marker = QStringLiteral("{\"sender\":\"1001\",\"type\":1,\"uuid\":\"u-marker\"}");
         m_mqtt->sendMsg(marker);
-        QVERIFY(!bystander.waitFor(QStringLiteral("mqtt.messageArrived"), 10000, [&](const ImPeer::Event& event) {
-                              return event.args.at(0).toString() == marker;
-                          }).name.isEmpty());
+        QVERIFY(!bystander
+                     .waitFor(QStringLiteral("mqtt.messageArrived"), 10000,
+                         [&](const ImPeer::Event& event) { return event.args.at(0).toString() == marker; })
+                     .name.isEmpty());
         for (const auto& event : bystander.events(QStringLiteral("mqtt.messageArrived")))
             QVERIFY(event.args.at(0).toString() != text);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("refused: the peer uid")));
@@ -247,7 +253,8 @@ private slots:
     {
         QVERIFY(leaveLesson());
         QSignalSpy sent(m_mqtt, &MqttImSdk::signal_sendMsgSuccess);
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("MQTTAsync_sendMessage error")));
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("MQTTAsync_sendMessage error")));
         QCOMPARE(m_mqtt->sendMsgToServer(QStringLiteral("while disconnected")), -1);
 
         RawMqtt watcher;
@@ -259,8 +266,9 @@ private slots:
         const int token = m_mqtt->sendMsgToServer(QStringLiteral("{\"type\":610}"));
         QVERIFY(token > 0);
         // The confirmation of exactly this publish comes back with its token.
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(sent.cbegin(), sent.cend(),
-                                     [token](const QList<QVariant>& args) { return args.at(0).toInt() == token; }),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(sent.cbegin(), sent.cend(),
+                [token](const QList<QVariant>& args) { return args.at(0).toInt() == token; }),
             5000);
         QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, 5000);
         QCOMPARE(watcher.messages().first().topic, MqttImSdk::serverTopic());

@@ -149,7 +149,8 @@ private slots:
         QTest::addColumn<QByteArray>("appId");
         QTest::addColumn<QByteArray>("uri");
         QTest::newRow("short-id") << QByteArray("0123") << QByteArray("tcp://127.0.0.1:1883");
-        QTest::newRow("not-hex") << QByteArray("0123456789abcdef0123456789abcdeg") << QByteArray("tcp://127.0.0.1:1883");
+        QTest::newRow("not-hex") << QByteArray("0123456789abcdef0123456789abcdeg")
+                                 << QByteArray("tcp://127.0.0.1:1883");
         QTest::newRow("no-scheme") << QByteArray(kAppId) << QByteArray("127.0.0.1:1883");
     }
 
@@ -157,7 +158,8 @@ private slots:
     {
         QFETCH(QByteArray, appId);
         QFETCH(QByteArray, uri);
-        std::unique_ptr<IAgoraAPI> sdk(getAgoraSDKInstanceWin(appId.constData(), appId.size(), uri.constData()));
+        std::unique_ptr<IAgoraAPI> sdk(
+            getAgoraSDKInstanceWin(appId.constData(), appId.size(), uri.constData()));
         QVERIFY(!sdk);
     }
 
@@ -166,7 +168,8 @@ private slots:
         Session session(m_broker.uri());
         QVERIFY(session.sdk);
         session.login("a/b");
-        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("loginFailed:%1").arg(LOGIN_E_INVALID_ACCOUNT)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("loginFailed:%1").arg(LOGIN_E_INVALID_ACCOUNT)), 5000);
         session.login("4004");
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("loginSuccess:4004")), 5000);
         session.join("room/+");
@@ -174,11 +177,14 @@ private slots:
             session.recorder.has(QStringLiteral("joinFailed:room/+,%1").arg(CHANNEL_E_INVALID_NAME)), 5000);
         const QByteArray peer("x#");
         session.sdk->sendInstantMessage(peer.constData(), 2, 0, "hi", 2, "m1", 2);
-        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("sendError:m1,%1").arg(MESSAGE_E_INVALID_TARGET)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("sendError:m1,%1").arg(MESSAGE_E_INVALID_TARGET)), 5000);
         session.sendChannel("elsewhere", "hi", "m2");
-        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("sendError:m2,%1").arg(MESSAGE_E_NOT_IN_CHANNEL)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("sendError:m2,%1").arg(MESSAGE_E_NOT_IN_CHANNEL)), 5000);
         session.login("4004");
-        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("loginFailed:%1").arg(LOGIN_E_ALREADY)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("loginFailed:%1").arg(LOGIN_E_ALREADY)), 5000);
     }
 
     void aLoginToNoServerFails()
@@ -190,7 +196,8 @@ private slots:
         gone.stop();
         Session session(uri);
         session.login("4004");
-        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("loginFailed:%1").arg(LOGIN_E_NET)), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("loginFailed:%1").arg(LOGIN_E_NET)), 15000);
     }
 
     void aMemberThatVanishesIsReportedLeft()
@@ -200,7 +207,8 @@ private slots:
         session.join("room-1");
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-1")), 5000);
         ImPeer peer;
-        QVERIFY2(startPeer(peer, QStringLiteral("5005"), QStringLiteral("room-1")), qPrintable(peer.errors()));
+        QVERIFY2(
+            startPeer(peer, QStringLiteral("5005"), QStringLiteral("room-1")), qPrintable(peer.errors()));
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("userJoined:5005")), 10000);
         peer.kill();
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("userLeft:5005")), 10000);
@@ -219,9 +227,11 @@ private slots:
 
         // The channel was joined again: a newcomer's message arrives.
         ImPeer peer;
-        QVERIFY2(startPeer(peer, QStringLiteral("5005"), QStringLiteral("room-2")), qPrintable(peer.errors()));
+        QVERIFY2(
+            startPeer(peer, QStringLiteral("5005"), QStringLiteral("room-2")), qPrintable(peer.errors()));
         peer.send(command(QStringLiteral("sig.send"), {{"text", "after restart"}}));
-        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:5005,after restart")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("channelMessage:5005,after restart")), 10000);
     }
 
     void aLoginEndsWhenEveryRetryFails()

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QHostAddress>
-
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -14,7 +13,8 @@ int applyToConnectionsTo(const QString& host, int port)
     QHostAddress wanted;
     const bool literal = wanted.setAddress(host);
     int changed = 0;
-    const QStringList descriptors = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    const QStringList descriptors
+        = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
     for (const QString& name : descriptors) {
         bool ok = false;
         const int fd = name.toInt(&ok);
@@ -31,8 +31,9 @@ int applyToConnectionsTo(const QString& host, int port)
         if (peer.ss_family != AF_INET && peer.ss_family != AF_INET6)
             continue;
         QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
-        const int peerPort = peer.ss_family == AF_INET ? ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port)
-                                                       : ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
+        const int peerPort = peer.ss_family == AF_INET
+            ? ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port)
+            : ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
         if (peerPort != port || (literal && !address.isEqual(wanted, QHostAddress::TolerantConversion)))
             continue;
         int one = 1;

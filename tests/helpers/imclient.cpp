@@ -33,13 +33,13 @@ void report(const QString& event, const QJsonArray& args = {})
 void connectReports()
 {
     AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-    QObject::connect(agora, &AgoraIMSdk::signal_onLoginSuccess, [](uint32_t uid, int) {
-        report(QStringLiteral("sig.loginSuccess"), {double(uid)});
-    });
+    QObject::connect(agora, &AgoraIMSdk::signal_onLoginSuccess,
+        [](uint32_t uid, int) { report(QStringLiteral("sig.loginSuccess"), {double(uid)}); });
     QObject::connect(agora, &AgoraIMSdk::signal_onLoginFailed,
         [](int code) { report(QStringLiteral("sig.loginFailed"), {code}); });
     QObject::connect(agora, &AgoraIMSdk::signal_onKicked, [] { report(QStringLiteral("sig.kicked")); });
-    QObject::connect(agora, &AgoraIMSdk::signal_onNormalLogut, [] { report(QStringLiteral("sig.normalLogout")); });
+    QObject::connect(
+        agora, &AgoraIMSdk::signal_onNormalLogut, [] { report(QStringLiteral("sig.normalLogout")); });
     QObject::connect(agora, &AgoraIMSdk::signal_onChannelJoined,
         [](const QString& channel) { report(QStringLiteral("sig.channelJoined"), {channel}); });
     QObject::connect(agora, &AgoraIMSdk::signal_onChannelUserJoined,
@@ -52,14 +52,17 @@ void connectReports()
         [](const QString& channel, const QString& uid, const QString& msg) {
             report(QStringLiteral("sig.channelMessage"), {channel, uid, msg});
         });
-    QObject::connect(agora, &AgoraIMSdk::signal_onMessagePeerReceive,
-        [](const QString& peer, const QString& msg) { report(QStringLiteral("sig.peerMessage"), {peer, msg}); });
+    QObject::connect(
+        agora, &AgoraIMSdk::signal_onMessagePeerReceive, [](const QString& peer, const QString& msg) {
+            report(QStringLiteral("sig.peerMessage"), {peer, msg});
+        });
 
     MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     QObject::connect(mqtt, &MqttImSdk::signal_loginSuccess,
         [](const QString& uid) { report(QStringLiteral("mqtt.loginSuccess"), {uid}); });
-    QObject::connect(mqtt, &MqttImSdk::signal_loginFailure,
-        [](int code, const QString& msg) { report(QStringLiteral("mqtt.loginFailure"), {code, msg}); });
+    QObject::connect(mqtt, &MqttImSdk::signal_loginFailure, [](int code, const QString& msg) {
+        report(QStringLiteral("mqtt.loginFailure"), {code, msg});
+    });
     QObject::connect(mqtt, &MqttImSdk::signal_logoutSuccess,
         [](const QString& uid) { report(QStringLiteral("mqtt.logoutSuccess"), {uid}); });
     QObject::connect(mqtt, &MqttImSdk::signal_joinChannelSuccess,
@@ -72,8 +75,8 @@ void connectReports()
         [](const QString& text) { report(QStringLiteral("mqtt.messageArrived"), {text}); });
 
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
-    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveTextMsg,
-        [](const ImMsgInfo& info, const TextMessage& data) {
+    QObject::connect(
+        layer, &SendAndReceiveMsg::signal_receiveTextMsg, [](const ImMsgInfo& info, const TextMessage& data) {
             report(QStringLiteral("msg.text"), {info.uid, data.content});
         });
     QObject::connect(layer, &SendAndReceiveMsg::signal_receiveFunctionControl,
@@ -82,7 +85,10 @@ void connectReports()
         });
 }
 
-QString arg(const QJsonObject& command, const char* key) { return command.value(QLatin1String(key)).toString(); }
+QString arg(const QJsonObject& command, const char* key)
+{
+    return command.value(QLatin1String(key)).toString();
+}
 
 void run(const QJsonObject& command)
 {
@@ -108,7 +114,8 @@ void run(const QJsonObject& command)
     } else if (name == QLatin1String("sig.send")) {
         report(QStringLiteral("reply"), {name, agora->sendChannelMsg(arg(command, "text"))});
     } else if (name == QLatin1String("sig.peer")) {
-        report(QStringLiteral("reply"), {name, agora->sendPeerMsg(arg(command, "peer"), arg(command, "text"))});
+        report(
+            QStringLiteral("reply"), {name, agora->sendPeerMsg(arg(command, "peer"), arg(command, "text"))});
     } else if (name == QLatin1String("mqtt.init")) {
         mqtt->destory();
         mqtt->init(arg(command, "uid"));
@@ -126,7 +133,8 @@ void run(const QJsonObject& command)
         TextMessage text;
         text.classid = UserList::instance()->getClassId();
         text.content = arg(command, "content");
-        report(QStringLiteral("reply"), {name, layer->sendMsg(text, IMMsgType::Text, arg(command, "sender"))});
+        report(
+            QStringLiteral("reply"), {name, layer->sendMsg(text, IMMsgType::Text, arg(command, "sender"))});
     } else if (name == QLatin1String("msg.functionControl")) {
         FunctionControl control;
         control.classid = UserList::instance()->getClassId();
@@ -134,7 +142,9 @@ void run(const QJsonObject& command)
         control.uid = arg(command, "dst");
         control.enabled = command.value(QLatin1String("enabled")).toInt();
         report(QStringLiteral("reply"),
-            {name, layer->sendMsg(control, IMMsgType::FunctionControl, arg(command, "sender"), arg(command, "dst"))});
+            {name,
+                layer->sendMsg(
+                    control, IMMsgType::FunctionControl, arg(command, "sender"), arg(command, "dst"))});
     } else if (name == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {

@@ -8,7 +8,10 @@
 
 ImPeer::ImPeer() = default;
 
-ImPeer::~ImPeer() { stop(); }
+ImPeer::~ImPeer()
+{
+    stop();
+}
 
 bool ImPeer::start()
 {
@@ -41,7 +44,8 @@ void ImPeer::readEvents()
         if (!document.isObject())
             continue;
         const QJsonObject object = document.object();
-        m_events.append(Event {object.value(QLatin1String("event")).toString(), object.value(QLatin1String("args")).toArray()});
+        m_events.append(Event {
+            object.value(QLatin1String("event")).toString(), object.value(QLatin1String("args")).toArray()});
     }
 }
 
@@ -97,4 +101,7 @@ void ImPeer::kill()
     m_process.reset();
 }
 
-QString ImPeer::errors() const { return m_stderr; }
+QString ImPeer::errors() const
+{
+    return m_stderr;
+}

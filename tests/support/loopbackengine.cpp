@@ -5,7 +5,8 @@
 #include <QMetaObject>
 #include <QVariantMap>
 
-void LoopbackRtcEngine::sendStreamMessage(const QString& targetUid, const QString& message, const QString& uuid)
+void LoopbackRtcEngine::sendStreamMessage(
+    const QString& targetUid, const QString& message, const QString& uuid)
 {
     sent.append(Sent {targetUid, message, uuid});
     QVariantMap map;
@@ -15,6 +16,8 @@ void LoopbackRtcEngine::sendStreamMessage(const QString& targetUid, const QStrin
     ZoLiveUtils* dispatcher = ZoLiveUtils::instance();
     QMetaObject::invokeMethod(
         dispatcher,
-        [dispatcher, map] { dispatcher->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(map)); },
+        [dispatcher, map] {
+            dispatcher->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(map));
+        },
         Qt::QueuedConnection);
 }

@@ -14,13 +14,22 @@ struct Completion
     std::promise<bool> done;
 };
 
-void onSuccess(void* context, MQTTAsync_successData*) { static_cast<Completion*>(context)->done.set_value(true); }
-void onFailure(void* context, MQTTAsync_failureData*) { static_cast<Completion*>(context)->done.set_value(false); }
+void onSuccess(void* context, MQTTAsync_successData*)
+{
+    static_cast<Completion*>(context)->done.set_value(true);
+}
+void onFailure(void* context, MQTTAsync_failureData*)
+{
+    static_cast<Completion*>(context)->done.set_value(false);
+}
 } // namespace
 
 RawMqtt::RawMqtt() = default;
 
-RawMqtt::~RawMqtt() { disconnect(); }
+RawMqtt::~RawMqtt()
+{
+    disconnect();
+}
 
 int RawMqtt::onArrived(void* context, char* topicName, int topicLength, void* message)
 {

@@ -68,7 +68,10 @@ QString ImServerConfig::mqttServerUri()
     return QStringLiteral("%1://%2:%3").arg(mqttScheme(), host).arg(mqttPort());
 }
 
-QString ImServerConfig::mqttCaFile() { return configValue("NORVALE_MQTT_CA_FILE", "im/mqttCaFile"); }
+QString ImServerConfig::mqttCaFile()
+{
+    return configValue("NORVALE_MQTT_CA_FILE", "im/mqttCaFile");
+}
 
 QString ImServerConfig::signalServerUri()
 {

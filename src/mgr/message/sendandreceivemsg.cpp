@@ -17,10 +17,12 @@ SendAndReceiveMsg::SendAndReceiveMsg()
 {
     AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
     connect(agora, &AgoraIMSdk::signal_onMessageSendError, this, &SendAndReceiveMsg::slot_onMessageSendError);
-    connect(agora, &AgoraIMSdk::signal_onMessageSendSuccess, this, &SendAndReceiveMsg::slot_onMessageSendSuccess);
+    connect(
+        agora, &AgoraIMSdk::signal_onMessageSendSuccess, this, &SendAndReceiveMsg::slot_onMessageSendSuccess);
     connect(agora, &AgoraIMSdk::signal_onMessageChannelReceive, this,
         &SendAndReceiveMsg::slot_onMessageChannelReceive);
-    connect(agora, &AgoraIMSdk::signal_onMessagePeerReceive, this, &SendAndReceiveMsg::slot_onMessagePeerReceive);
+    connect(
+        agora, &AgoraIMSdk::signal_onMessagePeerReceive, this, &SendAndReceiveMsg::slot_onMessagePeerReceive);
     MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
     connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
@@ -61,7 +63,8 @@ void SendAndReceiveMsg::sendChannelText(const QString& text, const QString& uuid
     ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), text);
 }
 
-void SendAndReceiveMsg::sendPeerText(const QString& text, const QString& uuid, int type, const QString& dstUid)
+void SendAndReceiveMsg::sendPeerText(
+    const QString& text, const QString& uuid, int type, const QString& dstUid)
 {
     const QString msgId = Singleton<AgoraIMSdk>::instance()->sendPeerMsg(dstUid, text);
     qInfo() << QStringLiteral("send IM Peer msg, dstUid:%1, msgId:%2, msg:%3 ").arg(dstUid, msgId, text);
@@ -87,7 +90,8 @@ void SendAndReceiveMsg::slot_onMessageSendSuccess(QString msgId)
     agora->getSentMsg(msgId, record);
     agora->removeSentMsg(msgId);
     qDebug() << QStringLiteral("send msg ok,msg:%1").arg(record.toString());
-    ActionLog::instance()->NormalInfo(QStringLiteral("sig_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
+    ActionLog::instance()->NormalInfo(
+        QStringLiteral("sig_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
 }
 
 void SendAndReceiveMsg::slot_onMessageSendError(QString msgId, int ecode)
@@ -96,13 +100,16 @@ void SendAndReceiveMsg::slot_onMessageSendError(QString msgId, int ecode)
     Singleton<AgoraIMSdk>::instance()->getSentMsg(msgId, record);
     emit signal_onMessageSendError(msgId, ecode);
     qCritical() << QStringLiteral("send msg failed,msg:%1").arg(record.toString());
-    ActionLog::instance()->ErrorInfo(
-        QStringLiteral("sig_message_send_failure"), QStringLiteral("{code:%1, msgId:%2}").arg(ecode).arg(msgId));
+    ActionLog::instance()->ErrorInfo(QStringLiteral("sig_message_send_failure"),
+        QStringLiteral("{code:%1, msgId:%2}").arg(ecode).arg(msgId));
 }
 
 void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const QString& errMsg)
 {
-    qCritical() << QStringLiteral("send msg error, token:%1 errCode:%2, errMsg:%3").arg(token).arg(errCode).arg(errMsg);
+    qCritical() << QStringLiteral("send msg error, token:%1 errCode:%2, errMsg:%3")
+                       .arg(token)
+                       .arg(errCode)
+                       .arg(errMsg);
 }
 
 // ---- receiving ----

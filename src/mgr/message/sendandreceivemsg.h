@@ -46,7 +46,8 @@ public:
         return built.second;
     }
     // Peer form: to dstUid on all three transports; returns the envelope's uuid.
-    template <typename T> QString sendMsg(T payload, IMMsgType type, const QString& sender, const QString& dstUid)
+    template <typename T>
+    QString sendMsg(T payload, IMMsgType type, const QString& sender, const QString& dstUid)
     {
         const QPair<QString, QString> built = buildMsg(std::move(payload), type, sender);
         sendPeerText(built.first, built.second, static_cast<int>(type), dstUid);
@@ -115,7 +116,8 @@ private:
     void rememberUuid(const QString& uuid);
     void dispatch(int type, const QString& text, const ImMsgInfo& info);
 
-    template <typename T, typename Signal> void emitTyped(const QString& text, const ImMsgInfo& info, Signal signal)
+    template <typename T, typename Signal>
+    void emitTyped(const QString& text, const ImMsgInfo& info, Signal signal)
     {
         MessageEntity<T> entity;
         fromJson(text, entity);

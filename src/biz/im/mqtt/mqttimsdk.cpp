@@ -101,7 +101,8 @@ void onDisconnectFailure(void* context, MQTTAsync_failureData* response)
 
 void onSubscribeSuccess(void* context, MQTTAsync_successData*)
 {
-    finishRequest(context, [](MqttImSdk* owner, const QString& topic) { emit owner->signalJoinChannelSuccess(topic); });
+    finishRequest(
+        context, [](MqttImSdk* owner, const QString& topic) { emit owner->signalJoinChannelSuccess(topic); });
 }
 
 void onSubscribeFailure(void* context, MQTTAsync_failureData* response)
@@ -115,8 +116,8 @@ void onSubscribeFailure(void* context, MQTTAsync_failureData* response)
 
 void onUnsubscribeSuccess(void* context, MQTTAsync_successData*)
 {
-    finishRequest(
-        context, [](MqttImSdk* owner, const QString& topic) { emit owner->signalLeaveChannelSuccess(topic); });
+    finishRequest(context,
+        [](MqttImSdk* owner, const QString& topic) { emit owner->signalLeaveChannelSuccess(topic); });
 }
 
 void onUnsubscribeFailure(void* context, MQTTAsync_failureData* response)
@@ -157,7 +158,8 @@ int onMessageArrived(void* context, char* topicName, int topicLength, MQTTAsync_
             MQTTAsync_free(topicName);
         return 1;
     }
-    const QString topic = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
+    const QString topic
+        = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
     qDebug() << "mqtt message arrived, topic:" << topic << "bytes:" << message->payloadlen;
     const QString text = QString::fromUtf8(static_cast<const char*>(message->payload), message->payloadlen);
     withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageArrived(text); });
@@ -171,33 +173,50 @@ void onDeliveryComplete(void* context, MQTTAsync_token token)
     withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageDelivered(token); });
 }
 
-QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
 } // namespace
 
 MqttImSdk::MqttImSdk() = default;
 
-MqttImSdk::~MqttImSdk() { destory(); }
+MqttImSdk::~MqttImSdk()
+{
+    destory();
+}
 
 QString MqttImSdk::clientIdFor(const QString& uid)
 {
-    return (isStudentApp() == 1 ? QStringLiteral("client_student_") : QStringLiteral("client_teacher_")) + uid;
+    return (isStudentApp() == 1 ? QStringLiteral("client_student_") : QStringLiteral("client_teacher_"))
+        + uid;
 }
 
 QString MqttImSdk::userNameFor(const QString& uid)
 {
-    return (isStudentApp() == 1 ? QStringLiteral("username_student_") : QStringLiteral("username_teacher_")) + uid;
+    return (isStudentApp() == 1 ? QStringLiteral("username_student_") : QStringLiteral("username_teacher_"))
+        + uid;
 }
 
-QString MqttImSdk::classTopic() const { return QStringLiteral("tp/mirelo/signal/channel/%1/message").arg(m_classId); }
+QString MqttImSdk::classTopic() const
+{
+    return QStringLiteral("tp/mirelo/signal/channel/%1/message").arg(m_classId);
+}
 
-QString MqttImSdk::ownP2pTopic() const { return p2pTopic(m_uid); }
+QString MqttImSdk::ownP2pTopic() const
+{
+    return p2pTopic(m_uid);
+}
 
 QString MqttImSdk::p2pTopic(const QString& dstUid) const
 {
     return QStringLiteral("tp/mirelo/signal/p2p/%1/channel/%2").arg(dstUid, m_classId);
 }
 
-QString MqttImSdk::serverTopic() { return QStringLiteral("tp/mirelo/signal/server"); }
+QString MqttImSdk::serverTopic()
+{
+    return QStringLiteral("tp/mirelo/signal/server");
+}
 
 QString MqttImSdk::flagsText() const
 {
@@ -259,7 +278,8 @@ void MqttImSdk::init(const QString& uid)
                            .arg(QString::fromUtf8(clientId));
         m_client = nullptr;
     } else {
-        rc = MQTTAsync_setCallbacks(m_client, m_context, &onConnectionLost, &onMessageArrived, &onDeliveryComplete);
+        rc = MQTTAsync_setCallbacks(
+            m_client, m_context, &onConnectionLost, &onMessageArrived, &onDeliveryComplete);
         if (rc != MQTTASYNC_SUCCESS) {
             qCritical() << QStringLiteral("MQTTAsync_setCallbacks error, errCode:%1, clientId:%2")
                                .arg(rc)
@@ -290,7 +310,8 @@ void MqttImSdk::login(const QString& classId, const QString& uid, const QString&
     m_uid = uid;
     m_userName = userNameFor(uid).toUtf8();
     m_password = password.toUtf8();
-    qInfo() << QStringLiteral("connectMqtt: start login class:%1, uid:%2, isDoingLogout:%3, isLoginInFuture:%4")
+    qInfo() << QStringLiteral(
+        "connectMqtt: start login class:%1, uid:%2, isDoingLogout:%3, isLoginInFuture:%4")
                    .arg(classId, uid, flag(m_isDoingLogout), flag(m_isLoginInFuture));
     if (m_isDoingLogout) {
         // Runs when the disconnect completes.
@@ -305,8 +326,9 @@ void MqttImSdk::login(const QString& classId, const QString& uid, const QString&
 
 void MqttImSdk::loginImpl()
 {
-    const QString state = QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
-                              .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin));
+    const QString state
+        = QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
+              .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin));
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_login_start"), state);
     qInfo() << "connectMqtt: loginImpl" << state;
     if (m_isDoingLogin)
@@ -378,8 +400,8 @@ void MqttImSdk::slot_loginFailure(int errCode, QString errMsg)
     qCritical() << QStringLiteral("connectMqtt: connectFailure, code:%1, msg:%2, uid:%3, "
                                   "isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6")
                        .arg(errCode)
-                       .arg(errMsg, QString::fromUtf8(m_userName), flag(m_isDoingLogout), flag(m_isLoginInFuture),
-                           flag(m_isDoingLogin));
+                       .arg(errMsg, QString::fromUtf8(m_userName), flag(m_isDoingLogout),
+                           flag(m_isLoginInFuture), flag(m_isDoingLogin));
     ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_login_failure"),
         QStringLiteral("{uid:%1,code:%2,errMsg:%3,isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6}")
             .arg(m_uid)
@@ -534,7 +556,10 @@ void MqttImSdk::slot_joinChannelFailure(QString topic, int errCode, QString errM
 {
     qCritical() << QStringLiteral("join channel failure, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_joinchannel_failure"),
-        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}").arg(m_classId).arg(errCode).arg(errMsg, topic));
+        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
+            .arg(m_classId)
+            .arg(errCode)
+            .arg(errMsg, topic));
     emit signal_joinChannelFailure(errCode, errMsg);
 }
 
@@ -563,7 +588,10 @@ void MqttImSdk::slot_leaveChannelFailure(QString topic, int errCode, QString err
 {
     qCritical() << QStringLiteral("leave channel failure, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_exitchannel_failure"),
-        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}").arg(m_classId).arg(errCode).arg(errMsg, topic));
+        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
+            .arg(m_classId)
+            .arg(errCode)
+            .arg(errMsg, topic));
 }
 
 int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
@@ -594,7 +622,10 @@ int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
     return options.token;
 }
 
-int MqttImSdk::sendMsg(const QString& text) { return innerSendMsg(classTopic(), text); }
+int MqttImSdk::sendMsg(const QString& text)
+{
+    return innerSendMsg(classTopic(), text);
+}
 
 int MqttImSdk::sendPeerMsg(const QString& dstUid, const QString& text)
 {
@@ -625,7 +656,10 @@ void MqttImSdk::slot_sendMsgFailure(int token, int errCode, QString errMsg)
     emit signal_sendMsgFailure(token, errCode, errMsg);
 }
 
-void MqttImSdk::slot_messageDelivered(int token) { qInfo() << QStringLiteral("deliveryComplete, token:%1").arg(token); }
+void MqttImSdk::slot_messageDelivered(int token)
+{
+    qInfo() << QStringLiteral("deliveryComplete, token:%1").arg(token);
+}
 
 void MqttImSdk::slot_connectionLost(QString lostCause)
 {
@@ -682,5 +716,7 @@ QString MqttImSdk::buildPresence(int type) const
 {
     EmptyData payload;
     payload.classid = m_classId;
-    return Singleton<SendAndReceiveMsg>::instance()->buildMsg(payload, static_cast<IMMsgType>(type), m_uid).first;
+    return Singleton<SendAndReceiveMsg>::instance()
+        ->buildMsg(payload, static_cast<IMMsgType>(type), m_uid)
+        .first;
 }
