@@ -1,10 +1,113 @@
+#include "mgr/actionlog.h"
+#include "mgr/baseapplication.h"
+#include "mgr/studentapplication.h"
+#include "mgr/teacherapplication.h"
+#include "platform/processutil.h"
+#include "role/buildrole.h"
+#include "startup/exitcode.h"
+#include "startup/screenscalefactors.h"
+#include "startup/testexitscript.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QFont>
+#include <QPointer>
+#include <QProcess>
+#include <QSurfaceFormat>
+#include <QWidget>
+#include <QtDebug>
+#include <memory>
+
+namespace {
+
+void setDefaultSurfaceFormat()
+{
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+std::unique_ptr<BaseApplication> createRoleApplication()
+{
+    if (isStudentApp() == 1)
+        return std::make_unique<StudentApplication>();
+    return std::make_unique<TeacherApplication>();
+}
+
+// Windows that delete themselves on close and are still open when the loop ends belong to the
+// cycle that ends: they go before the toolkit application object does. Other windows have owners
+// that delete them.
+void deleteRemainingWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    const QWidgetList topLevel = QApplication::topLevelWidgets();
+    for (QWidget* window : topLevel) {
+        if (!window->parentWidget() && window->testAttribute(Qt::WA_DeleteOnClose))
+            windows.append(window);
+    }
+    for (const QPointer<QWidget>& window : qAsConst(windows))
+        delete window.data(); // a window deleted with an earlier one reads as null here
+}
+
+void startNewCopy()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    if (!QProcess::startDetached(program, QStringList()))
+        qCritical("<AppRestart> cannot start a new copy of %s", qUtf8Printable(program));
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("norvale"));
-    label.show();
-    return app.exec();
+    setDefaultSurfaceFormat();
+    TestExitScript testExitScript = TestExitScript::fromEnvironment();
+
+    for (int cycle = 1;; ++cycle) {
+        QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+        QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+        if (ScreenScaleFactors::shouldApply())
+            applyScreenScaleFactors();
+
+        auto application = std::make_unique<QApplication>(argc, argv);
+        auto font = std::make_unique<QFont>(QStringLiteral("微软雅黑"), 9);
+        QApplication::setFont(*font);
+
+        ProcessUtil processUtil;
+        processUtil.killOtherInstance();
+
+        std::unique_ptr<BaseApplication> roleApplication = createRoleApplication();
+        roleApplication->run(argc, argv);
+        roleApplication.reset(); // nothing refers to it once run has returned
+
+        testExitScript.startCycle(cycle, argc);
+        const int exitCode = application->exec();
+
+        BaseApplication::endCycle();
+        ActionLog::instance()->NormalInfo(
+            QStringLiteral("app_close"), QStringLiteral("{code:%1}").arg(exitCode));
+        qInfo("<AppRestart> exit applaction exitCode:%d", exitCode);
+        testExitScript.endCycle(cycle, exitCode);
+
+        const ExitAction action = exitActionFor(exitCode);
+        if (action == ExitAction::StartNewCopy) {
+            testExitScript.passRemainingCodesOn();
+            startNewCopy();
+        }
+        deleteRemainingWindows();
+        font.reset();
+        application.reset();
+
+        switch (action) {
+        case ExitAction::EndProcess:
+            BaseApplication::stopManagerThreads();
+            return 0;
+        case ExitAction::StartNewCopy:
+            BaseApplication::stopManagerThreads();
+            return -1;
+        case ExitAction::Rebuild:
+            break;
+        }
+    }
 }

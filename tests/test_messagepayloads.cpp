@@ -1,6 +1,7 @@
 #include "mgr/message/chatmsg.h"
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/devicemsg.h"
+#include "mgr/message/helpdeskreport.h"
 #include "mgr/message/messageenvelope.h"
 #include "mgr/message/whiteboardmsg.h"
 #include "utility/userlist.h"
@@ -287,6 +288,31 @@ private slots:
         QCOMPARE(report.users.at(0).userType, 0);
         QCOMPARE(report.users.at(1).uid, QStringLiteral("7"));
         QCOMPARE(report.users.at(1).userType, 2);
+    }
+
+    void studentHelpdeskReport()
+    {
+        const QStringList labels = HelpdeskReport::studentProblemLabels();
+        QCOMPARE(labels.size(), 8);
+        HelpdeskTeacherEntiry report;
+        // the teacher's voice (1), echo (1), stuttering (3), other (6)
+        QVERIFY(HelpdeskReport::buildStudentReport("7788", "s1",
+            {labels.at(0), labels.at(5), labels.at(6), labels.at(7)}, QStringLiteral("lag"), report));
+        QCOMPARE(report.issueTags, (QVector<int> {1, 3, 6}));
+        QCOMPARE(report.description,
+            labels.at(0) + ";" + labels.at(5) + ";" + labels.at(6) + ";" + labels.at(7) + ":lag");
+        QCOMPARE(report.users.size(), 1);
+        QCOMPARE(report.users.at(0).uid, QStringLiteral("s1"));
+        QCOMPARE(report.users.at(0).userType, 1);
+        QVERIFY(report.descriptionImages.isEmpty());
+
+        HelpdeskTeacherEntiry untouched;
+        QVERIFY(!HelpdeskReport::buildStudentReport(
+            "7788", "s1", {labels.at(7)}, QStringLiteral("  "), untouched));
+        QVERIFY(untouched.users.isEmpty());
+        QVERIFY(HelpdeskReport::buildStudentReport("7788", "s1", {labels.at(4)}, QString(), untouched));
+        QCOMPARE(untouched.description, labels.at(4));
+        QCOMPARE(untouched.issueTags, QVector<int> {4});
     }
 
     void whiteboardFieldTypes()

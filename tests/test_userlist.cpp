@@ -1,3 +1,6 @@
+#include "biz/httpapi/entity/classinfoentity.h"
+#include "utility/classmembers.h"
+#include "utility/jsonutil.h"
 #include "utility/userlist.h"
 
 #include <QSignalSpy>
@@ -12,6 +15,30 @@ UserInfo member(const QString& uid, const QString& txid, int userType)
     info.nickname = QStringLiteral("nick-") + uid;
     info.userType = userType;
     return info;
+}
+
+// A class information reply with the teacher and three students s1, s2, s3.
+ClassInfoEntity classInfo()
+{
+    ClassInfoEntity info;
+    const bool parsed = fromJson(QStringLiteral(R"({"class_id":"7788",
+        "teacher":{"tid":"t","nickname":"Tea","pic":"tp","txid":"900"},
+        "students":[{"id":"s1","nickname":"One","like_num":"12","pic":"p1","txid":"901",
+                     "lastAwardsInfo":{"sid":"a1","award_id":"3","award_time":"99"}},
+                    {"id":"s2","nickname":"Two","like_num":"x","txid":"902"},
+                    {"id":"s3","nickname":"Three","txid":"903"}]})"),
+        info);
+    if (!parsed)
+        qFatal("the class information fixture is not JSON");
+    return info;
+}
+
+QStringList uidsOf(const UserList& list)
+{
+    QStringList uids;
+    for (int i = 0; i < list.getUserCount(); ++i)
+        uids << list.getUserInfoByIdx(i).uid;
+    return uids;
 }
 
 // Teacher "t" at 0, the signed-in student "s2" at 1, then "s1" and "s3".
@@ -56,6 +83,40 @@ private slots:
         QCOMPARE(list.getUserInfoByIdx(3).uid, QStringLiteral("s3"));
         QTest::ignoreMessage(QtCriticalMsg, "idx is incorrect. idx:4");
         QVERIFY(list.getUserInfoByIdx(4).uid.isEmpty());
+    }
+
+    void fillFromClassInfoPutsTheSignedInStudentSecond()
+    {
+        UserList list;
+        list.setClassId(QStringLiteral("7788"));
+        list.addUserInfo(member(QStringLiteral("stale"), QString(), 1));
+        ClassMembers::fillFromClassInfo(list, classInfo(), QStringLiteral("s2"));
+        QCOMPARE(uidsOf(list), (QStringList {"t", "s2", "s1", "s3"}));
+        QCOMPARE(list.getTeacherIdx(), 0);
+        QCOMPARE(list.getCurUserIdx(), 1);
+        QCOMPARE(list.getClassId(), QStringLiteral("7788"));
+
+        const UserInfo teacher = list.getTeacher();
+        QCOMPARE(teacher.userType, 2);
+        QCOMPARE(teacher.txid, QStringLiteral("900"));
+        QCOMPARE(teacher.pic, QStringLiteral("tp"));
+        const UserInfo one = list.findUserByUid(QStringLiteral("s1"));
+        QCOMPARE(one.userType, 1);
+        QCOMPARE(one.likeNum, 12);
+        QCOMPARE(one.nickname, QStringLiteral("One"));
+        QCOMPARE(one.award_id, QStringLiteral("3"));
+        QCOMPARE(one.sid, QStringLiteral("a1"));
+        QCOMPARE(one.award_time, QStringLiteral("99"));
+        QCOMPARE(list.getCurUser().likeNum, 0); // "x" is no number
+        QCOMPARE(list.getOtherUser().uid, QStringLiteral("t"));
+    }
+
+    void fillFromClassInfoForAStrangerKeepsTheClassOrder()
+    {
+        UserList list;
+        ClassMembers::fillFromClassInfo(list, classInfo(), QStringLiteral("S2")); // ids are case-sensitive
+        QCOMPARE(uidsOf(list), (QStringList {"t", "s1", "s2", "s3"}));
+        QCOMPARE(list.getCurUserIdx(), -1);
     }
 
     void lookupsAreExactAndCaseSensitive()

@@ -1,4 +1,7 @@
+#include "biz/httpapi/entity/classinfoentity.h"
 #include "mgr/message/messageenvelope.h"
+#include "utility/classmembers.h"
+#include "utility/jsonutil.h"
 #include "utility/userlist.h"
 
 #include <QtTest>
@@ -22,6 +25,19 @@ private slots:
         list.addUserInfos({student});
         QCOMPARE(list.getCurUserIdx(), 0);
         QCOMPARE(list.getCurUser().uid, QStringLiteral("t"));
+        QCOMPARE(list.getOtherUser().uid, QStringLiteral("s1"));
+    }
+
+    void fillFromClassInfoMakesTheTeacherCurrent()
+    {
+        ClassInfoEntity info;
+        QVERIFY(fromJson(
+            QStringLiteral(R"({"teacher":{"tid":"t"},"students":[{"id":"s1"},{"id":"s2"}]})"), info));
+        UserList list;
+        ClassMembers::fillFromClassInfo(list, info, QStringLiteral("t"));
+        QCOMPARE(list.getUserCount(), 3);
+        QCOMPARE(list.getCurUser().uid, QStringLiteral("t"));
+        QCOMPARE(list.getUserInfoByIdx(1).uid, QStringLiteral("s1"));
         QCOMPARE(list.getOtherUser().uid, QStringLiteral("s1"));
     }
 

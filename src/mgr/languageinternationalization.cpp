@@ -7,6 +7,14 @@
 #include <QTranslator>
 #include <QtDebug>
 
+// The translations are compiled into the core library, a static library: registering them here
+// keeps the linker from dropping them from the program.
+static bool registerTranslationResources()
+{
+    Q_INIT_RESOURCE(translations);
+    return true;
+}
+
 LanguageInternationalization* LanguageInternationalization::instance()
 {
     return Singleton<LanguageInternationalization>::instance();
@@ -17,6 +25,8 @@ void LanguageInternationalization::init()
     removeTranslator();
     if (isStudentApp() != 1)
         return;
+    static const bool registered = registerTranslationResources();
+    Q_UNUSED(registered);
     auto* translator = new QTranslator(this);
     if (!translator->load(QStringLiteral(":/languages/change_language_CN.qm"))) {
         qWarning("translation :/languages/change_language_CN.qm could not be loaded");

@@ -27,7 +27,8 @@ qint64 currentThreadId()
 LogMgr::~LogMgr()
 {
     // Records written after this point go to Qt's default output.
-    qInstallMessageHandler(nullptr);
+    if (m_handlerInstalled)
+        qInstallMessageHandler(nullptr);
 }
 
 LogMgr* LogMgr::instance()
@@ -37,7 +38,10 @@ LogMgr* LogMgr::instance()
 
 void LogMgr::init()
 {
+    if (m_handlerInstalled)
+        return; // a later application cycle keeps the handler it already has
     qInstallMessageHandler(&LogMgr::messageHandler);
+    m_handlerInstalled = true;
 }
 
 void LogMgr::messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)

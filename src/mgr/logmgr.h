@@ -59,4 +59,5 @@ private:
     std::shared_ptr<spdlog::logger> m_logger;
     QString m_logFileName;
     QString m_actionLogFileName;
+    bool m_handlerInstalled = false; // GUI thread only
 };

@@ -25,14 +25,28 @@ qint64 integral64OrZero(double number)
     return static_cast<qint64>(number);
 }
 
+template <typename List> QJsonArray writeListElements(const List& list)
+{
+    QJsonArray array;
+    for (const auto& element : list)
+        array.append(element);
+    return array;
+}
+
 } // namespace
 
 namespace JsonUtil {
 
-// | reader     | string                         | number                         | null, bool, array, object
-// | | readInt    | its decimal value, 0 if none   | the number if integral, else 0 | 0 | | readDouble | 0 |
-// the number                     | 0                         | | readString | the string | integral as
-// readInt, in decimal| empty text                |
+// clang-format off
+// | reader     | string                          | number                                  | null, bool, array, object |
+// |------------|---------------------------------|-----------------------------------------|---------------------------|
+// | readInt    | its decimal value, 0 if none    | the number if integral and in range, 0  | 0                         |
+// | readInt64  | its decimal value, 0 if none    | the number if integral and in range, 0  | 0                         |
+// | readDouble | 0                               | the number                              | 0                         |
+// | readString | the string                      | integral as readInt64, in decimal, else "0" | empty text            |
+// An absent field (undefined value) leaves the output as it was in every reader. readString takes
+// the 64-bit range so that a large numeric id is not read as "0".
+// clang-format on
 void readInt(const QJsonValue& value, int& out)
 {
     if (value.isUndefined())
@@ -84,46 +98,22 @@ void readString(const QJsonValue& value, QString& out)
 
 void intListFromJson(const QJsonValue& value, QVector<int>& out)
 {
-    if (value.isUndefined())
-        return;
-    out.clear();
-    const QJsonArray array = value.toArray();
-    out.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        int number = 0;
-        readInt(element, number);
-        out.append(number);
-    }
+    readList(value, out, &readInt);
 }
 
 void stringListFromJson(const QJsonValue& value, QStringList& out)
 {
-    if (value.isUndefined())
-        return;
-    out.clear();
-    const QJsonArray array = value.toArray();
-    out.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        QString text;
-        readString(element, text);
-        out.append(text);
-    }
+    readList(value, out, &readString);
 }
 
 QJsonArray intListToJson(const QVector<int>& list)
 {
-    QJsonArray array;
-    for (int number : list)
-        array.append(number);
-    return array;
+    return writeListElements(list);
 }
 
 QJsonArray stringListToJson(const QStringList& list)
 {
-    QJsonArray array;
-    for (const QString& text : list)
-        array.append(text);
-    return array;
+    return writeListElements(list);
 }
 
 void logParseError(const QJsonParseError& error, const QString& json, bool hideText, const QString& typeName)

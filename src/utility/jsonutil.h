@@ -28,6 +28,23 @@ void stringListFromJson(const QJsonValue& value, QStringList& out);
 QJsonArray intListToJson(const QVector<int>& list);
 QJsonArray stringListToJson(const QStringList& list);
 
+// The list reader the ones above share: an absent value leaves `out` as it is; any other value
+// empties it and appends each array element, read into a fresh element with `readElement`.
+template <typename List, typename Element>
+void readList(const QJsonValue& value, List& out, void (*readElement)(const QJsonValue&, Element&))
+{
+    if (value.isUndefined())
+        return;
+    out.clear();
+    const QJsonArray array = value.toArray();
+    out.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        Element read {};
+        readElement(element, read);
+        out.append(read);
+    }
+}
+
 // Logs a reply text that could not be parsed; the text itself is left out when it carries
 // credentials, and the line names the record type instead when one is given.
 void logParseError(

@@ -31,7 +31,7 @@ public:
 
     // The text of key in the language; empty when the table is empty, the key is absent, or the
     // first element with that key lacks the language's child.
-    QString getText(const QString& key, int type) const;
+    QString getText(const QString& key, int type = ByRole) const;
 
 private:
     QDomDocument m_document;

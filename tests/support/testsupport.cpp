@@ -1,6 +1,8 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace TestSupport {
 
@@ -12,6 +14,30 @@ QString programPath(const QString& name)
 QString helperPath(const QString& name)
 {
     return QDir(QStringLiteral(NORVALE_TEST_HELPER_DIR_STR)).filePath(name);
+}
+
+bool resetUserFolders()
+{
+    const QString home = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));
+    const QString testHomes
+        = QDir::cleanPath(QStringLiteral(NORVALE_TEST_BIN_DIR_STR "/testhome")) + QLatin1Char('/');
+    if (!home.startsWith(testHomes))
+        return false;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = QDir::cleanPath(QString::fromLocal8Bit(qgetenv(variable)));
+        if (!folder.startsWith(home + QLatin1Char('/')))
+            return false;
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+    }
+    return true;
+}
+
+bool copyProgram(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    return QFile::copy(from, to)
+        && QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace TestSupport

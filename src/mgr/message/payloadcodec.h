@@ -94,16 +94,7 @@ template <typename Record> QJsonArray writeList(const QVector<Record>& list)
 // An absent value leaves `list` as it is; otherwise it is replaced by one fresh record per element.
 template <typename Record> void readList(const QJsonValue& value, QVector<Record>& list)
 {
-    if (value.isUndefined())
-        return;
-    list.clear();
-    const QJsonArray array = value.toArray();
-    list.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        Record record;
-        read(element, record);
-        list.append(record);
-    }
+    JsonUtil::readList(value, list, &read<Record>);
 }
 
 template <typename Record> void Writer::operator()(const char* key, const QVector<Record>& value)

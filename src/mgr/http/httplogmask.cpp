@@ -1,0 +1,175 @@
+#include "mgr/http/httplogmask.h"
+
+#include "utility/timeutil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+namespace {
+
+const int kMaxLoggedPlainText = 2048;
+
+QJsonValue maskJsonValue(const QJsonValue& value);
+
+QJsonObject maskJsonObject(const QJsonObject& object)
+{
+    QJsonObject masked;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (HttpLogMask::isSecretName(it.key()) && !it.value().isNull() && !it.value().isUndefined())
+            masked.insert(it.key(), HttpLogMask::placeholder());
+        else
+            masked.insert(it.key(), maskJsonValue(it.value()));
+    }
+    return masked;
+}
+
+QJsonValue maskJsonValue(const QJsonValue& value)
+{
+    if (value.isObject())
+        return maskJsonObject(value.toObject());
+    if (value.isArray()) {
+        QJsonArray masked;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue& item : array)
+            masked.append(maskJsonValue(item));
+        return masked;
+    }
+    return value;
+}
+
+} // namespace
+
+namespace HttpLogMask {
+
+QString placeholder()
+{
+    return QStringLiteral("***");
+}
+
+bool isSecretName(const QString& name)
+{
+    static const QSet<QString> exact = {
+        QStringLiteral("password"),
+        QStringLiteral("passwd"),
+        QStringLiteral("pwd"),
+        QStringLiteral("token"),
+        QStringLiteral("sign"),
+        QStringLiteral("sig"),
+        QStringLiteral("signature"),
+        QStringLiteral("secret"),
+        QStringLiteral("cookie"),
+        QStringLiteral("phpsessid"),
+        QStringLiteral("sessid"),
+        QStringLiteral("sessionid"),
+        QStringLiteral("session_id"),
+        QStringLiteral("fastland_id"),
+        QStringLiteral("authorization"),
+        QStringLiteral("usersig"),
+        QStringLiteral("appkey"),
+        QStringLiteral("apikey"),
+        QStringLiteral("accesskey"),
+        QStringLiteral("secretkey"),
+    };
+    static const QStringList suffixes = {
+        QStringLiteral("password"),
+        QStringLiteral("token"),
+        QStringLiteral("_key"),
+        QStringLiteral("_sig"),
+        QStringLiteral("_sign"),
+        QStringLiteral("secret"),
+        QStringLiteral("signature"),
+        QStringLiteral("sessid"),
+        QStringLiteral("sessionid"),
+    };
+    const QString lower = name.trimmed().toLower();
+    if (exact.contains(lower))
+        return true;
+    for (const QString& suffix : suffixes) {
+        if (lower.endsWith(suffix))
+            return true;
+    }
+    return false;
+}
+
+bool isSecretHeader(const QByteArray& name)
+{
+    const QByteArray lower = name.trimmed().toLower();
+    return lower == "cookie" || lower == "set-cookie" || lower == "authorization"
+        || lower == "proxy-authorization";
+}
+
+QMap<QString, QString> maskParams(const QMap<QString, QString>& params)
+{
+    QMap<QString, QString> masked = params;
+    for (auto it = masked.begin(); it != masked.end(); ++it) {
+        if (isSecretName(it.key()))
+            it.value() = placeholder();
+    }
+    return masked;
+}
+
+QString paramsToLogString(const QMap<QString, QString>& params)
+{
+    return mapToString(maskParams(params));
+}
+
+QString maskQueryText(const QString& query)
+{
+    QStringList pieces = query.split(QLatin1Char('&'));
+    for (QString& piece : pieces) {
+        const int equals = piece.indexOf(QLatin1Char('='));
+        const QString rawName = equals < 0 ? piece : piece.left(equals);
+        QString name = rawName;
+        name.replace(QLatin1Char('+'), QLatin1Char(' '));
+        name = QUrl::fromPercentEncoding(name.toUtf8());
+        if (equals >= 0 && isSecretName(name))
+            piece = rawName + QLatin1Char('=') + placeholder();
+    }
+    return pieces.join(QLatin1Char('&'));
+}
+
+QString maskUrl(const QString& url)
+{
+    const int queryStart = url.indexOf(QLatin1Char('?'));
+    if (queryStart < 0)
+        return url;
+    int fragmentStart = url.indexOf(QLatin1Char('#'), queryStart);
+    if (fragmentStart < 0)
+        fragmentStart = url.size();
+    const QString query = url.mid(queryStart + 1, fragmentStart - queryStart - 1);
+    return url.left(queryStart + 1) + maskQueryText(query) + url.mid(fragmentStart);
+}
+
+QString maskResponseText(const QString& response, bool wholeReplyIsSecret)
+{
+    if (wholeReplyIsSecret)
+        return QStringLiteral("<hidden, %1 bytes>").arg(response.toUtf8().size());
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (document.isObject())
+            return QString::fromUtf8(
+                QJsonDocument(maskJsonObject(document.object())).toJson(QJsonDocument::Compact));
+        if (document.isArray())
+            return QString::fromUtf8(
+                QJsonDocument(maskJsonValue(document.array()).toArray()).toJson(QJsonDocument::Compact));
+    }
+    if (response.size() > kMaxLoggedPlainText)
+        return response.left(kMaxLoggedPlainText) + QStringLiteral("...<cut, %1 chars>").arg(response.size());
+    return response;
+}
+
+bool isCredentialReplyUrl(const QString& url)
+{
+    const QString path = QUrl(url, QUrl::TolerantMode).path();
+    const QString last = path.section(QLatin1Char('/'), -1).toLower();
+    return last == QLatin1String("login") || last == QLatin1String("classinfo")
+        || last == QLatin1String("getclassinfo") || last == QLatin1String("updatesdksig")
+        || last == QLatin1String("fastlandtoken");
+}
+
+} // namespace HttpLogMask

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+// Request and reply logging exists for diagnosis and must never carry credentials. These helpers
+// replace secret values with a fixed placeholder before anything reaches a log line or the action
+// log: request parameters, URL queries, cookie headers and the members of JSON replies.
+namespace HttpLogMask {
+
+// The text written in place of a secret value.
+QString placeholder();
+
+// True for a parameter, query item or JSON member whose value is a credential: passwords and their
+// hashes, tokens, signatures, channel keys, session ids and cookies (case-insensitive).
+bool isSecretName(const QString& name);
+
+// True for a header whose value is a credential (Cookie, Set-Cookie, Authorization).
+bool isSecretHeader(const QByteArray& name);
+
+// The parameters with secret values masked.
+QMap<QString, QString> maskParams(const QMap<QString, QString>& params);
+
+// The parameters as "key:%1, value:%2" per entry, in key order, joined with nothing between them,
+// secret values masked.
+QString paramsToLogString(const QMap<QString, QString>& params);
+
+// The URL with the values of secret query items masked; everything else is kept as it stands.
+QString maskUrl(const QString& url);
+
+// A form or query text ("a=1&password=x") with secret values masked.
+QString maskQueryText(const QString& query);
+
+// A reply text for the log: a JSON document with every secret member masked at any depth, or
+// "<hidden, N bytes>" when the whole reply is a credential. Text that is not JSON is kept, cut to a
+// bounded length.
+QString maskResponseText(const QString& response, bool wholeReplyIsSecret);
+
+// True when the last path segment of the URL names a reply that carries credentials as a whole
+// (login, class information, key renewal, fast-login token).
+bool isCredentialReplyUrl(const QString& url);
+
+} // namespace HttpLogMask

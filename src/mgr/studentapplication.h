@@ -1,0 +1,11 @@
+#pragma once
+
+#include "mgr/baseapplication.h"
+
+// The student role: the common managers, then the student's own; the student login window.
+class StudentApplication : public BaseApplication
+{
+public:
+    void init() override;
+    baseloginwidget* createLoginWidget() override;
+};

@@ -1,0 +1,92 @@
+#include "startup/testexitscript.h"
+
+#include "widget/login/baseloginwidget.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <QtDebug>
+
+namespace {
+const char* const kCodesVariable = "NORVALE_TEST_EXIT_CODES";
+const char* const kLogVariable = "NORVALE_TEST_CYCLE_LOG";
+
+bool loginWindowVisible()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible() && qobject_cast<baseloginwidget*>(window))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TestExitScript TestExitScript::fromEnvironment()
+{
+    TestExitScript script;
+    if (!qEnvironmentVariableIsSet(kCodesVariable))
+        return script;
+    const QStringList parts
+        = qEnvironmentVariable(kCodesVariable).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int code = part.trimmed().toInt(&ok);
+        if (ok)
+            script.m_codes.append(code);
+    }
+    script.m_logPath = qEnvironmentVariable(kLogVariable);
+    script.m_active = true;
+    return script;
+}
+
+void TestExitScript::startCycle(int cycle, int argumentCount)
+{
+    if (!m_active || m_codes.isEmpty())
+        return;
+    const int code = m_codes.takeFirst();
+    // Once the loop runs: the login window has been shown by then.
+    QTimer::singleShot(0, qApp, [this, cycle, argumentCount, code] {
+        appendLine(QStringLiteral("start pid=%1 cycle=%2 arguments=%3 loginWindow=%4")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(cycle)
+                       .arg(argumentCount - 1)
+                       .arg(loginWindowVisible() ? 1 : 0));
+        qInfo("test exit script: ending the loop with %d", code);
+        QCoreApplication::exit(code);
+    });
+}
+
+void TestExitScript::endCycle(int cycle, int exitCode)
+{
+    if (!m_active)
+        return;
+    appendLine(QStringLiteral("end pid=%1 cycle=%2 code=%3")
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(cycle)
+                   .arg(exitCode));
+}
+
+void TestExitScript::passRemainingCodesOn() const
+{
+    if (!m_active)
+        return;
+    QStringList rest;
+    for (int code : m_codes)
+        rest.append(QString::number(code));
+    qputenv(kCodesVariable, rest.join(QLatin1Char(',')).toLatin1());
+}
+
+void TestExitScript::appendLine(const QString& line) const
+{
+    if (m_logPath.isEmpty())
+        return;
+    QFile file(m_logPath);
+    if (!file.open(QIODevice::Append | QIODevice::Text)) {
+        qWarning("test exit script: cannot write %s", qUtf8Printable(m_logPath));
+        return;
+    }
+    file.write(line.toUtf8() + '\n');
+}

@@ -1,0 +1,6 @@
+#include "widget/login/studentloginwidget.h"
+
+studentloginwidget::studentloginwidget(QWidget* parent)
+    : baseloginwidget(parent)
+{
+}
