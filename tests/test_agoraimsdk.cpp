@@ -62,8 +62,8 @@ private slots:
     {
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
-        qputenv("NORVALE_MQTT_HOST", "127.0.0.1");
-        qputenv("NORVALE_MQTT_PORT", QByteArray::number(m_broker.port()));
+        qputenv("NORVALE_IM_MQTT_HOST", "127.0.0.1");
+        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
         m_sdk = Singleton<AgoraIMSdk>::instance();
         m_sdk->init();
         QVERIFY(m_sdk->hasSdk());
@@ -244,12 +244,12 @@ private slots:
 
     void aMissingSdkIsALoggedFailure()
     {
-        qputenv("NORVALE_APP_ID", "not-an-application-id");
+        qputenv("NORVALE_IM_APP_ID", "not-an-application-id");
         AgoraIMSdk wrapper;
         QTest::ignoreMessage(
             QtCriticalMsg, QRegularExpression(QStringLiteral("getAgoraSDKInstanceWin failed")));
         wrapper.init();
-        qunsetenv("NORVALE_APP_ID");
+        qunsetenv("NORVALE_IM_APP_ID");
         QVERIFY(!wrapper.hasSdk());
         QSignalSpy failed(&wrapper, &AgoraIMSdk::signal_onLoginFailed);
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("not available")));
@@ -268,6 +268,9 @@ private slots:
         // this one never logs in; it only has to start and end cleanly.
         wrapper->init();
         QVERIFY(wrapper->hasSdk());
+        QVERIFY(wrapper->isNetworkThreadRunning());
+        wrapper->stop();
+        QVERIFY(!wrapper->isNetworkThreadRunning());
         wrapper.reset();
     }
 };

@@ -106,8 +106,8 @@ private slots:
     {
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
-        qputenv("NORVALE_MQTT_HOST", "127.0.0.1");
-        qputenv("NORVALE_MQTT_PORT", QByteArray::number(m_broker.port()));
+        qputenv("NORVALE_IM_MQTT_HOST", "127.0.0.1");
+        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
         StudentLoginDataEntity login;
         login.id = kOwnUid;
         Singleton<StudentCurrentUser>::instance()->setLoginData(login);
@@ -318,7 +318,7 @@ private slots:
         MosquittoBroker gone;
         QString error;
         QVERIFY2(gone.start(&error), qPrintable(error));
-        qputenv("NORVALE_MQTT_PORT", QByteArray::number(gone.port()));
+        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(gone.port()));
         gone.stop();
         m_mqtt->destory();
         m_mqtt->init(kOwnUid);
@@ -328,7 +328,46 @@ private slots:
         QVERIFY(!m_mqtt->isDoingLogin());
         QVERIFY(!m_mqtt->isDoingLogout());
         QVERIFY(!m_mqtt->isLoginInFuture());
-        qputenv("NORVALE_MQTT_PORT", QByteArray::number(m_broker.port()));
+        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+    }
+
+    void anSslBrokerIsReachedOnlyWithItsTrustedCa_data()
+    {
+        QTest::addColumn<bool>("withCa");
+        QTest::newRow("trusted-ca") << true;
+        QTest::newRow("unknown-ca") << false;
+    }
+
+    void anSslBrokerIsReachedOnlyWithItsTrustedCa()
+    {
+        QFETCH(bool, withCa);
+        MosquittoBroker tlsBroker;
+        QString error;
+        QVERIFY2(tlsBroker.enableTls(&error), qPrintable(error));
+        QVERIFY2(tlsBroker.start(&error), qPrintable(error));
+        QVERIFY(tlsBroker.uri().startsWith(QLatin1String("ssl://")));
+        qputenv("NORVALE_IM_MQTT_SCHEME", "ssl");
+        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(tlsBroker.port()));
+        if (withCa)
+            qputenv("NORVALE_IM_MQTT_CA_FILE", tlsBroker.caFile().toUtf8());
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+        QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+        QSignalSpy failed(m_mqtt, &MqttImSdk::signal_loginFailure);
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedIn.count() + failed.count() == 1, 30000);
+        QCOMPARE(loggedIn.count(), withCa ? 1 : 0);
+        if (withCa) {
+            QSignalSpy joined(m_mqtt, &MqttImSdk::signal_joinChannelSuccess);
+            m_mqtt->joinChannel(kClassId, kOwnUid);
+            QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, 10000);
+            QVERIFY(leaveLesson());
+        }
+        qunsetenv("NORVALE_IM_MQTT_SCHEME");
+        qunsetenv("NORVALE_IM_MQTT_CA_FILE");
+        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
         m_mqtt->destory();
         m_mqtt->init(kOwnUid);
     }

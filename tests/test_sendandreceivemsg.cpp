@@ -114,8 +114,8 @@ private slots:
     {
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
-        qputenv("NORVALE_MQTT_HOST", "127.0.0.1");
-        qputenv("NORVALE_MQTT_PORT", QByteArray::number(m_broker.port()));
+        qputenv("NORVALE_IM_MQTT_HOST", "127.0.0.1");
+        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
 
         StudentLoginDataEntity login;
         login.id = kOwnUid;

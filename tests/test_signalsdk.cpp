@@ -139,9 +139,9 @@ private slots:
     {
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
-        qputenv("NORVALE_MQTT_HOST", "127.0.0.1");
-        qputenv("NORVALE_MQTT_PORT", QByteArray::number(m_broker.port()));
-        qputenv("NORVALE_APP_ID", kAppId);
+        qputenv("NORVALE_IM_MQTT_HOST", "127.0.0.1");
+        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
+        qputenv("NORVALE_IM_APP_ID", kAppId);
     }
 
     void theFactoryRefusesBadIdsAndServers_data()

@@ -99,17 +99,20 @@ bool MosquittoBroker::launch(quint16 port, QString* error)
         *error = QStringLiteral("cannot write %1").arg(configPath);
         return false;
     }
-    const QString text = QStringLiteral("listener %1 127.0.0.1\n"
-                                        "allow_anonymous true\n"
-                                        "set_tcp_nodelay true\n"
-                                        "persistence false\n"
-                                        "log_dest stdout\n"
-                                        "log_type error\n"
-                                        "log_type warning\n"
-                                        "log_type notice\n"
-                                        "log_type information\n"
-                                        "connection_messages true\n")
-                             .arg(port);
+    QString text = QStringLiteral("listener %1 127.0.0.1\n"
+                                  "allow_anonymous true\n"
+                                  "set_tcp_nodelay true\n"
+                                  "persistence false\n"
+                                  "log_dest stdout\n"
+                                  "log_type error\n"
+                                  "log_type warning\n"
+                                  "log_type notice\n"
+                                  "log_type information\n"
+                                  "connection_messages true\n")
+                       .arg(port);
+    if (!m_caFile.isEmpty()) {
+        text += QStringLiteral("cafile %1\ncertfile %2\nkeyfile %3\n").arg(m_caFile, m_certFile, m_keyFile);
+    }
     config.write(text.toUtf8());
     config.close();
 
@@ -172,7 +175,61 @@ bool MosquittoBroker::isRunning() const
 
 QString MosquittoBroker::uri() const
 {
-    return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port);
+    const QString scheme = m_caFile.isEmpty() ? QStringLiteral("tcp") : QStringLiteral("ssl");
+    return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(m_port);
+}
+
+bool MosquittoBroker::enableTls(QString* error)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty() || !m_dir.isValid()) {
+        if (error)
+            *error = QStringLiteral("openssl not found (install the Debian package openssl)");
+        return false;
+    }
+    const QString ca = m_dir.filePath(QStringLiteral("ca.crt"));
+    const QString caKey = m_dir.filePath(QStringLiteral("ca.key"));
+    const QString cert = m_dir.filePath(QStringLiteral("server.crt"));
+    const QString key = m_dir.filePath(QStringLiteral("server.key"));
+    const QString request = m_dir.filePath(QStringLiteral("server.csr"));
+    const QString extensions = m_dir.filePath(QStringLiteral("server.ext"));
+    QFile ext(extensions);
+    if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") < 0) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(extensions);
+        return false;
+    }
+    ext.close();
+    const QList<QStringList> steps = {
+        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out", ca, "-days", "2", "-subj",
+            "/CN=norvale test CA"},
+        {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request, "-subj", "/CN=127.0.0.1"},
+        {"x509", "-req", "-in", request, "-CA", ca, "-CAkey", caKey, "-CAcreateserial", "-out", cert, "-days",
+            "2", "-extfile", extensions},
+    };
+    for (const QStringList& arguments : steps) {
+        QProcess step;
+        step.setProcessChannelMode(QProcess::MergedChannels);
+        step.start(openssl, arguments);
+        if (!step.waitForFinished(30000) || step.exitStatus() != QProcess::NormalExit
+            || step.exitCode() != 0) {
+            if (error)
+                *error = QStringLiteral("openssl %1 failed: %2")
+                             .arg(arguments.first(), QString::fromUtf8(step.readAll()));
+            return false;
+        }
+    }
+    // The broker may read them after giving up root for its own user.
+    for (const QString& path : {ca, cert, key})
+        QFile::setPermissions(
+            path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(m_dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther);
+    m_caFile = ca;
+    m_certFile = cert;
+    m_keyFile = key;
+    return true;
 }
 
 QString MosquittoBroker::output() const

@@ -16,6 +16,12 @@ public:
     MosquittoBroker(const MosquittoBroker&) = delete;
     MosquittoBroker& operator=(const MosquittoBroker&) = delete;
 
+    // Makes the broker speak TLS only (call before start): a throw-away CA and a server certificate
+    // for 127.0.0.1 are made with the openssl program. uri() then begins with "ssl://".
+    bool enableTls(QString* error = nullptr);
+    // The PEM file of the CA that signed the server certificate (empty without TLS).
+    QString caFile() const { return m_caFile; }
+
     // Starts the broker; false (with the reason in error) when it could not be made to listen
     // within a few seconds.
     bool start(QString* error = nullptr);
@@ -44,4 +50,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     mutable QString m_output;
+    QString m_caFile;
+    QString m_certFile;
+    QString m_keyFile;
 };

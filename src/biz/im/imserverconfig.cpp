@@ -1,21 +1,9 @@
 #include "biz/im/imserverconfig.h"
 
-#include "utility/settingsutil.h"
+#include "biz/httpapi/baseapis.h"
+#include "utility/startupconfig.h"
 
 #include <QDebug>
-
-namespace {
-// The build's server environment: 2 production, 0 the LAN test servers.
-constexpr int kServerEnvironment = 2;
-} // namespace
-
-QString ImServerConfig::configValue(const char* environmentName, const char* settingsKey)
-{
-    const QString fromEnvironment = qEnvironmentVariable(environmentName).trimmed();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return SettingsUtil::value(QLatin1String(settingsKey)).toString().trimmed();
-}
 
 QString ImServerConfig::defaultMqttHost(int serverEnvironment)
 {
@@ -31,7 +19,7 @@ QString ImServerConfig::defaultMqttHost(int serverEnvironment)
 
 QString ImServerConfig::mqttScheme()
 {
-    const QString scheme = configValue("NORVALE_MQTT_SCHEME", "im/mqttScheme").toLower();
+    const QString scheme = StartupConfig::value(QStringLiteral("im/mqtt_scheme")).trimmed().toLower();
     if (scheme.isEmpty() || scheme == QLatin1String("tcp"))
         return QStringLiteral("tcp");
     if (scheme == QLatin1String("ssl"))
@@ -42,19 +30,15 @@ QString ImServerConfig::mqttScheme()
 
 QString ImServerConfig::mqttHost()
 {
-    const QString host = configValue("NORVALE_MQTT_HOST", "im/mqttHost");
-    return host.isEmpty() ? defaultMqttHost(kServerEnvironment) : host;
+    const QString host = StartupConfig::value(QStringLiteral("im/mqtt_host")).trimmed();
+    return host.isEmpty() ? defaultMqttHost(BaseApis::getServerEnvironment()) : host;
 }
 
 int ImServerConfig::mqttPort()
 {
-    const QString text = configValue("NORVALE_MQTT_PORT", "im/mqttPort");
-    if (text.isEmpty())
-        return kDefaultMqttPort;
-    bool ok = false;
-    const int port = text.toInt(&ok);
-    if (!ok || port <= 0 || port > 65535) {
-        qWarning() << "invalid MQTT port" << text << "- using" << kDefaultMqttPort;
+    const int port = StartupConfig::intValue(QStringLiteral("im/mqtt_port"), kDefaultMqttPort);
+    if (port <= 0 || port > 65535) {
+        qWarning() << "invalid MQTT port" << port << "- using" << kDefaultMqttPort;
         return kDefaultMqttPort;
     }
     return port;
@@ -70,12 +54,12 @@ QString ImServerConfig::mqttServerUri()
 
 QString ImServerConfig::mqttCaFile()
 {
-    return configValue("NORVALE_MQTT_CA_FILE", "im/mqttCaFile");
+    return StartupConfig::value(QStringLiteral("im/mqtt_ca_file")).trimmed();
 }
 
 QString ImServerConfig::signalServerUri()
 {
-    const QString uri = configValue("NORVALE_SIGNAL_URI", "im/signalUri");
+    const QString uri = StartupConfig::value(QStringLiteral("im/signal_uri")).trimmed();
     if (!uri.isEmpty())
         return uri;
     const QString host = mqttHost();
@@ -84,6 +68,6 @@ QString ImServerConfig::signalServerUri()
 
 QString ImServerConfig::appId()
 {
-    const QString id = configValue("NORVALE_APP_ID", "im/appId");
+    const QString id = StartupConfig::value(QStringLiteral("im/app_id")).trimmed();
     return id.isEmpty() ? QLatin1String(kDefaultAppId) : id;
 }

@@ -29,13 +29,20 @@ AgoraIMSdk::AgoraIMSdk()
 AgoraIMSdk::~AgoraIMSdk()
 {
     // The loop must end and its thread be joined before the SDK and the managers it calls go away.
+    stop();
+    m_sdk.reset();
+}
+
+void AgoraIMSdk::stop()
+{
     if (m_sdk) {
         m_sdk->registerCallback(nullptr);
         m_sdk->stop();
     }
-    if (m_networkThread.isRunning())
+    if (m_networkThread.isRunning()) {
+        qInfo() << "stopping the signalling network thread";
         m_networkThread.wait();
-    m_sdk.reset();
+    }
 }
 
 void AgoraIMSdk::init()

@@ -46,8 +46,12 @@ public:
 
     // On the network thread: runs the SDK's loop until the wrapper ends.
     void runNetworkThread();
+    // Ends the SDK's network loop and joins its thread (before the process ends; also done by the
+    // destructor). Signalling is unavailable afterwards.
+    void stop();
 
     bool hasSdk() const { return m_sdk != nullptr; }
+    bool isNetworkThreadRunning() const { return m_networkThread.isRunning(); }
     agora_sdk_win::IAgoraAPI* sdk() const { return m_sdk.get(); }
     QByteArray appId() const { return m_appId; }
 
