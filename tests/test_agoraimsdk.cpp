@@ -9,14 +9,6 @@
 #include <QtTest>
 
 namespace {
-QJsonObject command(const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields = {})
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("cmd"), name);
-    for (const auto& field : fields)
-        object.insert(field.first, field.second);
-    return object;
-}
 
 const QString kChannel = QStringLiteral("lesson-7001");
 const QString kOwnAccount = QStringLiteral("1001");
@@ -33,16 +25,7 @@ private:
 
     bool startPeer(ImPeer& peer, const QString& account, bool join)
     {
-        if (!peer.start())
-            return false;
-        peer.send(command(QStringLiteral("sig.init")));
-        peer.send(command(QStringLiteral("sig.login"), {{"uid", account}, {"token", "signalling-key"}}));
-        if (peer.waitFor(QStringLiteral("sig.loginSuccess")).name.isEmpty())
-            return false;
-        if (!join)
-            return true;
-        peer.send(command(QStringLiteral("sig.join"), {{"channel", kChannel}}));
-        return !peer.waitFor(QStringLiteral("sig.channelJoined")).name.isEmpty();
+        return peer.start() && peer.enterSignalling(account, join ? kChannel : QString());
     }
 
     // Logs this process in and joins the lesson's channel (again, if needed).
@@ -62,8 +45,7 @@ private slots:
     {
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
-        qputenv("NORVALE_IM_MQTT_HOST", "127.0.0.1");
-        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
+        m_broker.exportToEnvironment();
         m_sdk = Singleton<AgoraIMSdk>::instance();
         m_sdk->init();
         QVERIFY(m_sdk->hasSdk());
@@ -125,7 +107,7 @@ private slots:
         QCOMPARE(confirmed.first().at(0).toString(), msgId);
 
         QSignalSpy incoming(m_sdk, &AgoraIMSdk::signal_onMessageChannelReceive);
-        peer.send(command(QStringLiteral("sig.send"), {{"text", "from the peer"}}));
+        peer.send(ImPeer::command(QStringLiteral("sig.send"), {{"text", "from the peer"}}));
         QTRY_VERIFY_WITH_TIMEOUT(!incoming.isEmpty(), 10000);
         QCOMPARE(incoming.first().at(1).toString(), QStringLiteral("2002"));
         QCOMPARE(incoming.first().at(2).toString(), QStringLiteral("from the peer"));
@@ -133,7 +115,7 @@ private slots:
         QCOMPARE(incoming.count(), 1);
 
         QSignalSpy userLeft(m_sdk, &AgoraIMSdk::signal_onChannelUserLeaved);
-        peer.send(command(QStringLiteral("sig.leave")));
+        peer.send(ImPeer::command(QStringLiteral("sig.leave")));
         QTRY_VERIFY_WITH_TIMEOUT(!userLeft.isEmpty(), 10000);
         QCOMPARE(userLeft.first().at(0).toString(), QStringLiteral("2002"));
     }

@@ -18,15 +18,6 @@ const QString kClassId = QStringLiteral("7001");
 const QString kOwnUid = QStringLiteral("1001");
 const QString kSecret = QStringLiteral("phpsessid-0f1e2d3c4b5a");
 
-QJsonObject command(const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields = {})
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("cmd"), name);
-    for (const auto& field : fields)
-        object.insert(field.first, field.second);
-    return object;
-}
-
 int typeOf(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("type")).toInt();
@@ -52,19 +43,8 @@ private:
     {
         if (!peer.start())
             return false;
-        peer.send(command(QStringLiteral("user"), {{"uid", uid}, {"classId", kClassId}}));
-        peer.send(command(QStringLiteral("mqtt.init"), {{"uid", uid}}));
-        peer.send(
-            command(QStringLiteral("mqtt.login"), {{"classId", kClassId}, {"uid", uid}, {"password", "x"}}));
-        if (peer.waitFor(QStringLiteral("mqtt.loginSuccess")).name.isEmpty())
-            return false;
-        peer.send(command(QStringLiteral("mqtt.join"), {{"classId", kClassId}, {"uid", uid}}));
-        return peer.waitFor(QStringLiteral("mqtt.joinChannelSuccess"), 10000,
-                       [&peer](const ImPeer::Event&) {
-                           return peer.events(QStringLiteral("mqtt.joinChannelSuccess")).size() == 2;
-                       })
-                   .name.size()
-            > 0;
+        peer.setUser(uid, kClassId);
+        return peer.enterMqttLesson(uid, kClassId);
     }
 
     // Logs this client in and joins the lesson, unless it already is.
@@ -106,8 +86,7 @@ private slots:
     {
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
-        qputenv("NORVALE_IM_MQTT_HOST", "127.0.0.1");
-        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
+        m_broker.exportToEnvironment();
         StudentLoginDataEntity login;
         login.id = kOwnUid;
         Singleton<StudentCurrentUser>::instance()->setLoginData(login);
@@ -318,7 +297,7 @@ private slots:
         MosquittoBroker gone;
         QString error;
         QVERIFY2(gone.start(&error), qPrintable(error));
-        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(gone.port()));
+        gone.exportToEnvironment();
         gone.stop();
         m_mqtt->destory();
         m_mqtt->init(kOwnUid);
@@ -328,7 +307,7 @@ private slots:
         QVERIFY(!m_mqtt->isDoingLogin());
         QVERIFY(!m_mqtt->isDoingLogout());
         QVERIFY(!m_mqtt->isLoginInFuture());
-        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
+        m_broker.exportToEnvironment();
         m_mqtt->destory();
         m_mqtt->init(kOwnUid);
     }
@@ -349,7 +328,7 @@ private slots:
         QVERIFY2(tlsBroker.start(&error), qPrintable(error));
         QVERIFY(tlsBroker.uri().startsWith(QLatin1String("ssl://")));
         qputenv("NORVALE_IM_MQTT_SCHEME", "ssl");
-        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(tlsBroker.port()));
+        tlsBroker.exportToEnvironment();
         if (withCa)
             qputenv("NORVALE_IM_MQTT_CA_FILE", tlsBroker.caFile().toUtf8());
         m_mqtt->destory();
@@ -367,7 +346,7 @@ private slots:
         }
         qunsetenv("NORVALE_IM_MQTT_SCHEME");
         qunsetenv("NORVALE_IM_MQTT_CA_FILE");
-        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
+        m_broker.exportToEnvironment();
         m_mqtt->destory();
         m_mqtt->init(kOwnUid);
     }

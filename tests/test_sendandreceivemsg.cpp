@@ -24,15 +24,6 @@ const QString kClassId = QStringLiteral("7001");
 const QString kOwnUid = QStringLiteral("1001");
 const QString kTeacherUid = QStringLiteral("2002");
 
-QJsonObject command(const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields = {})
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("cmd"), name);
-    for (const auto& field : fields)
-        object.insert(field.first, field.second);
-    return object;
-}
-
 // Records, in order, the names of the signals a message layer emits.
 class SignalLog : public QObject
 {
@@ -90,23 +81,8 @@ private:
     {
         if (!peer.start())
             return false;
-        peer.send(command(QStringLiteral("user"), {{"uid", uid}, {"classId", kClassId}}));
-        peer.send(command(QStringLiteral("sig.init")));
-        peer.send(command(QStringLiteral("sig.login"), {{"uid", uid}, {"token", "key"}}));
-        peer.send(command(QStringLiteral("mqtt.init"), {{"uid", uid}}));
-        peer.send(
-            command(QStringLiteral("mqtt.login"), {{"classId", kClassId}, {"uid", uid}, {"password", "x"}}));
-        if (peer.waitFor(QStringLiteral("sig.loginSuccess")).name.isEmpty()
-            || peer.waitFor(QStringLiteral("mqtt.loginSuccess")).name.isEmpty())
-            return false;
-        peer.send(command(QStringLiteral("sig.join"), {{"channel", kClassId}}));
-        peer.send(command(QStringLiteral("mqtt.join"), {{"classId", kClassId}, {"uid", uid}}));
-        return !peer.waitFor(QStringLiteral("sig.channelJoined")).name.isEmpty()
-            && !peer.waitFor(QStringLiteral("mqtt.joinChannelSuccess"), 10000,
-                        [&peer](const ImPeer::Event&) {
-                            return peer.events(QStringLiteral("mqtt.joinChannelSuccess")).size() == 2;
-                        })
-                    .name.isEmpty();
+        peer.setUser(uid, kClassId);
+        return peer.enterSignalling(uid, kClassId) && peer.enterMqttLesson(uid, kClassId);
     }
 
 private slots:
@@ -114,8 +90,7 @@ private slots:
     {
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
-        qputenv("NORVALE_IM_MQTT_HOST", "127.0.0.1");
-        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
+        m_broker.exportToEnvironment();
 
         StudentLoginDataEntity login;
         login.id = kOwnUid;
@@ -298,8 +273,8 @@ private slots:
         QVERIFY2(startPeer(teacher, kTeacherUid), qPrintable(teacher.errors()));
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
         LogCapture logs;
-        teacher.send(
-            command(QStringLiteral("msg.text"), {{"content", "good morning"}, {"sender", kTeacherUid}}));
+        teacher.send(ImPeer::command(
+            QStringLiteral("msg.text"), {{"content", "good morning"}, {"sender", kTeacherUid}}));
         const QString uuid = teacher.waitFor(QStringLiteral("reply")).args.at(1).toString();
         QCOMPARE(uuid.size(), 36);
         QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 10000);

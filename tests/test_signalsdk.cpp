@@ -105,25 +105,9 @@ struct Session
     std::unique_ptr<QThread> loop;
 };
 
-QJsonObject command(const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields = {})
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("cmd"), name);
-    for (const auto& field : fields)
-        object.insert(field.first, field.second);
-    return object;
-}
-
 bool startPeer(ImPeer& peer, const QString& account, const QString& channel)
 {
-    if (!peer.start())
-        return false;
-    peer.send(command(QStringLiteral("sig.init")));
-    peer.send(command(QStringLiteral("sig.login"), {{"uid", account}, {"token", "key"}}));
-    if (peer.waitFor(QStringLiteral("sig.loginSuccess")).name.isEmpty())
-        return false;
-    peer.send(command(QStringLiteral("sig.join"), {{"channel", channel}}));
-    return !peer.waitFor(QStringLiteral("sig.channelJoined")).name.isEmpty();
+    return peer.start() && peer.enterSignalling(account, channel);
 }
 } // namespace
 
@@ -139,8 +123,7 @@ private slots:
     {
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
-        qputenv("NORVALE_IM_MQTT_HOST", "127.0.0.1");
-        qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_broker.port()));
+        m_broker.exportToEnvironment();
         qputenv("NORVALE_IM_APP_ID", kAppId);
     }
 
@@ -229,7 +212,7 @@ private slots:
         ImPeer peer;
         QVERIFY2(
             startPeer(peer, QStringLiteral("5005"), QStringLiteral("room-2")), qPrintable(peer.errors()));
-        peer.send(command(QStringLiteral("sig.send"), {{"text", "after restart"}}));
+        peer.send(ImPeer::command(QStringLiteral("sig.send"), {{"text", "after restart"}}));
         QTRY_VERIFY_WITH_TIMEOUT(
             session.recorder.has(QStringLiteral("channelMessage:5005,after restart")), 10000);
     }

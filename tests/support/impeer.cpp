@@ -23,6 +23,46 @@ bool ImPeer::start()
     return !waitFor(QStringLiteral("ready"), 20000).name.isEmpty();
 }
 
+QJsonObject ImPeer::command(const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("cmd"), name);
+    for (const auto& field : fields)
+        object.insert(field.first, field.second);
+    return object;
+}
+
+void ImPeer::setUser(const QString& uid, const QString& classId)
+{
+    send(command(QStringLiteral("user"), {{"uid", uid}, {"classId", classId}}));
+}
+
+bool ImPeer::enterSignalling(const QString& account, const QString& channel)
+{
+    send(command(QStringLiteral("sig.init")));
+    send(command(QStringLiteral("sig.login"), {{"uid", account}, {"token", "signalling-key"}}));
+    if (waitFor(QStringLiteral("sig.loginSuccess")).name.isEmpty())
+        return false;
+    if (channel.isEmpty())
+        return true;
+    send(command(QStringLiteral("sig.join"), {{"channel", channel}}));
+    return !waitFor(QStringLiteral("sig.channelJoined")).name.isEmpty();
+}
+
+bool ImPeer::enterMqttLesson(const QString& uid, const QString& classId)
+{
+    send(command(QStringLiteral("mqtt.init"), {{"uid", uid}}));
+    send(
+        command(QStringLiteral("mqtt.login"), {{"classId", classId}, {"uid", uid}, {"password", "session"}}));
+    if (waitFor(QStringLiteral("mqtt.loginSuccess")).name.isEmpty())
+        return false;
+    send(command(QStringLiteral("mqtt.join"), {{"classId", classId}, {"uid", uid}}));
+    // One success per subscription: the own peer topic and the class topic.
+    return !waitFor(QStringLiteral("mqtt.joinChannelSuccess"), 10000, [this](const Event&) {
+        return events(QStringLiteral("mqtt.joinChannelSuccess")).size() == 2;
+    }).name.isEmpty();
+}
+
 void ImPeer::send(const QJsonObject& command)
 {
     if (!m_process)

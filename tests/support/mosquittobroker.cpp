@@ -1,9 +1,11 @@
 #include "support/mosquittobroker.h"
 
+#include "support/localhttpserver.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -33,16 +35,6 @@ QString MosquittoBroker::executable()
     return found;
 }
 
-quint16 MosquittoBroker::pickFreePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 bool MosquittoBroker::start(QString* error)
 {
     if (isRunning())
@@ -50,7 +42,7 @@ bool MosquittoBroker::start(QString* error)
     QString lastError;
     // Another process may take the probed port before the broker binds it: try a few ports.
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        const quint16 port = pickFreePort();
+        const quint16 port = LocalHttpServer::unusedPort();
         if (port == 0) {
             lastError = QStringLiteral("no free loopback port");
             continue;
@@ -166,6 +158,12 @@ void MosquittoBroker::stop()
     }
     m_output += QString::fromUtf8(m_process->readAll());
     m_process.reset();
+}
+
+void MosquittoBroker::exportToEnvironment() const
+{
+    qputenv("NORVALE_IM_MQTT_HOST", host().toUtf8());
+    qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_port));
 }
 
 bool MosquittoBroker::isRunning() const

@@ -30,6 +30,10 @@ public:
     // Starts it again on the same port (clients see their connection lost, then may reconnect).
     bool restart(QString* error = nullptr);
 
+    // Points this process's transports (and the child processes it starts) at this broker: the
+    // start-up settings im/mqtt_host and im/mqtt_port through their environment variables.
+    void exportToEnvironment() const;
+
     bool isRunning() const;
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
@@ -44,7 +48,6 @@ public:
 private:
     bool launch(quint16 port, QString* error);
     bool waitUntilAccepting(int timeoutMs) const;
-    static quint16 pickFreePort();
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;

@@ -13,6 +13,17 @@ AgoraMsgMgr::AgoraMsgMgr(AgoraIMSdk* owner)
 
 AgoraMsgMgr::~AgoraMsgMgr() = default;
 
+AgoraMsgRecord AgoraMsgMgr::keepRecord(const QString& peerId, const QString& text)
+{
+    AgoraMsgRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithBraces);
+    record.peerId = peerId;
+    record.content = text;
+    record.timestamp = QDateTime::currentMSecsSinceEpoch();
+    m_records.insert(record.id, record);
+    return record;
+}
+
 QString AgoraMsgMgr::sendChannelMsg(const QString& text)
 {
     const QString channelId = m_owner->getChannelId();
@@ -20,12 +31,7 @@ QString AgoraMsgMgr::sendChannelMsg(const QString& text)
         qCritical() << "not in channel";
         return QString();
     }
-    AgoraMsgRecord record;
-    record.id = QUuid::createUuid().toString(QUuid::WithBraces);
-    record.peerId = channelId;
-    record.content = text;
-    record.timestamp = QDateTime::currentMSecsSinceEpoch();
-    m_records.insert(record.id, record);
+    const AgoraMsgRecord record = keepRecord(channelId, text);
     const QByteArray channel = channelId.toUtf8();
     const QByteArray message = text.toUtf8();
     const QByteArray id = record.id.toUtf8();
@@ -37,12 +43,7 @@ QString AgoraMsgMgr::sendChannelMsg(const QString& text)
 
 QString AgoraMsgMgr::sendPeerMsg(const QString& peerId, const QString& text)
 {
-    AgoraMsgRecord record;
-    record.id = QUuid::createUuid().toString(QUuid::WithBraces);
-    record.peerId = peerId;
-    record.content = text;
-    record.timestamp = QDateTime::currentMSecsSinceEpoch();
-    m_records.insert(record.id, record);
+    const AgoraMsgRecord record = keepRecord(peerId, text);
     const QByteArray peer = peerId.toUtf8();
     const QByteArray message = text.toUtf8();
     const QByteArray id = record.id.toUtf8();

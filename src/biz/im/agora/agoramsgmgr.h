@@ -25,6 +25,9 @@ public:
     void onMessagePeerReceive(const QString& peerId, const QString& msg);
 
 private:
+    // A new record (fresh braced id, the time now) kept under its id.
+    AgoraMsgRecord keepRecord(const QString& peerId, const QString& text);
+
     AgoraIMSdk* m_owner;
     QMap<QString, AgoraMsgRecord> m_records;
 };

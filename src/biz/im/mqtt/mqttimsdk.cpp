@@ -487,32 +487,18 @@ void MqttImSdk::joinChannel(const QString& classId, const QString& uid)
 
 void MqttImSdk::subscribe(const QString& topic)
 {
-    const QByteArray topicBytes = topic.toUtf8();
-    auto* request = new Request {m_context, topic};
-    int rc = MQTTASYNC_FAILURE;
-    if (m_client && m_context) {
-        {
-            QMutexLocker locker(&m_context->mutex);
-            m_context->requests.insert(request);
-        }
-        MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-        options.onSuccess = &onSubscribeSuccess;
-        options.onFailure = &onSubscribeFailure;
-        options.context = request;
-        rc = MQTTAsync_subscribe(m_client, topicBytes.constData(), kQos, &options);
-        if (rc != MQTTASYNC_SUCCESS) {
-            QMutexLocker locker(&m_context->mutex);
-            m_context->requests.erase(request);
-        }
-    }
-    if (rc != MQTTASYNC_SUCCESS) {
-        delete request;
-        qCritical() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
-    }
+    topicRequest(topic, true);
 }
 
 void MqttImSdk::unsubscribe(const QString& topic)
 {
+    topicRequest(topic, false);
+}
+
+void MqttImSdk::topicRequest(const QString& topic, bool subscribing)
+{
+    // The topic travels with the request, so its completion reports the topic it was made for even
+    // when classId or uid have changed since.
     const QByteArray topicBytes = topic.toUtf8();
     auto* request = new Request {m_context, topic};
     int rc = MQTTASYNC_FAILURE;
@@ -522,19 +508,23 @@ void MqttImSdk::unsubscribe(const QString& topic)
             m_context->requests.insert(request);
         }
         MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-        options.onSuccess = &onUnsubscribeSuccess;
-        options.onFailure = &onUnsubscribeFailure;
+        options.onSuccess = subscribing ? &onSubscribeSuccess : &onUnsubscribeSuccess;
+        options.onFailure = subscribing ? &onSubscribeFailure : &onUnsubscribeFailure;
         options.context = request;
-        rc = MQTTAsync_unsubscribe(m_client, topicBytes.constData(), &options);
+        rc = subscribing ? MQTTAsync_subscribe(m_client, topicBytes.constData(), kQos, &options)
+                         : MQTTAsync_unsubscribe(m_client, topicBytes.constData(), &options);
         if (rc != MQTTASYNC_SUCCESS) {
             QMutexLocker locker(&m_context->mutex);
             m_context->requests.erase(request);
         }
     }
-    if (rc != MQTTASYNC_SUCCESS) {
-        delete request;
+    if (rc == MQTTASYNC_SUCCESS)
+        return;
+    delete request;
+    if (subscribing)
+        qCritical() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
+    else
         qCritical() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1, topic:%2").arg(rc).arg(topic);
-    }
 }
 
 void MqttImSdk::slot_joinChannelSuccess(QString topic)

@@ -103,6 +103,7 @@ private:
     void loginImpl();
     void subscribe(const QString& topic);
     void unsubscribe(const QString& topic);
+    void topicRequest(const QString& topic, bool subscribing);
     QString buildPresence(int type) const;
     QString flagsText() const;
     void connectInternalSignals();

@@ -335,41 +335,25 @@ void SignalClient::doLeave(const QString& channelId)
 
 void SignalClient::doSendPeer(const QString& account, const QByteArray& message, const QByteArray& messageId)
 {
-    ICallBack* cb = callback();
-    int code = 0;
-    if (m_state != State::LoggedIn)
-        code = MESSAGE_E_NOT_LOGGED_IN;
-    else if (!isSafeTopicLevel(account))
-        code = MESSAGE_E_INVALID_TARGET;
-    else if (unsigned(message.size()) > kMaxMessageBytes)
-        code = MESSAGE_E_TOO_LONG;
-    int token = 0;
-    if (code == 0) {
-        QJsonObject object;
-        object.insert(QStringLiteral("from"), m_account);
-        object.insert(QStringLiteral("uid"), double(m_uid));
-        object.insert(QStringLiteral("msg"), text(message));
-        if (publish(topicRoot() + QStringLiteral("/peer/") + account, object, 1, &token)
-            != MQTTCLIENT_SUCCESS)
-            code = MESSAGE_E_NET;
-    }
-    if (code != 0) {
-        if (cb)
-            cb->onMessageSendError(messageId.constData(), unsigned(messageId.size()), code);
-        return;
-    }
-    m_pendingSends.insert(token, messageId);
+    const int code = !isSafeTopicLevel(account) ? MESSAGE_E_INVALID_TARGET : 0;
+    sendMessage(topicRoot() + QStringLiteral("/peer/") + account, code, message, messageId);
 }
 
 void SignalClient::doSendChannel(
     const QString& channelId, const QByteArray& message, const QByteArray& messageId)
 {
-    ICallBack* cb = callback();
+    const int code = channelId.isEmpty() || channelId != m_channel ? MESSAGE_E_NOT_IN_CHANNEL : 0;
+    sendMessage(channelTopic(channelId, "msg"), code, message, messageId);
+}
+
+void SignalClient::sendMessage(
+    const QString& topic, int targetError, const QByteArray& message, const QByteArray& messageId)
+{
     int code = 0;
     if (m_state != State::LoggedIn)
         code = MESSAGE_E_NOT_LOGGED_IN;
-    else if (channelId.isEmpty() || channelId != m_channel)
-        code = MESSAGE_E_NOT_IN_CHANNEL;
+    else if (targetError != 0)
+        code = targetError;
     else if (unsigned(message.size()) > kMaxMessageBytes)
         code = MESSAGE_E_TOO_LONG;
     int token = 0;
@@ -379,11 +363,11 @@ void SignalClient::doSendChannel(
         object.insert(QStringLiteral("uid"), double(m_uid));
         object.insert(QStringLiteral("session"), m_session);
         object.insert(QStringLiteral("msg"), text(message));
-        if (publish(channelTopic(channelId, "msg"), object, 1, &token) != MQTTCLIENT_SUCCESS)
+        if (publish(topic, object, 1, &token) != MQTTCLIENT_SUCCESS)
             code = MESSAGE_E_NET;
     }
     if (code != 0) {
-        if (cb)
+        if (ICallBack* cb = callback())
             cb->onMessageSendError(messageId.constData(), unsigned(messageId.size()), code);
         return;
     }

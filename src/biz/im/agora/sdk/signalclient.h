@@ -90,6 +90,9 @@ private:
     void doLeave(const QString& channelId);
     void doSendPeer(const QString& account, const QByteArray& text, const QByteArray& messageId);
     void doSendChannel(const QString& channelId, const QByteArray& text, const QByteArray& messageId);
+    // Publishes one message (or reports targetError, or another refusal) under messageId.
+    void sendMessage(
+        const QString& topic, int targetError, const QByteArray& text, const QByteArray& messageId);
 
     int connectSession(); // MQTT connect code, 0 on success
     bool subscribeChannel(const QString& channelId);
