@@ -3,7 +3,7 @@
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "support/impeer.h"
-#include "support/logcapture.h"
+#include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
 #include "utility/userlist.h"
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(raw.subscribe(QStringLiteral("tp/mirelo/signal/p2p/#")));
         QSignalSpy arrived(m_mqtt, &MqttImSdk::signal_messageArrived);
         QSignalSpy joined(m_mqtt, &MqttImSdk::signal_channelUserJoined);
-        LogCapture logs;
+        MessageCapture logs;
         const QString forged = QStringLiteral("{\"sender\":\"x/+/#\",\"type\":111,\"uuid\":\"u-forged\"}");
         QVERIFY(raw.publish(m_mqtt->classTopic(), forged));
         QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("sender is not a valid uid")), 5000);
@@ -353,12 +353,12 @@ private slots:
 
     void theBrokerPasswordNeverReachesALog()
     {
-        LogCapture logs;
+        MessageCapture logs;
         QVERIFY(enterLesson());
         m_mqtt->sendMsg(QStringLiteral("{}"));
         QVERIFY(leaveLesson());
         QVERIFY(logs.contains(QStringLiteral("connectMqtt")));
-        for (const QString& line : logs.lines())
+        for (const QString& line : logs.messages())
             QVERIFY2(!line.contains(kSecret), qPrintable(line));
     }
 };

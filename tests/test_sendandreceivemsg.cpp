@@ -6,8 +6,8 @@
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "support/impeer.h"
-#include "support/logcapture.h"
 #include "support/loopbackengine.h"
+#include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
 #include "utility/userlist.h"
@@ -20,6 +20,14 @@
 #include <QtTest>
 
 namespace {
+// How many captured log lines contain part.
+int linesContaining(const MessageCapture& logs, const QString& part)
+{
+    const QStringList lines = logs.messages();
+    return int(std::count_if(
+        lines.cbegin(), lines.cend(), [&part](const QString& line) { return line.contains(part); }));
+}
+
 const QString kClassId = QStringLiteral("7001");
 const QString kOwnUid = QStringLiteral("1001");
 const QString kTeacherUid = QStringLiteral("2002");
@@ -172,14 +180,14 @@ private slots:
         QFETCH(int, type);
         QFETCH(QStringList, signalNames);
         SignalLog log(m_layer);
-        LogCapture logs;
+        MessageCapture logs;
         const QString text = fromTeacher(static_cast<IMMsgType>(type));
         m_layer->receiveMsg(text);
         // The capability signal comes first for every accepted message built by this program.
         QCOMPARE(log.names, QStringList {QStringLiteral("signal_receiveVideoLocalCapability")} + signalNames);
         QVERIFY(m_layer->hasReceivedUuid(
             QJsonDocument::fromJson(text.toUtf8()).object().value("uuid").toString()));
-        QCOMPARE(logs.count(QStringLiteral("<AppRestart> msgtype:602")), type == 602 ? 1 : 0);
+        QCOMPARE(linesContaining(logs, QStringLiteral("<AppRestart> msgtype:602")), type == 602 ? 1 : 0);
     }
 
     void filtersDropOwnRepeatedAndOtherLessonsMessages_data()
@@ -213,11 +221,11 @@ private slots:
         if (firstCopySignals)
             QCOMPARE(pages.first().at(0).value<ImMsgInfo>().uid, kTeacherUid);
         QCOMPARE(m_layer->hasReceivedUuid(uuid), remembered);
-        LogCapture logs;
+        MessageCapture logs;
         m_layer->receiveMsg(text);
         QCOMPARE(pages.count(), firstCopySignals + secondCopySignals);
         if (firstCopySignals && !secondCopySignals)
-            QCOMPARE(logs.count(QStringLiteral("already received msg. uuid:") + uuid), 1);
+            QCOMPARE(linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1);
     }
 
     void textThatIsNotAnEnvelopeEmitsNothingTyped()
@@ -232,14 +240,14 @@ private slots:
     {
         const QString text = fromTeacher(IMMsgType::Text);
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
-        LogCapture logs;
+        MessageCapture logs;
         m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
         m_layer->slot_receiveMqttMsg(text);
         QVariantMap stream;
         stream.insert(QStringLiteral("message"), text);
         ZoLiveUtils::instance()->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(stream));
         QCOMPARE(texts.count(), 1);
-        QCOMPARE(logs.count(QStringLiteral("already received msg. uuid:")), 2);
+        QCOMPARE(linesContaining(logs, QStringLiteral("already received msg. uuid:")), 2);
     }
 
     void aWronglyTypedStreamEventIsLoggedAndDropped()
@@ -272,7 +280,7 @@ private slots:
         ImPeer teacher;
         QVERIFY2(startPeer(teacher, kTeacherUid), qPrintable(teacher.errors()));
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
-        LogCapture logs;
+        MessageCapture logs;
         teacher.send(ImPeer::command(
             QStringLiteral("msg.text"), {{"content", "good morning"}, {"sender", kTeacherUid}}));
         const QString uuid = teacher.waitFor(QStringLiteral("reply")).args.at(1).toString();
@@ -281,7 +289,8 @@ private slots:
         QCOMPARE(texts.first().at(0).value<ImMsgInfo>().uid, kTeacherUid);
         QCOMPARE(texts.first().at(1).value<TextMessage>().content, QStringLiteral("good morning"));
         // The second copy arrives and is dropped as repeated.
-        QTRY_COMPARE_WITH_TIMEOUT(logs.count(QStringLiteral("already received msg. uuid:") + uuid), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1, 10000);
         QCOMPARE(texts.count(), 1);
     }
 
@@ -291,7 +300,7 @@ private slots:
         m_engine.sent.clear();
         ImPeer teacher;
         QVERIFY2(startPeer(teacher, kTeacherUid), qPrintable(teacher.errors()));
-        LogCapture logs;
+        MessageCapture logs;
         TextMessage text;
         text.classid = kClassId;
         text.content = QStringLiteral("hello teacher");
@@ -307,7 +316,7 @@ private slots:
         QVERIFY(m_engine.sent.first().message.contains(uuid));
         // Our own copies (MQTT echo, loop-back stream) are dropped here.
         QTRY_VERIFY_WITH_TIMEOUT(
-            logs.count(QStringLiteral("The msg that received is from current user.")) >= 2, 5000);
+            linesContaining(logs, QStringLiteral("The msg that received is from current user.")) >= 2, 5000);
         // A later marker proves the teacher got the first message only once.
         text.content = QStringLiteral("marker");
         m_layer->sendMsg(text, IMMsgType::Text, kOwnUid);
@@ -325,7 +334,7 @@ private slots:
         QVERIFY(!ZoStrovaMgr::instance()->engine());
         ImPeer teacher;
         QVERIFY2(startPeer(teacher, kTeacherUid), qPrintable(teacher.errors()));
-        LogCapture logs;
+        MessageCapture logs;
         TextMessage text;
         text.content = QStringLiteral("outside a lesson engine");
         m_layer->sendMsg(text, IMMsgType::Text, kOwnUid);
