@@ -1,3 +1,4 @@
+#include "mgr/apprestart.h"
 #include "mgr/baseapplication.h"
 #include "mgr/logmgr.h"
 #include "mgr/singleton.h"
@@ -108,6 +109,8 @@ private slots:
     {
         resetSupervision();
         SettingsUtil::setValue(LOGIN_INFO_KEY, QString());
+        Singleton<AppRestart>::instance()->setAppRestart(false);
+        Singleton<AppRestart>::instance()->setCurClassId(QString());
     }
 
     void commandLine_data()
@@ -174,6 +177,7 @@ private slots:
         if (logsInAtOnce)
             QCOMPARE(application.loginRequests->first().at(1).toString(), QStringLiteral("pw-123456"));
         QCOMPARE(LaunchArgument::parse(argument).restartClassId, restartClassId);
+        QCOMPARE(Singleton<AppRestart>::instance()->getCurClassId(), restartClassId);
         QCOMPARE(SupervisionClass::getSupervisionClassFlag(), supervision);
         QCOMPARE(SupervisionClass::getSupervisionClassId(), supervisionClassId);
         QCOMPARE(
@@ -271,7 +275,7 @@ private slots:
     {
         studentloginwidget window;
         window.init();
-        window.setRestartedProcess(true);
+        Singleton<AppRestart>::instance()->setAppRestart(true);
         QSignalSpy requests(&window, &baseloginwidget::signal_loginRequested);
         MessageCapture capture;
         window.readLoginInfo();

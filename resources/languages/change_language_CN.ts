@@ -160,4 +160,19 @@
         <translation>隐藏详细信息...</translation>
     </message>
 </context>
+<context>
+    <name>loadingWidget</name>
+    <message>
+        <source>There is nothing</source>
+        <translation>这里什么都没有哦</translation>
+    </message>
+    <message>
+        <source>The network is busy</source>
+        <translation>网络不给力呀</translation>
+    </message>
+    <message>
+        <source>Press to retry</source>
+        <translation>点击重试</translation>
+    </message>
+</context>
 </TS>

@@ -1,11 +1,19 @@
 #include "mgr/baseapplication.h"
 
 #include "biz/httpapi/baseapis.h"
+#include "biz/httpapi/studentapis.h"
+#include "biz/httpapi/teacherapis.h"
 #include "mgr/actionlog.h"
+#include "mgr/apprestart.h"
+#include "mgr/downloadresourcemgr.h"
+#include "mgr/globaldatamgr.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/mockhttpresponsemgr.h"
 #include "mgr/languageinternationalization.h"
+#include "mgr/logeventmgr.h"
 #include "mgr/logmgr.h"
+#include "mgr/studentcurrentuser.h"
+#include "mgr/teachercurrentuser.h"
 #include "role/buildrole.h"
 #include "widget/login/baseloginwidget.h"
 #include "widget/student/supervisionclass.h"
@@ -24,16 +32,25 @@ namespace {
 // Created and initialised by every role, in this order.
 const std::vector<ManagerEntry> kCommonManagers = {
     {"LogMgr", &obtainAndInitManager<LogMgr>},
+    {"LogEventMgr", &obtainAndInitManager<LogEventMgr>},
     {"HttpMgr", &obtainAndInitManager<HttpMgr>},
     {"LanguageInternationalization", &obtainAndInitManager<LanguageInternationalization>},
     {"MockHttpResponseMgr", &obtainAndInitManager<MockHttpResponseMgr>, &BaseApis::isMockHttpEnabled},
+    {"GlobalDataMgr", &obtainAndInitManager<GlobalDataMgr>},
 };
 
 // Then the student role's own managers.
-const std::vector<ManagerEntry> kStudentManagers = {};
+const std::vector<ManagerEntry> kStudentManagers = {
+    {"StudentApis", &obtainAndInitManager<StudentApis>},
+    {"StudentCurrentUser", &obtainAndInitManager<StudentCurrentUser>},
+};
 
 // Then the teacher role's own managers.
-const std::vector<ManagerEntry> kTeacherManagers = {};
+const std::vector<ManagerEntry> kTeacherManagers = {
+    {"TeacherApis", &obtainAndInitManager<TeacherApis>},
+    {"TeacherCurrentUser", &obtainAndInitManager<TeacherCurrentUser>},
+    {"DownloadResourceMgr", &obtainAndInitManager<DownloadResourceMgr>},
+};
 
 // After each event loop, in this order (a row such as {"name", [] { ... }}).
 const std::vector<ManagerStep> kCycleEndSteps = {};
@@ -127,7 +144,9 @@ LaunchArgument BaseApplication::applyLaunchArgument(baseloginwidget& loginWidget
     if (argument.restart) {
         qInfo("<AppRestart> start application, parameter:%s", loggable.constData());
         loginWidget.setShouldAutoLogin(true);
-        loginWidget.setRestartedProcess(true);
+        AppRestart* restart = Singleton<AppRestart>::instance();
+        restart->setAppRestart(true);
+        restart->setCurClassId(argument.restartClassId);
         qInfo("<AppRestart> class to re-enter:%s", qUtf8Printable(argument.restartClassId));
     }
     return argument;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -100,8 +101,12 @@ QString PathUtil::getDownloadFileName(const QString& url)
     const QString fileName = QUrl(url).fileName(QUrl::FullyDecoded);
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     QString name = HashUtil::md5Hex(url + QStringLiteral("_pelko"));
-    if (dot >= 0)
-        name += QLatin1Char('.') + fileName.mid(dot + 1);
+    // Only a plain suffix is kept, so that no URL can put a separator or ".." into a path.
+    static const QRegularExpression plainSuffix(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,10}")));
+    const QString suffix = dot >= 0 ? fileName.mid(dot + 1) : QString();
+    if (plainSuffix.match(suffix).hasMatch())
+        name += QLatin1Char('.') + suffix;
     return name;
 }
 

@@ -29,7 +29,8 @@ public:
     static QString getDownloadImageFilePath(const QString& url);
     // The file name of a download of url: the lower-case hex MD5 of url + "_pelko", then "." and
     // the suffix of the URL's file name (its last path segment, percent-decoded, without query)
-    // when that name has a dot. Every download folder uses this one rule.
+    // when that name has a dot and the suffix is 1 to 10 ASCII letters or digits (any other
+    // suffix is left out). Every download folder uses this one rule.
     static QString getDownloadFileName(const QString& url);
 
     // The absolute path of name inside folder.

@@ -1,6 +1,7 @@
 #include "mgr/http/httpmgr.h"
 
 #include "mgr/http/httplogmask.h"
+#include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/http/networkreplyholder.h"
 
 #include <QCoreApplication>
@@ -151,6 +152,24 @@ NetWorkReplyHolder* HttpMgr::upload(const QString& url, const QString& fileContr
     }
     multiPart->setParent(reply);
     return holderFor(reply, url, -1);
+}
+
+NetWorkDownloadReplyHolder* HttpMgr::download(
+    QObject* receiver, const QString& urlString, const QString& path)
+{
+    qInfo("download urlString:%s, path:%s", qUtf8Printable(HttpLogMask::maskUrl(urlString)),
+        qUtf8Printable(path));
+    if (NetWorkDownloadReplyHolder::isFileAlreadyDownloaded(urlString, path)) {
+        qInfo("isFileAlreadyDownloaded true");
+        return new NetWorkDownloadReplyHolder(receiver, urlString, path, nullptr);
+    }
+    const QString scheme = parseUrl(urlString).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        qCritical("download refused, not an http(s) address");
+        return NetWorkDownloadReplyHolder::createFailed(
+            receiver, urlString, path, -static_cast<int>(QNetworkReply::ProtocolUnknownError));
+    }
+    return new NetWorkDownloadReplyHolder(receiver, urlString, path, issueDownloadRequest(urlString));
 }
 
 QNetworkReply* HttpMgr::issueDownloadRequest(const QString& urlString)

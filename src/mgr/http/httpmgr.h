@@ -13,6 +13,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class NetWorkReplyHolder;
+class NetWorkDownloadReplyHolder;
 
 // The one gate through which the client speaks HTTP. It owns the process's single network access
 // manager (and with it the in-memory cookie store shared by every request) and issues GET, form
@@ -43,6 +44,11 @@ public:
     // is sent.
     NetWorkReplyHolder* upload(const QString& url, const QString& fileControlName, const QString& filePath,
         const QMap<QString, QString>& params);
+    // Downloads urlString into the folder path; the handle becomes a child of receiver. A file
+    // already in the folder is reported without any traffic. Only http and https addresses are
+    // fetched; any other address, and a request the toolkit refuses, gets a handle that reports
+    // the failure. Never null.
+    NetWorkDownloadReplyHolder* download(QObject* receiver, const QString& urlString, const QString& path);
     // Issues the GET of a file download: redirects followed, "Accept-Encoding: identity" so the
     // body arrives unencoded and its size can be checked against Content-Length. The caller's
     // download handle owns the returned transfer; null when the toolkit made none.

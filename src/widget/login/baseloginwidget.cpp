@@ -1,6 +1,8 @@
 #include "widget/login/baseloginwidget.h"
 
 #include "mgr/actionlog.h"
+#include "mgr/apprestart.h"
+#include "mgr/singleton.h"
 #include "ui_baseloginwidget.h"
 #include "utility/possibleidutil.h"
 #include "widget/login/logininfo.h"
@@ -34,10 +36,9 @@ void baseloginwidget::setShouldAutoLogin(bool shouldAutoLogin)
     m_shouldAutoLogin = shouldAutoLogin;
 }
 
-void baseloginwidget::setRestartedProcess(bool restarted)
+bool baseloginwidget::isRestartedProcess() const
 {
-    qInfo("autologin: restarted process:%d", restarted ? 1 : 0);
-    m_restartedProcess = restarted;
+    return Singleton<AppRestart>::instance()->isAppRestart();
 }
 
 void baseloginwidget::readLoginInfo()
@@ -58,7 +59,7 @@ void baseloginwidget::readLoginInfo()
     if (m_shouldAutoLogin && info.shouldAutoLogin != 0) {
         qInfo("autologin:reason:really autologin");
         on_btnLogin_clicked();
-    } else if (m_restartedProcess) {
+    } else if (isRestartedProcess()) {
         qInfo("autologin:reason:restarted process");
         on_btnLogin_clicked();
     }

@@ -25,8 +25,8 @@ public:
     bool shouldAutoLogin() const { return m_shouldAutoLogin; }
     // Whether the process was started again to re-enter a lesson; such a start logs in with the
     // saved form even when "Auto login" was not chosen.
-    void setRestartedProcess(bool restarted);
-    bool isRestartedProcess() const { return m_restartedProcess; }
+    // True when the process was started to re-enter a lesson (kept by AppRestart).
+    bool isRestartedProcess() const;
     // Fills the form from the saved login form and logs in at once when automatic login is allowed
     // and was chosen, or when the process was restarted. Without a saved form it only warns.
     void readLoginInfo();
@@ -55,5 +55,4 @@ private:
     void updateLoginButton();
 
     bool m_shouldAutoLogin = true;
-    bool m_restartedProcess = false;
 };

@@ -36,27 +36,27 @@ inline void readValue(const QJsonValue& value, QString& out)
 {
     JsonUtil::readString(value, out);
 }
-void readValue(const QJsonValue& value, QStringList& out);
+inline void readValue(const QJsonValue& value, QStringList& out)
+{
+    JsonUtil::stringListFromJson(value, out);
+}
 
-template <typename Record>
-auto readValue(const QJsonValue& value, Record& out) -> decltype(out.readJson(QJsonObject()), void())
+template <typename Record> void readRecord(const QJsonValue& value, Record& out)
 {
     if (value.isUndefined())
         return;
     out.readJson(value.isObject() ? value.toObject() : QJsonObject());
 }
 
+template <typename Record>
+auto readValue(const QJsonValue& value, Record& out) -> decltype(out.readJson(QJsonObject()), void())
+{
+    readRecord(value, out);
+}
+
 template <typename Record> void readValue(const QJsonValue& value, QList<Record>& out)
 {
-    if (value.isUndefined())
-        return;
-    out.clear();
-    const QJsonArray array = value.toArray(); // anything but an array gives no elements
-    for (const QJsonValue& element : array) {
-        Record record {};
-        readValue(element, record);
-        out.append(record);
-    }
+    JsonUtil::readList(value, out, &readRecord<Record>);
 }
 
 // One row of a record's field table.

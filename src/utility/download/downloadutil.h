@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+class QWidget;
+class NetWorkDownloadReplyHolder;
+class NetworkImageReplyHolder;
+
+// One download entry per kind of file, each choosing its folder of the data directory. Every
+// returned handle is a child of receiver.
+class DownloadUtil
+{
+public:
+    // Shows the picture at url on widget. An http(s) address is downloaded into the image folder
+    // (a cached picture is shown on the next pass of the event loop) and the returned handle shows
+    // it; any other address is shown at once, and null returned, only when it names a compiled-in
+    // resource or a file inside the program's own folders; other local paths are refused (the
+    // failure picture is shown instead).
+    static NetworkImageReplyHolder* downloadImage(QObject* receiver, const QString& url, QWidget* widget,
+        const QString& styleSheetSectionName, bool crop, const QString& failedImage,
+        const QString& loadingImage);
+    static NetWorkDownloadReplyHolder* downloadInstaller(QObject* receiver, const QString& url);
+    static NetWorkDownloadReplyHolder* downloadPdf(QObject* receiver, const QString& url);
+    static NetWorkDownloadReplyHolder* downloadTeacherAudio(
+        QObject* receiver, const QString& url, const QString& materialId);
+};

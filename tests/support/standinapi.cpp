@@ -1,0 +1,849 @@
+#include "support/standinapi.h"
+
+#include "support/standinfiles.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTimeZone>
+#include <QUrl>
+
+namespace {
+
+QString randomHex(int bytes)
+{
+    QByteArray raw(bytes, Qt::Uninitialized);
+    for (char& c : raw)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    return QString::fromLatin1(raw.toHex());
+}
+
+QString md5Text(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+ScriptedResponse envelope(int errorCode, const QString& errorMsg, const QJsonValue& data = QJsonObject())
+{
+    QJsonObject body {{"errorCode", errorCode}, {"errorMsg", errorMsg}, {"data", data}};
+    body.insert("time", QDateTime::currentSecsSinceEpoch());
+    return ScriptedResponse::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+ScriptedResponse ok(const QJsonValue& data = QJsonObject())
+{
+    return envelope(200, QStringLiteral("success"), data);
+}
+
+ScriptedResponse refuse(int code, const QString& message)
+{
+    return envelope(code, message, QJsonValue());
+}
+
+// A request parameter from the query, the form body or a multipart text part.
+bool findParam(const RecordedRequest& request, const QString& key, QString* value)
+{
+    for (const auto& item : request.queryItems) {
+        if (item.first == key) {
+            *value = item.second;
+            return true;
+        }
+    }
+    for (const auto& item : request.formItems) {
+        if (item.first == key) {
+            *value = item.second;
+            return true;
+        }
+    }
+    for (const RecordedPart& part : request.parts) {
+        if (part.name == key && part.fileName.isEmpty()) {
+            *value = QString::fromUtf8(part.body);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString param(const RecordedRequest& request, const QString& key)
+{
+    QString value;
+    findParam(request, key, &value);
+    return value;
+}
+
+const RecordedPart* filePart(const RecordedRequest& request, const QString& name)
+{
+    for (const RecordedPart& part : request.parts) {
+        if (part.name == name && !part.fileName.isEmpty())
+            return &part;
+    }
+    return nullptr;
+}
+
+// A refusal naming the first missing parameter, or none.
+bool missingParam(const RecordedRequest& request, const QStringList& keys, ScriptedResponse* response)
+{
+    for (const QString& key : keys) {
+        QString value;
+        if (!findParam(request, key, &value)) {
+            *response = refuse(StandInApi::kBadRequest, QStringLiteral("missing parameter %1").arg(key));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isNumber(const QString& text)
+{
+    bool ok = false;
+    text.toLongLong(&ok, 10);
+    return ok;
+}
+
+QString text(qint64 number)
+{
+    return QString::number(number);
+}
+
+} // namespace
+
+const StandInApi::Account& StandInApi::demoStudent()
+{
+    static const Account account {
+        "13800000001", "norvale-demo", "10001", "Demo Student", "student@norvale.test", "13800000001", false};
+    return account;
+}
+
+const StandInApi::Account& StandInApi::demoTeacher()
+{
+    static const Account account {
+        "13900000002", "norvale-teach", "20001", "Ms Lane", "teacher@norvale.test", "13900000002", true};
+    return account;
+}
+
+QString StandInApi::supervisionToken()
+{
+    return QStringLiteral("standin-supervise-token");
+}
+
+StandInApi::StandInApi(const QDateTime& now, QObject* parent)
+    : QObject(parent)
+    , m_server(new LocalHttpServer(this))
+{
+    m_server->setFallback([this](const RecordedRequest& request) { return dispatch(request); });
+    seed(now);
+    addEndpoints();
+}
+
+StandInApi::~StandInApi() = default;
+
+bool StandInApi::start()
+{
+    if (!m_server->start())
+        return false;
+    return true;
+}
+
+QString StandInApi::origin() const
+{
+    return m_server->origin();
+}
+
+void StandInApi::setFailure(
+    const QString& endpoint, Failure failure, int code, const QString& message, int times)
+{
+    FailureSetting& setting = m_failures[endpoint];
+    setting.failure = failure;
+    setting.code = code;
+    setting.message = message;
+    setting.times = times;
+}
+
+void StandInApi::setDelay(const QString& endpoint, int milliseconds)
+{
+    m_failures[endpoint].delayMs = milliseconds;
+}
+
+void StandInApi::clearFailures()
+{
+    m_failures.clear();
+}
+
+QList<StandInApi::Call> StandInApi::callsTo(const QString& endpoint) const
+{
+    QList<Call> found;
+    for (const Call& call : m_calls) {
+        if (call.endpoint == endpoint)
+            found.append(call);
+    }
+    return found;
+}
+
+StandInApi::Call StandInApi::lastCallTo(const QString& endpoint) const
+{
+    for (auto it = m_calls.crbegin(); it != m_calls.crend(); ++it) {
+        if (it->endpoint == endpoint)
+            return *it;
+    }
+    return Call();
+}
+
+QList<QPair<QByteArray, QString>> StandInApi::endpoints() const
+{
+    QList<QPair<QByteArray, QString>> list;
+    for (auto it = m_endpoints.cbegin(); it != m_endpoints.cend(); ++it)
+        list.append({it.value().method, it.key()});
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return list;
+}
+
+QByteArray StandInApi::fileAt(const QString& path) const
+{
+    return m_files.value(path).first;
+}
+
+void StandInApi::addFile(const QString& path, const QByteArray& content, const QByteArray& contentType)
+{
+    m_files.insert(path, {content, contentType});
+}
+
+QString StandInApi::fileUrl(const QString& path) const
+{
+    return origin() + path;
+}
+
+void StandInApi::seed(const QDateTime& now)
+{
+    m_accounts = {demoStudent(), demoTeacher(),
+        Account {"13800000003", "norvale-mia", "10002", "Mia", "mia@norvale.test", "13800000003", false}};
+
+    // Lesson times are whole minutes; "today" is the local day of `now`.
+    const qint64 nowMinute = now.toSecsSinceEpoch() / 60 * 60;
+    const qint64 day = 24 * 3600;
+    const QStringList both {demoStudent().id, QStringLiteral("10002")};
+    const QStringList alone {demoStudent().id};
+    m_lessons = {
+        {"9001", nowMinute - 5 * 60, 45, "1", "Kids English 2", "Unit 3: At the Zoo", 4, "9002", both},
+        {"9002", nowMinute + 40 * 60, 45, "1", "Kids English 2", "Unit 4: On the Farm", 3, QString(), alone},
+        {"9010", nowMinute + 2 * day, 45, "1", "Kids English 2", "Unit 5: Colours", 3, QString(), alone},
+        {"8995", nowMinute - 3 * day, 45, "3", "Kids English 2", "Unit 2: My Family", 3, QString(), alone},
+        {"8990", nowMinute - 9 * day, 45, "3", "Kids English 2", "Unit 1: Hello", 3, QString(), both},
+    };
+
+    for (const Lesson& lesson : qAsConst(m_lessons)) {
+        const QByteArray pdf = StandInFiles::coursewarePdf(lesson.unitName, lesson.pages);
+        addFile("/files/courseware/" + lesson.id + ".pdf", pdf, "application/pdf");
+        addFile("/files/courseware/back/" + lesson.id + ".pdf", pdf, "application/pdf");
+        addFile("/files/courseware/" + lesson.id + "_tch.pdf",
+            StandInFiles::coursewarePdf(lesson.unitName + " (teacher)", lesson.pages), "application/pdf");
+        addFile("/files/media/" + lesson.id + "_1.wav", StandInFiles::toneWav(1500, 440), "audio/wav");
+        addFile("/files/media/" + lesson.id + "_2.wav", StandInFiles::toneWav(1500, 660), "audio/wav");
+        addFile("/files/media/" + lesson.id + "_1.avi", StandInFiles::colourBarsAvi(20, 10, 160, 120),
+            "video/x-msvideo");
+        addFile("/files/pic/" + lesson.id + ".png", StandInFiles::picturePng(QColor(120, 170, 220), 64, 48),
+            "image/png");
+    }
+    for (const Account& account : qAsConst(m_accounts)) {
+        addFile("/files/avatar/" + account.id + ".png",
+            StandInFiles::picturePng(account.teacher ? QColor(230, 150, 90) : QColor(90, 190, 140), 64, 64),
+            "image/png");
+    }
+    addFile("/files/banner/1.png", StandInFiles::picturePng(QColor(250, 200, 80), 320, 90), "image/png");
+    addFile("/files/banner/2.png", StandInFiles::picturePng(QColor(120, 200, 250), 320, 90), "image/png");
+
+    const qint64 nowSeconds = now.toSecsSinceEpoch();
+    m_notices = {
+        QJsonObject {{"id", "501"}, {"title", "Welcome to Norvale"},
+            {"content", "Your lessons for this week are booked. Have fun!"},
+            {"create_time", text(nowSeconds - day)}, {"begin_time", text(nowSeconds - day)}, {"status", "0"}},
+        QJsonObject {{"id", "502"}, {"title", "Holiday timetable"},
+            {"content", "Lessons go on as usual during the holidays."},
+            {"create_time", text(nowSeconds - 5 * day)}, {"begin_time", text(nowSeconds - 5 * day)},
+            {"status", "1"}},
+    };
+}
+
+const StandInApi::Lesson* StandInApi::lesson(const QString& id) const
+{
+    for (const Lesson& candidate : m_lessons) {
+        if (candidate.id == id)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+const StandInApi::Account* StandInApi::account(const QString& id) const
+{
+    for (const Account& candidate : m_accounts) {
+        if (candidate.id == id)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+QJsonObject StandInApi::agoraKeys(const QString& classId) const
+{
+    const QString generation = QString::number(m_keyGeneration);
+    return QJsonObject {{"sig_key", "dummy-sig-key-" + classId + "-" + generation},
+        {"media_key", "dummy-media-key-" + classId + "-" + generation},
+        {"record_key", "dummy-record-key-" + classId + "-" + generation}, {"expired_time", 3600}};
+}
+
+QJsonArray StandInApi::videos(const Lesson& lesson) const
+{
+    // video_sm and voice stay empty: the client rewrites them to https, which loopback does not
+    // speak; video carries the file.
+    return QJsonArray {
+        QJsonObject {{"id", lesson.id + "01"}, {"video", fileUrl("/files/media/" + lesson.id + "_1.avi")},
+            {"video_sm", ""}, {"pic", fileUrl("/files/pic/" + lesson.id + ".png")},
+            {"name", lesson.unitName + " song"}, {"voice", ""}}};
+}
+
+QJsonObject StandInApi::classInfo(const Lesson& lesson, const QString& clientTs) const
+{
+    const Account& teacher = demoTeacher();
+    QJsonArray students;
+    int index = 0;
+    for (const QString& id : lesson.studentIds) {
+        const Account* student = account(id);
+        if (!student)
+            continue;
+        students.append(QJsonObject {{"id", student->id}, {"nickname", student->nickname},
+            {"like_num", QString::number(3 + index)},
+            {"pic", fileUrl("/files/avatar/" + student->id + ".png")}, {"age", "8"}, {"grd_level", "2"},
+            {"txid", "3" + student->id},
+            {"lastAwardsInfo", QJsonObject {{"sid", student->id}, {"award_id", "1"}, {"award_time", "0"}}}});
+        ++index;
+    }
+    const QString pdf = "/files/courseware/" + lesson.id + ".pdf";
+    const QString pdfTeacher = "/files/courseware/" + lesson.id + "_tch.pdf";
+    const QJsonObject material {{"mid", "7" + lesson.id}, {"pdf", fileUrl(pdf)},
+        {"md5", md5Text(fileAt(pdf))}, {"pdf_tch", fileUrl(pdfTeacher)},
+        {"tch_md5", md5Text(fileAt(pdfTeacher))}, {"pic", fileUrl("/files/pic/" + lesson.id + ".png")},
+        {"mainurl", fileUrl(pdf)}, {"backurl", fileUrl("/files/courseware/back/" + lesson.id + ".pdf")},
+        {"tch_mainurl", fileUrl(pdfTeacher)}, {"tch_backurl", fileUrl(pdfTeacher)},
+        {"voice",
+            QJsonArray {fileUrl("/files/media/" + lesson.id + "_1.wav"),
+                fileUrl("/files/media/" + lesson.id + "_2.wav")}},
+        {"voice_name", QJsonArray {"Listen and repeat", "Sing along"}}, {"videos", videos(lesson)}};
+    const double serverMs = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+    return QJsonObject {{"class_id", lesson.id}, {"room_id", "room-" + lesson.id},
+        {"begin_time", text(lesson.beginTime)}, {"class_time", lesson.minutes}, {"free_try", "0"},
+        {"class_type", "1"}, {"type", "1"}, {"status", lesson.status}, {"cls_max_num", "4"},
+        {"cls_app_num", QString::number(lesson.studentIds.size())},
+        {"tch_plan_url", fileUrl("/web/plan/" + lesson.id)}, {"material", material},
+        {"teacher",
+            QJsonObject {{"tid", teacher.id}, {"nickname", teacher.nickname},
+                {"pic", fileUrl("/files/avatar/" + teacher.id + ".png")}, {"txid", "3" + teacher.id}}},
+        {"students", students}, {"agorainfo", agoraKeys(lesson.id)},
+        {"cs_ts",
+            QJsonObject {{"client_local_ts", clientTs.toDouble()}, {"server_local_ts", serverMs},
+                {"server_delay", 0}}},
+        {"is_commented", lesson.status == "3" ? 1 : 0}};
+}
+
+QJsonObject StandInApi::bookedCourse(const Lesson& lesson) const
+{
+    const Account& teacher = demoTeacher();
+    QJsonArray students;
+    for (const QString& id : lesson.studentIds) {
+        if (const Account* student = account(id)) {
+            students.append(QJsonObject {{"sid", student->id}, {"nickname", student->nickname}, {"skype", ""},
+                {"qq", ""}, {"pic", fileUrl("/files/avatar/" + student->id + ".png")}});
+        }
+    }
+    const QJsonArray voices {
+        QJsonObject {{"id", "1"}, {"voice", fileUrl("/files/media/" + lesson.id + "_1.wav")}, {"sort", "1"},
+            {"voice_md5", md5Text(fileAt("/files/media/" + lesson.id + "_1.wav"))},
+            {"name", "Listen and repeat"}},
+        QJsonObject {{"id", "2"}, {"voice", fileUrl("/files/media/" + lesson.id + "_2.wav")}, {"sort", "2"},
+            {"voice_md5", md5Text(fileAt("/files/media/" + lesson.id + "_2.wav"))}, {"name", "Sing along"}}};
+    const QString pdf = "/files/courseware/" + lesson.id + ".pdf";
+    return QJsonObject {{"id", lesson.id}, {"begin_time", text(lesson.beginTime)}, {"use_tool", "11"},
+        {"status", lesson.status}, {"free_try", "0"}, {"class_type", "1"}, {"type", "1"},
+        {"cls_max_num", "4"}, {"cls_app_num", QString::number(lesson.studentIds.size())},
+        {"materials",
+            QJsonObject {{"cname", lesson.courseName}, {"tname", lesson.courseName},
+                {"mname", lesson.unitName}, {"pic", fileUrl("/files/pic/" + lesson.id + ".png")},
+                {"mdl", fileUrl(pdf)}, {"bdl", fileUrl("/files/courseware/back/" + lesson.id + ".pdf")},
+                {"pdf_md5", md5Text(fileAt(pdf))}, {"voices", voices}, {"videos", videos(lesson)}}},
+        {"teacher",
+            QJsonObject {{"tid", teacher.id}, {"nickname", teacher.nickname}, {"skype", ""}, {"qq", ""},
+                {"pic", fileUrl("/files/avatar/" + teacher.id + ".png")}, {"is_tester", "0"},
+                {"catalog", "1"}}},
+        {"students", students},
+        {"agorainfo",
+            QJsonObject {{"class_key", "dummy-class-key-" + lesson.id},
+                {"media_key", "dummy-media-key-" + lesson.id}, {"expired_time", 3600}}}};
+}
+
+QJsonObject StandInApi::teacherScheduleRow(const Lesson& lesson, const QDate& today) const
+{
+    QJsonArray students;
+    for (const QString& id : lesson.studentIds) {
+        if (const Account* student = account(id)) {
+            students.append(QJsonObject {{"id", student->id}, {"nickname", student->nickname},
+                {"like_num", "3"}, {"txid", "3" + student->id}});
+        }
+    }
+    const QDate day = QDateTime::fromSecsSinceEpoch(lesson.beginTime).date();
+    return QJsonObject {{"id", lesson.id}, {"begin_time", lesson.beginTime}, {"class_type", 1},
+        {"today", day == today ? 1 : 0}, {"status", lesson.status.toInt()}, {"students", students},
+        {"attendance_status", 0}};
+}
+
+QJsonObject StandInApi::teacherClassDetails(const Lesson& lesson) const
+{
+    const Account& teacher = demoTeacher();
+    QJsonArray students;
+    for (const QString& id : lesson.studentIds) {
+        if (const Account* student = account(id)) {
+            students.append(QJsonObject {{"id", student->id}, {"nickname", student->nickname},
+                {"email", student->email}, {"gender", student->id == demoStudent().id ? "2" : "1"},
+                {"age", "8"}, {"pic", fileUrl("/files/avatar/" + student->id + ".png")}, {"level", "L2"},
+                {"sub_level", "-3"}, {"skype", ""}, {"qq", ""}, {"std_for_what", "Speaking"}});
+        }
+    }
+    const QString pdf = "/files/courseware/" + lesson.id + ".pdf";
+    const QString pdfTeacher = "/files/courseware/" + lesson.id + "_tch.pdf";
+    const QString audio1 = "/files/media/" + lesson.id + "_1.wav";
+    const QString audio2 = "/files/media/" + lesson.id + "_2.wav";
+    const QString video = "/files/media/" + lesson.id + "_1.avi";
+    const QJsonArray resources {
+        QJsonObject {{"mid", 1}, {"name", lesson.unitName}, {"type", 1}, {"path", fileUrl(pdfTeacher)},
+            {"voice", ""}, {"md5", md5Text(fileAt(pdfTeacher))}},
+        QJsonObject {{"mid", 2}, {"name", "Listen and repeat"}, {"type", 2}, {"path", fileUrl(audio1)},
+            {"voice", ""}, {"md5", md5Text(fileAt(audio1))}},
+        QJsonObject {{"mid", 3}, {"name", "Sing along"}, {"type", 2}, {"path", fileUrl(audio2)},
+            {"voice", ""}, {"md5", md5Text(fileAt(audio2))}},
+        QJsonObject {{"mid", 4}, {"name", lesson.unitName + " song"}, {"type", 3}, {"path", fileUrl(video)},
+            {"voice", fileUrl(audio1)}, {"md5", md5Text(fileAt(video))}}};
+    return QJsonObject {{"id", lesson.id}, {"begin_time", lesson.beginTime}, {"class_time", lesson.minutes},
+        {"status", lesson.status.toInt()}, {"use_tool", 11}, {"free_try", "0"}, {"zoom_id", ""},
+        {"teacher",
+            QJsonObject {{"id", teacher.id}, {"nickname", teacher.nickname}, {"email", teacher.email},
+                {"skype", ""}, {"qq", ""}, {"avatar", fileUrl("/files/avatar/" + teacher.id + ".png")},
+                {"tx_identifier", "3" + teacher.id}}},
+        {"materials",
+            QJsonObject {{"id", "7" + lesson.id}, {"cid", "70"}, {"cname", lesson.courseName},
+                {"c_en_name", lesson.courseName}, {"stype", "1"}, {"pdf", fileUrl(pdf)},
+                {"stu_back_pdf", fileUrl("/files/courseware/back/" + lesson.id + ".pdf")},
+                {"pdf_tch", fileUrl(pdfTeacher)}, {"tea_back_pdf", fileUrl(pdfTeacher)},
+                {"stype_cname", "Kids"}, {"stype_ename", "Kids"}, {"ename", lesson.unitName},
+                {"name", lesson.unitName}, {"pdf_md5", md5Text(fileAt(pdf))},
+                {"pic", fileUrl("/files/pic/" + lesson.id + ".png")}, {"count_pdf", 1}, {"count_voice", 2},
+                {"count_video", 1}, {"voice", QJsonArray {fileUrl(audio1), fileUrl(audio2)}}}},
+        {"students", students}, {"resource", resources}};
+}
+
+ScriptedResponse StandInApi::login(const RecordedRequest& request, bool teacher)
+{
+    ScriptedResponse missing;
+    if (missingParam(request, {"os", "password", "sdk_type", "source", "username", "version"}, &missing))
+        return missing;
+    const QString username = param(request, "username");
+    const QString password = param(request, "password");
+    const Account* found = nullptr;
+    for (const Account& candidate : qAsConst(m_accounts)) {
+        if (candidate.username == username && candidate.teacher == teacher
+            && md5Text(candidate.password.toUtf8()) == password)
+            found = &candidate;
+    }
+    if (!found)
+        return refuse(kRefusedLogin, QStringLiteral("Wrong account or password"));
+
+    QJsonObject data {{"id", found->id}, {"nickname", found->nickname}, {"skype", ""}, {"qq", ""},
+        {"email", found->email}, {"avatar", fileUrl("/files/avatar/" + found->id + ".png")},
+        {"source", param(request, "source")}, {"sdk_type", 2},
+        {"tencentinfo",
+            QJsonObject {{"account_type", "36862"}, {"appid_at_3rd", "1400000000"}, {"identifier", found->id},
+                {"tx_sig", "dummy-tx-sig-" + found->id}}}};
+    if (!teacher)
+        data.insert("mobile", found->mobile);
+    m_lastSessionId = randomHex(16);
+    ScriptedResponse response = ok(data);
+    response.withCookie("PHPSESSID=" + m_lastSessionId.toLatin1() + "; path=/; HttpOnly");
+    return response;
+}
+
+void StandInApi::addEndpoints()
+{
+    auto add = [this](const QByteArray& method, const QString& path, Handler handler) {
+        m_endpoints.insert(path, Endpoint {method, std::move(handler)});
+    };
+
+    add("POST", "/PcStudents/login", [this](const RecordedRequest& r) { return login(r, false); });
+    add("POST", "/PcTeacher/login", [this](const RecordedRequest& r) { return login(r, true); });
+
+    add("GET", "/PcStudents/getBookedClassListNew", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"begin_time", "end_time", "gmt_offset"}, &missing))
+            return missing;
+        const qint64 begin = param(r, "begin_time").toLongLong();
+        const qint64 end = param(r, "end_time").toLongLong();
+        if (!isNumber(param(r, "gmt_offset")) || begin <= 0 || end < begin || end - begin > 62 * 86400)
+            return refuse(kBadRequest, QStringLiteral("bad time window"));
+        QJsonArray days;
+        for (qint64 day = begin; day <= end; day += 86400) {
+            int count = 0;
+            for (const Lesson& lesson : qAsConst(m_lessons)) {
+                if (lesson.beginTime >= day && lesson.beginTime < day + 86400)
+                    ++count;
+            }
+            days.append(QJsonObject {{"date_time", day}, {"class_num", count}});
+        }
+        return ok(days);
+    });
+
+    add("GET", "/PcStudents/getBookedClass", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"date", "gmt_offset"}, &missing))
+            return missing;
+        if (!isNumber(param(r, "date")))
+            return refuse(kBadRequest, QStringLiteral("bad date"));
+        const qint64 day = param(r, "date").toLongLong();
+        QJsonArray list;
+        for (const Lesson& lesson : qAsConst(m_lessons)) {
+            if (lesson.beginTime >= day && lesson.beginTime < day + 86400)
+                list.append(bookedCourse(lesson));
+        }
+        return ok(list);
+    });
+
+    add("GET", "/PcClass/classInfo", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"cid", "client_local_ts"}, &missing))
+            return missing;
+        const Lesson* found = lesson(param(r, "cid"));
+        if (!found)
+            return refuse(kUnknownClass, QStringLiteral("Class not found"));
+        return ok(classInfo(*found, param(r, "client_local_ts")));
+    });
+
+    add("POST", "/PcClass/classIo", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"cid", "io_type", "is_change", "source"}, &missing))
+            return missing;
+        const QString io = param(r, "io_type");
+        const QString change = param(r, "is_change");
+        if ((io != "0" && io != "1") || (change != "0" && change != "1"))
+            return refuse(kBadRequest, QStringLiteral("bad io_type or is_change"));
+        if (!lesson(param(r, "cid")))
+            return refuse(kUnknownClass, QStringLiteral("Class not found"));
+        return ok();
+    });
+
+    add("POST", "/PcClass/updateSdkSig", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"class_id", "source"}, &missing))
+            return missing;
+        QString uid;
+        if (!findParam(r, "sid", &uid) && !findParam(r, "tid", &uid))
+            return refuse(kBadRequest, QStringLiteral("missing parameter sid"));
+        if (!lesson(param(r, "class_id")))
+            return refuse(kUnknownClass, QStringLiteral("Class not found"));
+        ++m_keyGeneration;
+        return ok(agoraKeys(param(r, "class_id")));
+    });
+
+    const Handler fastLand = [](const RecordedRequest&) {
+        const QString token = randomHex(12);
+        return ok(QJsonObject {{"url", token}, {"fastland_id", token}});
+    };
+    add("GET", "/PcStudents/fastLandToken", fastLand);
+    add("GET", "/PcTeacher/fastLandToken", fastLand);
+
+    add("GET", "/Public/bannerList", [this](const RecordedRequest&) {
+        return ok(QJsonArray {QJsonObject {{"src", fileUrl("/files/banner/1.png")},
+                                  {"title", "Book your next lessons"}, {"link", fileUrl("/web/banner/1")}},
+            QJsonObject {{"src", fileUrl("/files/banner/2.png")}, {"title", "Summer camp"},
+                {"link", fileUrl("/web/banner/2")}}});
+    });
+
+    add("GET", "/Public/norvaleNotice", [this](const RecordedRequest&) {
+        QJsonArray unread;
+        for (const QJsonObject& notice : qAsConst(m_notices)) {
+            if (notice.value("status").toString() != "1")
+                unread.append(notice);
+        }
+        return ok(unread);
+    });
+    add("GET", "/Public/allNotice", [this](const RecordedRequest&) {
+        QJsonArray all;
+        for (const QJsonObject& notice : qAsConst(m_notices))
+            all.append(notice);
+        return ok(all);
+    });
+    add("POST", "/Public/readNotice", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"id"}, &missing))
+            return missing;
+        for (QJsonObject& notice : m_notices) {
+            if (notice.value("id").toString() == param(r, "id")) {
+                notice.insert("status", "1");
+                return ok();
+            }
+        }
+        return refuse(kBadRequest, QStringLiteral("Notice not found"));
+    });
+
+    add("GET", "/Supervise/hasPermissionSupervise", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"cid", "token"}, &missing))
+            return missing;
+        if (param(r, "token") != supervisionToken() || !lesson(param(r, "cid")))
+            return refuse(kNotPermitted, QStringLiteral("No permission"));
+        return ok();
+    });
+
+    add("POST", "/ClassRecords/clickLike", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"class_id", "tid"}, &missing))
+            return missing;
+        return ok();
+    });
+
+    add("POST", "/Public/saveChatContents", [this](const RecordedRequest& r) {
+        const QStringList keys {"class_id", "content", "msg_type", "user_id", "user_type"};
+        ScriptedResponse missing;
+        if (missingParam(r, keys, &missing))
+            return missing;
+        QJsonObject chat;
+        for (const QString& key : keys)
+            chat.insert(key, param(r, key));
+        m_savedChats.append(chat);
+        return ok();
+    });
+
+    add("POST", "/Public/chatPic", [this](const RecordedRequest& r) {
+        const RecordedPart* file = filePart(r, "chatPic");
+        if (!file || file->body.isEmpty())
+            return refuse(kBadRequest, QStringLiteral("missing picture"));
+        ScriptedResponse missing;
+        if (missingParam(r, {"file_name"}, &missing))
+            return missing;
+        const QString suffix = QFileInfo(file->fileName).suffix();
+        const QString key = QStringLiteral("chat/%1").arg(m_nextUpload++);
+        const QString path = "/files/" + key + (suffix.isEmpty() ? QString() : "." + suffix);
+        addFile(
+            path, file->body, file->contentType.isEmpty() ? "application/octet-stream" : file->contentType);
+        return ok(QJsonObject {{"key", key}, {"url", fileUrl(path)}});
+    });
+
+    add("GET", "/Message/translate", [](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"q", "to"}, &missing))
+            return missing;
+        return envelope(200, QStringLiteral("(%1) %2").arg(param(r, "to"), param(r, "q")), QJsonValue());
+    });
+
+    add("POST", "/Public/kv", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"json_str"}, &missing))
+            return missing;
+        const QJsonDocument events = QJsonDocument::fromJson(param(r, "json_str").toUtf8());
+        if (!events.isArray())
+            return refuse(kBadRequest, QStringLiteral("json_str is not a JSON array"));
+        m_loggedEvents.append(events.array());
+        return ok();
+    });
+
+    add("POST", "/Public/pcLogUpload", [this](const RecordedRequest& r) {
+        const RecordedPart* file = filePart(r, "appLog");
+        if (!file)
+            return refuse(kBadRequest, QStringLiteral("missing log file"));
+        ScriptedResponse missing;
+        if (missingParam(r, {"source", "time"}, &missing))
+            return missing;
+        m_uploadedLogs.append({file->fileName, file->body});
+        return ok();
+    });
+
+    add("GET", "/Public/norvaleVersion", [](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"type", "version"}, &missing))
+            return missing;
+        return ok(QJsonObject {{"needupdate", "0"}, {"isforce", "0"}, {"updateInfo", ""}, {"download", ""}});
+    });
+
+    add("GET", "/Public/test", [](const RecordedRequest&) { return ok(); });
+
+    add("GET", "/PcTeacher/checkChangeClass", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"cid"}, &missing))
+            return missing;
+        const Lesson* found = lesson(param(r, "cid"));
+        if (!found || found->nextLessonId.isEmpty())
+            return refuse(kNotPermitted, QStringLiteral("No continuous class"));
+        return ok(QJsonObject {{"next_class_id", found->nextLessonId}});
+    });
+
+    add("GET", "/PcTeacher/getClassInfo", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"cid"}, &missing))
+            return missing;
+        const Lesson* found = lesson(param(r, "cid"));
+        if (!found)
+            return refuse(kUnknownClass, QStringLiteral("Class not found"));
+        return ok(teacherClassDetails(*found));
+    });
+
+    add("GET", "/PcTeacher/getScheduleByDay", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"date"}, &missing))
+            return missing;
+        bool valid = false;
+        const uint date = param(r, "date").toUInt(&valid, 10);
+        if (!valid)
+            return refuse(kBadRequest, QStringLiteral("bad date"));
+        const QDate day = QDateTime::fromSecsSinceEpoch(date).date();
+        const QDate today = QDate::currentDate();
+        QJsonArray rows;
+        for (const Lesson& lesson : qAsConst(m_lessons)) {
+            if (QDateTime::fromSecsSinceEpoch(lesson.beginTime).date() == day)
+                rows.append(teacherScheduleRow(lesson, today));
+        }
+        return ok(rows);
+    });
+
+    add("GET", "/Public/webUrl", [this](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"class_id", "source", "type"}, &missing))
+            return missing;
+        return ok(QJsonObject {
+            {"url", fileUrl("/web/memo?class_id=" + param(r, "class_id") + "&type=" + param(r, "type"))}});
+    });
+
+    add("POST", "/PKV1/Awards/saveAwardRecord", [](const RecordedRequest& r) {
+        ScriptedResponse missing;
+        if (missingParam(r, {"award_id", "class_id", "sid", "tid"}, &missing))
+            return missing;
+        if (!param(r, "sid").endsWith('|'))
+            return refuse(kBadRequest, QStringLiteral("sid must end with |"));
+        return ok(QJsonObject {{"time", text(QDateTime::currentSecsSinceEpoch())}});
+    });
+}
+
+ScriptedResponse StandInApi::dispatch(const RecordedRequest& request)
+{
+    QString base;
+    QString rest = request.path;
+    for (const QString& prefix : {QStringLiteral("/new"), QStringLiteral("/hook")}) {
+        if (rest.startsWith(prefix + "/")) {
+            base = prefix;
+            rest = rest.mid(prefix.size());
+            break;
+        }
+    }
+    if (rest.startsWith("/NV1/"))
+        return answerEndpoint(base, rest.mid(4), request);
+    if (rest == "/Public/test")
+        return answerEndpoint(base, rest, request);
+    if (request.path.startsWith("/files/"))
+        return serveFile(request.path);
+    if (request.path.startsWith("/standin/"))
+        return control(request);
+    if (request.method == "GET")
+        return webPage(request);
+    return ScriptedResponse::json(R"({"errorCode":404,"errorMsg":"not found"})", 404);
+}
+
+ScriptedResponse StandInApi::answerEndpoint(
+    const QString& base, const QString& endpoint, const RecordedRequest& request)
+{
+    m_calls.append(Call {base, endpoint, request});
+    const auto found = m_endpoints.constFind(endpoint);
+    if (found == m_endpoints.cend())
+        return ScriptedResponse::json(R"({"errorCode":404,"errorMsg":"no such endpoint"})", 404);
+    // The line test lives outside "/NV1"; every other endpoint inside it.
+    if (endpoint == "/Public/test" && request.path.contains("/NV1/"))
+        return ScriptedResponse::json(R"({"errorCode":404,"errorMsg":"no such endpoint"})", 404);
+    if (found->method != request.method)
+        return ScriptedResponse::json(R"({"errorCode":405,"errorMsg":"method not allowed"})", 405);
+
+    FailureSetting setting = m_failures.value(endpoint);
+    if (setting.failure != Failure::None && setting.times == 0)
+        setting.failure = Failure::None;
+    else if (setting.failure != Failure::None && setting.times > 0)
+        --m_failures[endpoint].times;
+    ScriptedResponse response;
+    switch (setting.failure) {
+    case Failure::None:
+        response = found->handler(request);
+        break;
+    case Failure::Refuse:
+        response = refuse(setting.code, setting.message);
+        break;
+    case Failure::HttpStatus:
+        response = ScriptedResponse::json(R"({"errorCode":500,"errorMsg":"server error"})", setting.code);
+        break;
+    case Failure::NotJson:
+        response = ScriptedResponse::text(
+            "<html><body>Error Message:Redis Error</body></html>", 200, "text/html; charset=utf-8");
+        break;
+    case Failure::NeverAnswer:
+        response = ScriptedResponse::silent();
+        break;
+    }
+    if (setting.delayMs > 0)
+        response.withDelay(setting.delayMs);
+    return response;
+}
+
+bool StandInApi::failureFromText(const QString& text, Failure* failure)
+{
+    static const QHash<QString, Failure> kinds {{"refuse", Failure::Refuse}, {"status", Failure::HttpStatus},
+        {"notjson", Failure::NotJson}, {"silent", Failure::NeverAnswer}, {"none", Failure::None}};
+    const auto found = kinds.constFind(text);
+    if (found == kinds.cend())
+        return false;
+    *failure = found.value();
+    return true;
+}
+
+ScriptedResponse StandInApi::control(const RecordedRequest& request)
+{
+    if (request.method != "POST")
+        return ScriptedResponse::json(R"({"errorCode":405,"errorMsg":"method not allowed"})", 405);
+    if (request.path == "/standin/clear") {
+        clearFailures();
+        return ok();
+    }
+    if (request.path != "/standin/failure")
+        return ScriptedResponse::json(R"({"errorCode":404,"errorMsg":"not found"})", 404);
+    const QString endpoint = param(request, "endpoint");
+    const QString kind = param(request, "kind");
+    if (!m_endpoints.contains(endpoint))
+        return refuse(kBadRequest, QStringLiteral("unknown endpoint"));
+    if (kind == "delay") {
+        setDelay(endpoint, param(request, "ms").toInt());
+        return ok();
+    }
+    Failure failure = Failure::None;
+    if (!failureFromText(kind, &failure))
+        return refuse(kBadRequest, QStringLiteral("unknown kind"));
+    bool timesGiven = false;
+    const int times = param(request, "times").toInt(&timesGiven);
+    setFailure(endpoint, failure, param(request, "code").toInt(), param(request, "message"),
+        timesGiven ? times : -1);
+    return ok();
+}
+
+ScriptedResponse StandInApi::serveFile(const QString& path) const
+{
+    const auto found = m_files.constFind(path);
+    if (found == m_files.cend())
+        return ScriptedResponse::text("not found", 404);
+    return ScriptedResponse::text(found->first, 200, found->second);
+}
+
+ScriptedResponse StandInApi::webPage(const RecordedRequest& request) const
+{
+    const QString target = QString::fromUtf8(request.target).toHtmlEscaped();
+    const QByteArray page
+        = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Norvale</title></head>"
+          "<body><h1>Norvale web page</h1><p>This page stands in for the operator's web site: "
+        + target.toUtf8() + "</p></body></html>";
+    return ScriptedResponse::text(page, 200, "text/html; charset=utf-8");
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "support/localhttpserver.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// A stand-in of the operator's HTTP API on loopback, for tests and for running the client on one
+// machine. It serves every endpoint the client calls under each line base ("" for the lines 1 to
+// 3 and the default line, "/new" for the main line, "/hook" for the LAN test server), each followed
+// by "/NV1" and the endpoint path, plus the line test "<base>/Public/test", the files it names in
+// its replies (courseware PDF, audio, video, pictures) under "/files/", and a plain page for every
+// other GET (the web pages the client opens in the browser).
+//
+// The data set is seeded relative to the time the object is made: one student and one teacher
+// account, lessons today, in the past and in the coming days, courseware and media files, notices
+// and banners, class information with dummy channel keys, and the "PHPSESSID" cookie at login.
+// Tests switch failures on per endpoint: a refusal with an errorCode, an HTTP error status, a body
+// that is not JSON, a delay, or no answer at all. Every request is recorded. A running stand-in
+// also takes the same switches over HTTP:
+//   POST /standin/failure  endpoint, kind (refuse | status | notjson | silent | delay), code,
+//                          message, times (-1 until cleared), ms (for delay)
+//   POST /standin/clear    clears every failure and delay
+class StandInApi : public QObject
+{
+    Q_OBJECT
+public:
+    struct Account
+    {
+        QString username;
+        QString password; // the typed password; the client sends its MD5 text
+        QString id;
+        QString nickname;
+        QString email;
+        QString mobile;
+        bool teacher = false;
+    };
+
+    struct Lesson
+    {
+        QString id;
+        qint64 beginTime = 0; // seconds since the epoch
+        int minutes = 0;
+        QString status; // "1" booked, "3" finished
+        QString courseName;
+        QString unitName;
+        int pages = 0;
+        QString nextLessonId; // the next lesson of a continuous series, if any
+        QStringList studentIds;
+    };
+
+    // One recorded call of an API endpoint.
+    struct Call
+    {
+        QString base; // "", "/new" or "/hook"
+        QString endpoint; // the path after "/NV1" (or "/Public/test" for the line test)
+        RecordedRequest request;
+    };
+
+    enum class Failure
+    {
+        None,
+        Refuse, // HTTP 200 with the given errorCode and errorMsg
+        HttpStatus, // the given HTTP status with a JSON body
+        NotJson, // HTTP 200 with an HTML body
+        NeverAnswer, // the request is read and never answered
+    };
+
+    static const Account& demoStudent();
+    static const Account& demoTeacher();
+    static QString supervisionToken();
+    // The failure kind of a control request's "kind" text; false when unknown.
+    static bool failureFromText(const QString& text, Failure* failure);
+    static constexpr int kRefusedLogin = 10002;
+    static constexpr int kUnknownClass = 20004;
+    static constexpr int kNotPermitted = 20003;
+    static constexpr int kBadRequest = 10001;
+
+    // now: the moment the data set is seeded around (lessons "today" use the local time zone).
+    explicit StandInApi(const QDateTime& now = QDateTime::currentDateTime(), QObject* parent = nullptr);
+    ~StandInApi() override;
+
+    bool start();
+    QString origin() const;
+    LocalHttpServer* server() const { return m_server; }
+
+    // Failures by endpoint path (for example "/PcClass/classInfo", or "/Public/test"), for the next
+    // `times` calls (-1: until cleared). code is the errorCode of a refusal or the HTTP status.
+    void setFailure(const QString& endpoint, Failure failure, int code = 0,
+        const QString& message = QString(), int times = -1);
+    void setDelay(const QString& endpoint, int milliseconds);
+    void clearFailures();
+
+    QList<Call> calls() const { return m_calls; }
+    QList<Call> callsTo(const QString& endpoint) const;
+    Call lastCallTo(const QString& endpoint) const; // an empty call when there is none
+    void clearCalls() { m_calls.clear(); }
+
+    const QList<Lesson>& lessons() const { return m_lessons; }
+    QString lastSessionId() const { return m_lastSessionId; }
+    QList<QJsonObject> savedChats() const { return m_savedChats; }
+    QList<QJsonArray> loggedEvents() const { return m_loggedEvents; }
+    QList<QPair<QString, QByteArray>> uploadedLogs() const { return m_uploadedLogs; }
+
+    // Every endpoint the stand-in serves, with its method ("GET" or "POST").
+    QList<QPair<QByteArray, QString>> endpoints() const;
+
+    // A file it serves, by its path under the origin ("/files/..."); empty when unknown.
+    QByteArray fileAt(const QString& path) const;
+
+private:
+    using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
+    struct Endpoint
+    {
+        QByteArray method;
+        Handler handler;
+    };
+    struct FailureSetting
+    {
+        Failure failure = Failure::None;
+        int code = 0;
+        QString message;
+        int times = -1;
+        int delayMs = 0;
+    };
+
+    void seed(const QDateTime& now);
+    void addEndpoints();
+    void addFile(const QString& path, const QByteArray& content, const QByteArray& contentType);
+    ScriptedResponse dispatch(const RecordedRequest& request);
+    ScriptedResponse answerEndpoint(
+        const QString& base, const QString& endpoint, const RecordedRequest& request);
+    ScriptedResponse control(const RecordedRequest& request);
+    ScriptedResponse serveFile(const QString& path) const;
+    ScriptedResponse webPage(const RecordedRequest& request) const;
+
+    const Lesson* lesson(const QString& id) const;
+    const Account* account(const QString& id) const;
+    QString fileUrl(const QString& path) const;
+    QJsonObject classInfo(const Lesson& lesson, const QString& clientTs) const;
+    QJsonObject bookedCourse(const Lesson& lesson) const;
+    QJsonObject teacherClassDetails(const Lesson& lesson) const;
+    QJsonObject teacherScheduleRow(const Lesson& lesson, const QDate& today) const;
+    QJsonArray videos(const Lesson& lesson) const;
+    QJsonObject agoraKeys(const QString& classId) const;
+
+    ScriptedResponse login(const RecordedRequest& request, bool teacher);
+
+    LocalHttpServer* m_server = nullptr;
+    QHash<QString, Endpoint> m_endpoints;
+    QHash<QString, FailureSetting> m_failures;
+    QHash<QString, QPair<QByteArray, QByteArray>> m_files; // path -> content, content type
+    QList<Call> m_calls;
+    QList<Account> m_accounts;
+    QList<Lesson> m_lessons;
+    QList<QJsonObject> m_notices;
+    QList<QJsonObject> m_savedChats;
+    QList<QJsonArray> m_loggedEvents;
+    QList<QPair<QString, QByteArray>> m_uploadedLogs;
+    QString m_lastSessionId;
+    int m_nextUpload = 1;
+    int m_keyGeneration = 1;
+};

@@ -1,0 +1,231 @@
+#include "support/standinfiles.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QList>
+#include <QtEndian>
+#include <cmath>
+
+namespace {
+
+void putU16(QByteArray& out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+void putU32(QByteArray& out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void setU32(QByteArray& out, int offset, quint32 value)
+{
+    qToLittleEndian(value, out.data() + offset);
+}
+
+// Latin-1 text inside a PDF string literal.
+QByteArray pdfText(const QString& text)
+{
+    QByteArray escaped;
+    for (const char c : text.toLatin1()) {
+        if (c == '(' || c == ')' || c == '\\')
+            escaped.append('\\');
+        escaped.append(c);
+    }
+    return escaped;
+}
+
+QByteArray encodeImage(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (!writer.write(image))
+        return QByteArray();
+    return bytes;
+}
+
+} // namespace
+
+namespace StandInFiles {
+
+QByteArray coursewarePdf(const QString& title, int pageCount)
+{
+    pageCount = qMax(1, pageCount);
+    QList<QByteArray> objects; // object n is objects[n - 1]
+    objects.append("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    const int firstPage = 4;
+    for (int page = 0; page < pageCount; ++page)
+        kids += QByteArray::number(firstPage + page * 2) + " 0 R ";
+    objects.append(
+        "<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " + QByteArray::number(pageCount) + " >>");
+    objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int page = 0; page < pageCount; ++page) {
+        const int contentsObject = firstPage + page * 2 + 1;
+        objects.append(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1024 768] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents "
+            + QByteArray::number(contentsObject) + " 0 R >>");
+        const QByteArray stream = "0.93 0.96 1 rg 0 0 1024 768 re f 0.2 0.3 0.6 rg 64 600 896 6 re f "
+                                  "BT /F1 44 Tf 0 0 0 rg 72 640 Td ("
+            + pdfText(title) + ") Tj ET BT /F1 32 Tf 72 520 Td ("
+            + pdfText(QStringLiteral("Page %1").arg(page + 1)) + ") Tj ET";
+        objects.append(
+            "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+    }
+
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xrefOffset = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const int offset : qAsConst(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xrefOffset) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray toneWav(int milliseconds, int frequencyHz)
+{
+    const int sampleRate = 16000;
+    const int samples = qMax(0, milliseconds) * sampleRate / 1000;
+    QByteArray wav;
+    wav += "RIFF";
+    putU32(wav, 36 + samples * 2);
+    wav += "WAVEfmt ";
+    putU32(wav, 16);
+    putU16(wav, 1); // PCM
+    putU16(wav, 1); // mono
+    putU32(wav, sampleRate);
+    putU32(wav, sampleRate * 2);
+    putU16(wav, 2);
+    putU16(wav, 16);
+    wav += "data";
+    putU32(wav, samples * 2);
+    for (int i = 0; i < samples; ++i) {
+        const double value = std::sin(2.0 * M_PI * frequencyHz * i / sampleRate) * 8000.0;
+        putU16(wav, static_cast<quint16>(static_cast<qint16>(value)));
+    }
+    return wav;
+}
+
+QByteArray picturePng(const QColor& colour, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return encodeImage(image, "PNG");
+}
+
+QByteArray colourBarsAvi(int frameCount, int framesPerSecond, int width, int height)
+{
+    QList<QByteArray> frames;
+    for (int frame = 0; frame < frameCount; ++frame) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv((frame * 360 / qMax(1, frameCount)) % 360, 120, 230));
+        const int barX = (frame * 8) % qMax(1, width - 16);
+        for (int y = 0; y < height; ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = barX; x < barX + 16 && x < width; ++x)
+                line[x] = qRgb(30, 40, 90);
+        }
+        frames.append(encodeImage(image, "JPEG", 80));
+    }
+    quint32 largest = 0;
+    for (const QByteArray& jpeg : qAsConst(frames))
+        largest = qMax<quint32>(largest, jpeg.size());
+
+    QByteArray avi = "RIFF";
+    putU32(avi, 0); // patched at the end
+    avi += "AVI LIST";
+    const int hdrlSizeAt = avi.size();
+    putU32(avi, 0);
+    avi += "hdrlavih";
+    putU32(avi, 56);
+    putU32(avi, 1000000 / qMax(1, framesPerSecond));
+    putU32(avi, largest * framesPerSecond);
+    putU32(avi, 0);
+    putU32(avi, 0x10); // has an index
+    putU32(avi, frameCount);
+    putU32(avi, 0);
+    putU32(avi, 1);
+    putU32(avi, largest);
+    putU32(avi, width);
+    putU32(avi, height);
+    for (int i = 0; i < 4; ++i)
+        putU32(avi, 0);
+    avi += "LIST";
+    const int strlSizeAt = avi.size();
+    putU32(avi, 0);
+    avi += "strlstrh";
+    putU32(avi, 56);
+    avi += "vidsMJPG";
+    putU32(avi, 0);
+    putU16(avi, 0);
+    putU16(avi, 0);
+    putU32(avi, 0);
+    putU32(avi, 1);
+    putU32(avi, framesPerSecond);
+    putU32(avi, 0);
+    putU32(avi, frameCount);
+    putU32(avi, largest);
+    putU32(avi, 0xFFFFFFFF);
+    putU32(avi, 0);
+    putU16(avi, 0);
+    putU16(avi, 0);
+    putU16(avi, width);
+    putU16(avi, height);
+    avi += "strf";
+    putU32(avi, 40);
+    putU32(avi, 40);
+    putU32(avi, width);
+    putU32(avi, height);
+    putU16(avi, 1);
+    putU16(avi, 24);
+    avi += "MJPG";
+    putU32(avi, width * height * 3);
+    for (int i = 0; i < 4; ++i)
+        putU32(avi, 0);
+    setU32(avi, strlSizeAt, avi.size() - strlSizeAt - 4);
+    setU32(avi, hdrlSizeAt, avi.size() - hdrlSizeAt - 4);
+
+    avi += "LIST";
+    const int moviSizeAt = avi.size();
+    putU32(avi, 0);
+    const int moviAt = avi.size();
+    avi += "movi";
+    QList<QPair<quint32, quint32>> index; // offset from "movi", size
+    for (const QByteArray& jpeg : qAsConst(frames)) {
+        index.append({static_cast<quint32>(avi.size() - moviAt), static_cast<quint32>(jpeg.size())});
+        avi += "00dc";
+        putU32(avi, jpeg.size());
+        avi += jpeg;
+        if (jpeg.size() % 2)
+            avi.append('\0');
+    }
+    setU32(avi, moviSizeAt, avi.size() - moviSizeAt - 4);
+    avi += "idx1";
+    putU32(avi, index.size() * 16);
+    for (const auto& entry : qAsConst(index)) {
+        avi += "00dc";
+        putU32(avi, 0x10); // key frame
+        putU32(avi, entry.first);
+        putU32(avi, entry.second);
+    }
+    setU32(avi, 4, avi.size() - 8);
+    return avi;
+}
+
+} // namespace StandInFiles

@@ -1,0 +1,126 @@
+// The stand-in operator API as its own program: it starts, names its origin and demo accounts,
+// writes the client's environment lines, answers the client, takes failure switches over HTTP, and
+// serves courseware that Poppler opens.
+#include "biz/httpapi/entity/httpentity.h"
+#include "biz/httpapi/entity/loginentity.h"
+#include "biz/httpapi/studentapis.h"
+#include "mgr/http/entitynetworkreplyholder.h"
+#include "mgr/http/httpmgr.h"
+#include "mgr/http/networkreplyholder.h"
+#include "mgr/singleton.h"
+#include "support/replyrecorder.h"
+#include "support/standinapi.h"
+#include "support/standinclient.h"
+#include "support/standinfiles.h"
+#include "support/testsupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <poppler-qt5.h>
+
+class TestStandInServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runsAsItsOwnProgram()
+    {
+        QTemporaryDir dir;
+        const QString envFile = dir.filePath("standin.env");
+        QProcess server;
+        server.setProgram(TestSupport::programPath("norvale-standin"));
+        server.setArguments({"--env-file", envFile, "--fail", "/Public/bannerList=refuse:40001"});
+        server.start();
+        QVERIFY2(server.waitForStarted(5000), qPrintable(server.errorString()));
+        QString origin;
+        QString output;
+        QElapsedTimer timer;
+        timer.start();
+        while (!output.contains("demo teacher:") && timer.elapsed() < 10000) {
+            server.waitForReadyRead(200);
+            output += QString::fromUtf8(server.readAllStandardOutput());
+        }
+        for (const QString& line : output.split('\n')) {
+            if (line.startsWith("origin: "))
+                origin = line.mid(8).trimmed();
+        }
+        QVERIFY2(origin.startsWith("http://127.0.0.1:"), qPrintable(output));
+        QVERIFY(output.contains(
+            QString("demo student: %1 / %2")
+                .arg(StandInApi::demoStudent().username, StandInApi::demoStudent().password)));
+
+        QFile env(envFile);
+        QVERIFY(env.open(QIODevice::ReadOnly));
+        const QString envText = QString::fromUtf8(env.readAll());
+        QVERIFY(envText.contains("NORVALE_SERVER_MAIN_API_ORIGIN=" + origin + "\n"));
+        QVERIFY(envText.contains("NORVALE_SERVER_LAN_TEST_ORIGIN=" + origin + "\n"));
+
+        StandInClient::pointAt(origin);
+        StudentApis* apis = Singleton<StudentApis>::instance();
+        ReplyRecorder login(
+            apis->login(&m_receiver, StandInApi::demoStudent().username, StandInApi::demoStudent().password));
+        QTRY_VERIFY_WITH_TIMEOUT(login.ended(), 5000);
+        QVERIFY2(login.events.contains("success"), qPrintable(login.joined()));
+        HttpEntity<StudentLoginDataEntity> me;
+        QVERIFY(fromJson(login.bodies.last(), me));
+        QCOMPARE(me.data.id, StandInApi::demoStudent().id);
+        QVERIFY(!HttpMgr::instance()->getPhpSessionId().isEmpty());
+
+        // Switched on from the command line.
+        ReplyRecorder banner(apis->getBannerList(&m_receiver));
+        QTRY_VERIFY_WITH_TIMEOUT(banner.ended(), 5000);
+        QVERIFY2(banner.joined().contains("failure:40001"), qPrintable(banner.joined()));
+
+        // Switched over HTTP while it runs.
+        NetWorkReplyHolder* control = HttpMgr::instance()->post(origin + "/standin/failure",
+            {{"endpoint", "/PcClass/classInfo"}, {"kind", "refuse"}, {"code", "20009"}, {"times", "1"}},
+            5000);
+        ReplyRecorder controlRecorder(control);
+        QTRY_VERIFY_WITH_TIMEOUT(controlRecorder.ended(), 5000);
+        QVERIFY(controlRecorder.events.contains("success"));
+        delete control;
+        ReplyRecorder refused(apis->getClassInfo(&m_receiver, "9001"));
+        QTRY_VERIFY_WITH_TIMEOUT(refused.ended(), 5000);
+        QVERIFY2(refused.joined().contains("failure:20009"), qPrintable(refused.joined()));
+        ReplyRecorder served(apis->getClassInfo(&m_receiver, "9001"));
+        QTRY_VERIFY_WITH_TIMEOUT(served.ended(), 5000);
+        QVERIFY2(served.events.contains("success"), qPrintable(served.joined()));
+
+        server.terminate();
+        QVERIFY(server.waitForFinished(5000));
+    }
+
+    void coursewareOpensInPoppler()
+    {
+        const QByteArray pdf = StandInFiles::coursewarePdf("Unit (3): At the Zoo", 4);
+        std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(pdf));
+        QVERIFY(document);
+        QVERIFY(!document->isLocked());
+        QCOMPARE(document->numPages(), 4);
+        std::unique_ptr<Poppler::Page> page(document->page(2));
+        QVERIFY(page);
+        QVERIFY2(page->text(QRectF()).contains("Page 3"), qPrintable(page->text(QRectF())));
+        QVERIFY(page->text(QRectF()).contains("Unit (3): At the Zoo"));
+    }
+
+    void mediaFilesHaveTheirHeaders()
+    {
+        const QByteArray wav = StandInFiles::toneWav(1000, 440);
+        QVERIFY(wav.startsWith("RIFF"));
+        QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
+        QCOMPARE(wav.size(), 44 + 16000 * 2);
+        const QByteArray avi = StandInFiles::colourBarsAvi(5, 10, 64, 48);
+        QVERIFY(avi.startsWith("RIFF"));
+        QCOMPARE(avi.mid(8, 4), QByteArray("AVI "));
+        QCOMPARE(avi.count("00dc"), 5 * 2); // one chunk and one index entry per frame
+        QVERIFY(avi.contains("\xff\xd8")); // JPEG frames
+        QVERIFY(StandInFiles::picturePng(Qt::red, 8, 8).startsWith("\x89PNG"));
+    }
+
+private:
+    QObject m_receiver;
+};
+
+QTEST_MAIN(TestStandInServer)
+#include "test_standinserver.moc"

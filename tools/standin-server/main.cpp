@@ -1,0 +1,94 @@
+// norvale-standin: the stand-in operator API as a program of its own, on 127.0.0.1.
+//
+//   norvale-standin [--env-file PATH] [--fail ENDPOINT=KIND[:CODE]]...
+//
+// It prints its origin and the demo accounts, and with --env-file writes the environment lines
+// (NORVALE_SERVER_*_ORIGIN=...) that point a client at it. --fail switches a failure on from the
+// start (KIND: refuse, status, notjson, silent); POST /standin/failure and /standin/clear switch
+// them while it runs.
+
+#include "support/standinapi.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+QStringList originVariables()
+{
+    return {"NORVALE_SERVER_MAIN_API_ORIGIN", "NORVALE_SERVER_MAIN_WEB_ORIGIN", "NORVALE_SERVER_US_ORIGIN",
+        "NORVALE_SERVER_EU_ORIGIN", "NORVALE_SERVER_SG_ORIGIN", "NORVALE_SERVER_DEFAULT_ORIGIN",
+        "NORVALE_SERVER_USER_SITE_ORIGIN", "NORVALE_SERVER_LAN_TEST_ORIGIN"};
+}
+
+bool writeEnvFile(const QString& path, const QString& origin)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    for (const QString& name : originVariables())
+        out << name << '=' << origin << '\n';
+    out.flush();
+    return file.commit();
+}
+
+bool applyFailure(StandInApi& api, const QString& text)
+{
+    const int equals = text.indexOf('=');
+    if (equals <= 0)
+        return false;
+    const QString endpoint = text.left(equals);
+    const QStringList kindAndCode = text.mid(equals + 1).split(':');
+    StandInApi::Failure failure = StandInApi::Failure::None;
+    if (!StandInApi::failureFromText(kindAndCode.value(0), &failure))
+        return false;
+    api.setFailure(endpoint, failure, kindAndCode.value(1).toInt(), QStringLiteral("switched on at start"));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("norvale-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in of the operator's HTTP API on loopback"));
+    parser.addHelpOption();
+    const QCommandLineOption envFile(QStringLiteral("env-file"),
+        QStringLiteral("Write the client's environment lines to <path>."), QStringLiteral("path"));
+    const QCommandLineOption fail(QStringLiteral("fail"),
+        QStringLiteral("Switch a failure on: <endpoint>=<kind>[:<code>]."), QStringLiteral("failure"));
+    parser.addOption(envFile);
+    parser.addOption(fail);
+    parser.process(app);
+
+    StandInApi api;
+    for (const QString& failure : parser.values(fail)) {
+        if (!applyFailure(api, failure)) {
+            std::fprintf(stderr, "norvale-standin: bad --fail value: %s\n", qUtf8Printable(failure));
+            return 2;
+        }
+    }
+    if (!api.start()) {
+        std::fprintf(stderr, "norvale-standin: cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    if (parser.isSet(envFile) && !writeEnvFile(parser.value(envFile), api.origin())) {
+        std::fprintf(stderr, "norvale-standin: cannot write %s\n", qUtf8Printable(parser.value(envFile)));
+        return 1;
+    }
+    std::printf("origin: %s\n", qUtf8Printable(api.origin()));
+    std::printf("demo student: %s / %s\n", qUtf8Printable(StandInApi::demoStudent().username),
+        qUtf8Printable(StandInApi::demoStudent().password));
+    std::printf("demo teacher: %s / %s\n", qUtf8Printable(StandInApi::demoTeacher().username),
+        qUtf8Printable(StandInApi::demoTeacher().password));
+    std::fflush(stdout);
+    return app.exec();
+}
