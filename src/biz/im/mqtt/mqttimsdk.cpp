@@ -1,0 +1,712 @@
+#include "biz/im/mqtt/mqttimsdk.h"
+
+#include "biz/im/imserverconfig.h"
+#include "biz/im/topiclevel.h"
+#include "mgr/actionlog.h"
+#include "mgr/globalcurrentuser.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/singleton.h"
+#include "platform/tcpnodelay.h"
+#include "role/buildrole.h"
+
+#include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QUrl>
+#include <set>
+
+// What a library callback needs: the object to signal, cleared when the client is destroyed.
+struct MqttClientContext
+{
+    struct Request
+    {
+        MqttClientContext* client = nullptr;
+        QString topic; // the topic of a subscribe or unsubscribe, formed when it was requested
+    };
+
+    ~MqttClientContext()
+    {
+        for (Request* request : requests)
+            delete request;
+    }
+
+    QMutex mutex;
+    MqttImSdk* owner = nullptr; // guarded by mutex
+    std::set<Request*> requests; // guarded by mutex: requests whose completion has not come yet
+};
+
+namespace {
+using Request = MqttClientContext::Request;
+
+constexpr int kKeepAliveSeconds = 60;
+constexpr int kMaxInflight = 10;
+constexpr int kConnectTimeoutSeconds = 30;
+constexpr int kDisconnectTimeoutMs = 1;
+constexpr int kQos = 1;
+
+QString failureText(const MQTTAsync_failureData* response)
+{
+    return response && response->message ? QString::fromUtf8(response->message) : QString();
+}
+
+// Runs emitter with the owner while the client's object is still there.
+template <typename F> void withOwner(void* context, F emitter)
+{
+    auto* client = static_cast<MqttClientContext*>(context);
+    if (!client)
+        return;
+    QMutexLocker locker(&client->mutex);
+    if (client->owner)
+        emitter(client->owner);
+}
+
+// Runs emitter with the owner and the request's topic, and frees the request.
+template <typename F> void finishRequest(void* context, F emitter)
+{
+    auto* request = static_cast<Request*>(context);
+    if (!request)
+        return;
+    MqttClientContext* client = request->client;
+    QMutexLocker locker(&client->mutex);
+    if (client->requests.erase(request) == 0)
+        return;
+    if (client->owner)
+        emitter(client->owner, request->topic);
+    delete request;
+}
+
+void onConnectSuccess(void* context, MQTTAsync_successData*)
+{
+    withOwner(context, [](MqttImSdk* owner) { emit owner->signalLoginSuccess(); });
+}
+
+void onConnectFailure(void* context, MQTTAsync_failureData* response)
+{
+    const int code = response ? response->code : -1;
+    const QString message = failureText(response);
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalLoginFailure(code, message); });
+}
+
+void onDisconnectSuccess(void* context, MQTTAsync_successData*)
+{
+    withOwner(context, [](MqttImSdk* owner) { emit owner->signalLogoutSuccess(); });
+}
+
+void onDisconnectFailure(void* context, MQTTAsync_failureData* response)
+{
+    const int code = response ? response->code : -1;
+    const QString message = failureText(response);
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalLogoutFailure(code, message); });
+}
+
+void onSubscribeSuccess(void* context, MQTTAsync_successData*)
+{
+    finishRequest(
+        context, [](MqttImSdk* owner, const QString& topic) { emit owner->signalJoinChannelSuccess(topic); });
+}
+
+void onSubscribeFailure(void* context, MQTTAsync_failureData* response)
+{
+    const int code = response ? response->code : -1;
+    const QString message = failureText(response);
+    finishRequest(context, [&](MqttImSdk* owner, const QString& topic) {
+        emit owner->signalJoinChannelFailure(topic, code, message);
+    });
+}
+
+void onUnsubscribeSuccess(void* context, MQTTAsync_successData*)
+{
+    finishRequest(context,
+        [](MqttImSdk* owner, const QString& topic) { emit owner->signalLeaveChannelSuccess(topic); });
+}
+
+void onUnsubscribeFailure(void* context, MQTTAsync_failureData* response)
+{
+    const int code = response ? response->code : -1;
+    const QString message = failureText(response);
+    finishRequest(context, [&](MqttImSdk* owner, const QString& topic) {
+        emit owner->signalLeaveChannelFailure(topic, code, message);
+    });
+}
+
+void onSendSuccess(void* context, MQTTAsync_successData* response)
+{
+    const int token = response ? response->token : 0;
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalSendMsgSuccess(token); });
+}
+
+void onSendFailure(void* context, MQTTAsync_failureData* response)
+{
+    const int token = response ? response->token : 0;
+    const int code = response ? response->code : -1;
+    const QString message = failureText(response);
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalSendMsgFailure(token, code, message); });
+}
+
+void onConnectionLost(void* context, char* cause)
+{
+    const QString text = cause ? QString::fromUtf8(cause) : QString();
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalConnectionLost(text); });
+}
+
+int onMessageArrived(void* context, char* topicName, int topicLength, MQTTAsync_message* message)
+{
+    if (!context || !message) {
+        if (message)
+            MQTTAsync_freeMessage(&message);
+        if (topicName)
+            MQTTAsync_free(topicName);
+        return 1;
+    }
+    const QString topic
+        = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
+    qDebug() << "mqtt message arrived, topic:" << topic << "bytes:" << message->payloadlen;
+    const QString text = QString::fromUtf8(static_cast<const char*>(message->payload), message->payloadlen);
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageArrived(text); });
+    MQTTAsync_freeMessage(&message);
+    MQTTAsync_free(topicName);
+    return 1;
+}
+
+void onDeliveryComplete(void* context, MQTTAsync_token token)
+{
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageDelivered(token); });
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+} // namespace
+
+MqttImSdk::MqttImSdk() = default;
+
+MqttImSdk::~MqttImSdk()
+{
+    destory();
+}
+
+QString MqttImSdk::clientIdFor(const QString& uid)
+{
+    return (isStudentApp() == 1 ? QStringLiteral("client_student_") : QStringLiteral("client_teacher_"))
+        + uid;
+}
+
+QString MqttImSdk::userNameFor(const QString& uid)
+{
+    return (isStudentApp() == 1 ? QStringLiteral("username_student_") : QStringLiteral("username_teacher_"))
+        + uid;
+}
+
+QString MqttImSdk::classTopic() const
+{
+    return QStringLiteral("tp/mirelo/signal/channel/%1/message").arg(m_classId);
+}
+
+QString MqttImSdk::ownP2pTopic() const
+{
+    return p2pTopic(m_uid);
+}
+
+QString MqttImSdk::p2pTopic(const QString& dstUid) const
+{
+    return QStringLiteral("tp/mirelo/signal/p2p/%1/channel/%2").arg(dstUid, m_classId);
+}
+
+QString MqttImSdk::serverTopic()
+{
+    return QStringLiteral("tp/mirelo/signal/server");
+}
+
+QString MqttImSdk::flagsText() const
+{
+    return QStringLiteral("isDoingLogout:%1, isLoginInFuture:%2, isDoingLogin:%3")
+        .arg(flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin));
+}
+
+void MqttImSdk::connectInternalSignals()
+{
+    // Unique: init runs again after every sign-in, and each library event must reach its slot once.
+    const auto type = static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection);
+    connect(this, &MqttImSdk::signalLoginSuccess, this, &MqttImSdk::slot_loginSuccess, type);
+    connect(this, &MqttImSdk::signalLoginFailure, this, &MqttImSdk::slot_loginFailure, type);
+    connect(this, &MqttImSdk::signalLogoutSuccess, this, &MqttImSdk::slot_logoutSuccess, type);
+    connect(this, &MqttImSdk::signalLogoutFailure, this, &MqttImSdk::slot_logoutFailure, type);
+    connect(this, &MqttImSdk::signalJoinChannelSuccess, this, &MqttImSdk::slot_joinChannelSuccess, type);
+    connect(this, &MqttImSdk::signalJoinChannelFailure, this, &MqttImSdk::slot_joinChannelFailure, type);
+    connect(this, &MqttImSdk::signalLeaveChannelSuccess, this, &MqttImSdk::slot_leaveChannelSuccess, type);
+    connect(this, &MqttImSdk::signalLeaveChannelFailure, this, &MqttImSdk::slot_leaveChannelFailure, type);
+    connect(this, &MqttImSdk::signalSendMsgSuccess, this, &MqttImSdk::slot_sendMsgSuccess, type);
+    connect(this, &MqttImSdk::signalSendMsgFailure, this, &MqttImSdk::slot_sendMsgFailure, type);
+    connect(this, &MqttImSdk::signalMessageArrived, this, &MqttImSdk::slot_messageArrived, type);
+    connect(this, &MqttImSdk::signalMessageDelivered, this, &MqttImSdk::slot_messageDelivered, type);
+    connect(this, &MqttImSdk::signalConnectionLost, this, &MqttImSdk::slot_connectionLost, type);
+}
+
+void MqttImSdk::init(const QString& uid)
+{
+    qInfo() << "init MqttImSdk.";
+    m_classTopicSubscribed = false;
+    m_p2pTopicSubscribed = false;
+    m_isDoingLogout = false;
+    m_isLoginInFuture = false;
+    m_isDoingLogin = false;
+    for (MQTTAsync_nameValue* info = MQTTAsync_getVersionInfo(); info && info->name; ++info) {
+        qInfo() << QStringLiteral("[MQTT Client Library version] name:%1, value:%2")
+                       .arg(QString::fromUtf8(info->name), QString::fromUtf8(info->value));
+    }
+    m_serverUri = ImServerConfig::mqttServerUri().toUtf8();
+    m_caFile = ImServerConfig::mqttCaFile().toUtf8();
+    qInfo() << "server_url:" << QString::fromUtf8(m_serverUri);
+    const QByteArray clientId = clientIdFor(uid).toUtf8();
+    qInfo() << QStringLiteral("init mqtt client, clientId:%1").arg(QString::fromUtf8(clientId));
+
+    if (m_client) {
+        qWarning() << "init: a client exists already; it is destroyed first";
+        destory();
+    }
+    auto context = std::make_unique<MqttClientContext>();
+    context->owner = this;
+    m_context = context.get();
+    m_contexts.push_back(std::move(context));
+
+    int rc = MQTTAsync_create(
+        &m_client, m_serverUri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+    if (rc != MQTTASYNC_SUCCESS) {
+        qCritical() << QStringLiteral("MQTTAsync_create error, errCode:%1, clientId:%2")
+                           .arg(rc)
+                           .arg(QString::fromUtf8(clientId));
+        m_client = nullptr;
+    } else {
+        rc = MQTTAsync_setCallbacks(
+            m_client, m_context, &onConnectionLost, &onMessageArrived, &onDeliveryComplete);
+        if (rc != MQTTASYNC_SUCCESS) {
+            qCritical() << QStringLiteral("MQTTAsync_setCallbacks error, errCode:%1, clientId:%2")
+                               .arg(rc)
+                               .arg(QString::fromUtf8(clientId));
+        }
+    }
+    connectInternalSignals();
+}
+
+void MqttImSdk::destory()
+{
+    qInfo() << "destory mqtt client!";
+    if (m_context) {
+        // From here on, callbacks of this client (also those already running) reach nobody.
+        QMutexLocker locker(&m_context->mutex);
+        m_context->owner = nullptr;
+    }
+    m_context = nullptr;
+    if (m_client) {
+        MQTTAsync_destroy(&m_client);
+        m_client = nullptr;
+    }
+}
+
+void MqttImSdk::login(const QString& classId, const QString& uid, const QString& password)
+{
+    m_classId = classId;
+    m_uid = uid;
+    m_userName = userNameFor(uid).toUtf8();
+    m_password = password.toUtf8();
+    qInfo() << QStringLiteral(
+        "connectMqtt: start login class:%1, uid:%2, isDoingLogout:%3, isLoginInFuture:%4")
+                   .arg(classId, uid, flag(m_isDoingLogout), flag(m_isLoginInFuture));
+    if (m_isDoingLogout) {
+        // Runs when the disconnect completes.
+        m_isLoginInFuture = true;
+    } else {
+        loginImpl();
+        m_isLoginInFuture = false;
+    }
+    qInfo() << QStringLiteral("connectMqtt: end login class:%1, uid:%2, isLoginInFuture:%3")
+                   .arg(classId, uid, flag(m_isLoginInFuture));
+}
+
+void MqttImSdk::loginImpl()
+{
+    const QString state
+        = QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
+              .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin));
+    ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_login_start"), state);
+    qInfo() << "connectMqtt: loginImpl" << state;
+    if (m_isDoingLogin)
+        return;
+    m_isDoingLogin = true;
+
+    m_connectUserName = m_userName;
+    m_connectPassword = m_password;
+    m_connectWillTopic = classTopic().toUtf8();
+    m_connectWillText = buildPresence(static_cast<int>(IMMsgType::LeaveChannel)).toUtf8();
+
+    MQTTAsync_willOptions will = MQTTAsync_willOptions_initializer;
+    will.topicName = m_connectWillTopic.constData();
+    will.message = m_connectWillText.constData();
+    will.qos = 0;
+    will.retained = 0;
+
+    MQTTAsync_SSLOptions ssl = MQTTAsync_SSLOptions_initializer;
+    ssl.enableServerCertAuth = 1;
+    ssl.verify = 1;
+    if (!m_caFile.isEmpty())
+        ssl.trustStore = m_caFile.constData();
+
+    MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+    options.MQTTVersion = MQTTVERSION_3_1_1;
+    options.keepAliveInterval = kKeepAliveSeconds;
+    options.cleansession = 1;
+    options.maxInflight = kMaxInflight;
+    options.will = &will;
+    options.username = m_connectUserName.constData();
+    options.password = m_connectPassword.constData();
+    options.connectTimeout = kConnectTimeoutSeconds;
+    options.retryInterval = 0;
+    options.ssl = m_serverUri.startsWith("ssl://") ? &ssl : nullptr;
+    options.serverURIcount = 0;
+    options.serverURIs = nullptr;
+    options.automaticReconnect = 0;
+    options.minRetryInterval = 1;
+    options.maxRetryInterval = 60;
+    options.onSuccess = &onConnectSuccess;
+    options.onFailure = &onConnectFailure;
+    options.context = m_context;
+
+    const int rc = m_client ? MQTTAsync_connect(m_client, &options) : MQTTASYNC_FAILURE;
+    if (rc != MQTTASYNC_SUCCESS) {
+        qCritical() << QStringLiteral("MQTTAsync_connect error, uid:%1").arg(m_uid) << "errCode:" << rc;
+        m_isDoingLogin = false;
+    }
+    qInfo() << QStringLiteral("connectMqtt: end loginImpl, classId:%1, uid:%2").arg(m_classId, m_uid);
+}
+
+void MqttImSdk::slot_loginSuccess()
+{
+    m_isDoingLogin = false;
+    const QUrl broker(QString::fromUtf8(m_serverUri));
+    TcpNoDelay::applyToConnectionsTo(broker.host(), broker.port(ImServerConfig::kDefaultMqttPort));
+    qInfo() << "connectMqtt: connect success," << flagsText();
+    ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_login_success"),
+        QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
+            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
+    emit signal_loginSuccess(m_uid);
+}
+
+void MqttImSdk::slot_loginFailure(int errCode, QString errMsg)
+{
+    m_isDoingLogout = false;
+    m_isLoginInFuture = false;
+    m_isDoingLogin = false;
+    qCritical() << QStringLiteral("connectMqtt: connectFailure, code:%1, msg:%2, uid:%3, "
+                                  "isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6")
+                       .arg(errCode)
+                       .arg(errMsg, QString::fromUtf8(m_userName), flag(m_isDoingLogout),
+                           flag(m_isLoginInFuture), flag(m_isDoingLogin));
+    ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_login_failure"),
+        QStringLiteral("{uid:%1,code:%2,errMsg:%3,isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6}")
+            .arg(m_uid)
+            .arg(errCode)
+            .arg(errMsg, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
+    emit signal_loginFailure(errCode, errMsg);
+}
+
+void MqttImSdk::logout()
+{
+    qInfo() << "connectMqtt: start logout, ";
+    ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_logout_start"),
+        QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
+            .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
+    MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+    options.timeout = kDisconnectTimeoutMs;
+    options.onSuccess = &onDisconnectSuccess;
+    options.onFailure = &onDisconnectFailure;
+    options.context = m_context;
+    const int rc = m_client ? MQTTAsync_disconnect(m_client, &options) : MQTTASYNC_FAILURE;
+    if (rc == MQTTASYNC_SUCCESS)
+        m_isDoingLogout = true;
+    else
+        qCritical() << QStringLiteral("MQTTAsync_disconnect, errCode:%1").arg(rc);
+    qInfo() << QStringLiteral("connectMqtt: end logout, isDoingLogout:%1, this:%2")
+                   .arg(m_isDoingLogout ? 1 : 0)
+                   .arg(quintptr(this), 0, 16);
+}
+
+void MqttImSdk::slot_logoutSuccess()
+{
+    const QString state = QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
+                              .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture));
+    qInfo() << "connectMqtt: logout success" << state;
+    ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_logout_success"), state);
+    m_isDoingLogout = false;
+    if (m_isLoginInFuture) {
+        loginImpl();
+        m_isLoginInFuture = false;
+    }
+    emit signal_logoutSuccess(m_uid);
+}
+
+void MqttImSdk::slot_logoutFailure(int errCode, QString errMsg)
+{
+    m_isDoingLogout = false;
+    qCritical() << QStringLiteral("connectMqtt: logout failure, code:%1, msg:%2, isDoingLogout:%3")
+                       .arg(errCode)
+                       .arg(errMsg, flag(m_isDoingLogout));
+    ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_logout_failure"),
+        QStringLiteral("{uid:%1, code:%2, errMsg:%3,isDoingLogout:%4,isLoginInFuture:%5}")
+            .arg(m_uid)
+            .arg(errCode)
+            .arg(errMsg, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
+    emit signal_logoutFailure(errCode, errMsg);
+}
+
+bool MqttImSdk::isConnected()
+{
+    const bool connected = m_client && MQTTAsync_isConnected(m_client);
+    qInfo() << "isConnected:" << connected;
+    return connected;
+}
+
+bool MqttImSdk::isInChannel()
+{
+    const bool inChannel = m_classTopicSubscribed && m_p2pTopicSubscribed;
+    qInfo() << QStringLiteral("isInChannel:%1").arg(inChannel ? 1 : 0);
+    return inChannel;
+}
+
+void MqttImSdk::joinChannel(const QString& classId, const QString& uid)
+{
+    m_classId = classId;
+    m_uid = uid;
+    qInfo() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
+    ActionLog::instance()->NormalInfo(
+        QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
+    subscribe(ownP2pTopic());
+    subscribe(classTopic());
+    qInfo() << QStringLiteral("end joinChannel, classId:%1, uid:%2").arg(classId, uid);
+}
+
+void MqttImSdk::subscribe(const QString& topic)
+{
+    topicRequest(topic, true);
+}
+
+void MqttImSdk::unsubscribe(const QString& topic)
+{
+    topicRequest(topic, false);
+}
+
+void MqttImSdk::topicRequest(const QString& topic, bool subscribing)
+{
+    // The topic travels with the request, so its completion reports the topic it was made for even
+    // when classId or uid have changed since.
+    const QByteArray topicBytes = topic.toUtf8();
+    auto* request = new Request {m_context, topic};
+    int rc = MQTTASYNC_FAILURE;
+    if (m_client && m_context) {
+        {
+            QMutexLocker locker(&m_context->mutex);
+            m_context->requests.insert(request);
+        }
+        MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+        options.onSuccess = subscribing ? &onSubscribeSuccess : &onUnsubscribeSuccess;
+        options.onFailure = subscribing ? &onSubscribeFailure : &onUnsubscribeFailure;
+        options.context = request;
+        rc = subscribing ? MQTTAsync_subscribe(m_client, topicBytes.constData(), kQos, &options)
+                         : MQTTAsync_unsubscribe(m_client, topicBytes.constData(), &options);
+        if (rc != MQTTASYNC_SUCCESS) {
+            QMutexLocker locker(&m_context->mutex);
+            m_context->requests.erase(request);
+        }
+    }
+    if (rc == MQTTASYNC_SUCCESS)
+        return;
+    delete request;
+    if (subscribing)
+        qCritical() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
+    else
+        qCritical() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1, topic:%2").arg(rc).arg(topic);
+}
+
+void MqttImSdk::slot_joinChannelSuccess(QString topic)
+{
+    qInfo() << QStringLiteral("join channel success, classId:%1, topic:%2").arg(m_classId, topic);
+    ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_joinchannel_success"),
+        QStringLiteral("{channelid:%1, topic:%2}").arg(m_classId, topic));
+    const bool isClassTopic = topic == classTopic();
+    if (isClassTopic)
+        m_classTopicSubscribed = true;
+    else if (topic == ownP2pTopic())
+        m_p2pTopicSubscribed = true;
+    if (isClassTopic)
+        sendMsg(buildPresence(static_cast<int>(IMMsgType::JoinChannel)));
+    emit signal_joinChannelSuccess(m_classId);
+}
+
+void MqttImSdk::slot_joinChannelFailure(QString topic, int errCode, QString errMsg)
+{
+    qCritical() << QStringLiteral("join channel failure, classId:%1, topic:%2").arg(m_classId, topic);
+    ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_joinchannel_failure"),
+        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
+            .arg(m_classId)
+            .arg(errCode)
+            .arg(errMsg, topic));
+    emit signal_joinChannelFailure(errCode, errMsg);
+}
+
+void MqttImSdk::leaveChannel()
+{
+    qInfo() << "start leaveChannel";
+    ActionLog::instance()->NormalInfo(
+        QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
+    sendMsg(buildPresence(static_cast<int>(IMMsgType::LeaveChannel)));
+    unsubscribe(classTopic());
+    unsubscribe(ownP2pTopic());
+}
+
+void MqttImSdk::slot_leaveChannelSuccess(QString topic)
+{
+    qInfo() << QStringLiteral("leave channel success, classId:%1, topic:%2").arg(m_classId, topic);
+    ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_exitchannel_success"),
+        QStringLiteral("{channelid:%1,topic:%2}").arg(m_classId, topic));
+    if (topic == classTopic())
+        m_classTopicSubscribed = false;
+    else if (topic == ownP2pTopic())
+        m_p2pTopicSubscribed = false;
+}
+
+void MqttImSdk::slot_leaveChannelFailure(QString topic, int errCode, QString errMsg)
+{
+    qCritical() << QStringLiteral("leave channel failure, classId:%1, topic:%2").arg(m_classId, topic);
+    ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_exitchannel_failure"),
+        QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
+            .arg(m_classId)
+            .arg(errCode)
+            .arg(errMsg, topic));
+}
+
+int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
+{
+    QByteArray payload = text.toUtf8();
+    const QByteArray topicBytes = topic.toUtf8();
+    MQTTAsync_message message = MQTTAsync_message_initializer;
+    message.payload = payload.data();
+    message.payloadlen = payload.size();
+    message.qos = kQos;
+    message.retained = 0;
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.onSuccess = &onSendSuccess;
+    options.onFailure = &onSendFailure;
+    options.context = m_context;
+    const int rc = m_client ? MQTTAsync_sendMessage(m_client, topicBytes.constData(), &message, &options)
+                            : MQTTASYNC_FAILURE;
+    if (rc != MQTTASYNC_SUCCESS) {
+        qCritical() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
+                           .arg(options.token)
+                           .arg(rc);
+        return -1;
+    }
+    qInfo() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
+                   .arg(message.msgid)
+                   .arg(options.token)
+                   .arg(text);
+    return options.token;
+}
+
+int MqttImSdk::sendMsg(const QString& text)
+{
+    return innerSendMsg(classTopic(), text);
+}
+
+int MqttImSdk::sendPeerMsg(const QString& dstUid, const QString& text)
+{
+    if (!isSafeTopicLevel(dstUid)) {
+        qCritical() << "<SendMqttMsg> refused: the peer uid is not a valid topic level:" << dstUid;
+        return -1;
+    }
+    return innerSendMsg(p2pTopic(dstUid), text);
+}
+
+int MqttImSdk::sendMsgToServer(const QString& text)
+{
+    qInfo() << QStringLiteral("send topic:%1 msg:%2").arg(serverTopic(), text);
+    return innerSendMsg(serverTopic(), text);
+}
+
+void MqttImSdk::slot_sendMsgSuccess(int token)
+{
+    qInfo() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
+    emit signal_sendMsgSuccess(token);
+}
+
+void MqttImSdk::slot_sendMsgFailure(int token, int errCode, QString errMsg)
+{
+    qCritical() << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(errCode).arg(errMsg);
+    ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_message_send_failure"),
+        QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId).arg(errCode).arg(errMsg));
+    emit signal_sendMsgFailure(token, errCode, errMsg);
+}
+
+void MqttImSdk::slot_messageDelivered(int token)
+{
+    qInfo() << QStringLiteral("deliveryComplete, token:%1").arg(token);
+}
+
+void MqttImSdk::slot_connectionLost(QString lostCause)
+{
+    qInfo() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
+    ActionLog::instance()->ErrorInfo(
+        QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
+    emit signal_connectionLost(lostCause);
+}
+
+void MqttImSdk::slot_messageArrived(QString strMsg)
+{
+    BaseMessageEntity header;
+    fromJson(strMsg, header);
+    if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
+        qInfo() << "The msg that received is from current user.";
+        return;
+    }
+    // The sender names a peer topic below (and a member everywhere else): one that would change a
+    // topic's shape is not a member's uid.
+    if (!header.sender.isEmpty() && !isSafeTopicLevel(header.sender)) {
+        qCritical() << "dropped an mqtt message whose sender is not a valid uid:" << header.sender;
+        return;
+    }
+    switch (header.type) {
+    case static_cast<int>(IMMsgType::JoinChannel):
+        sendPeerMsg(header.sender, buildPresence(static_cast<int>(IMMsgType::UserJoin)));
+        slot_channelUserJoined(header.sender);
+        break;
+    case static_cast<int>(IMMsgType::LeaveChannel):
+        slot_channelUserLeaved(header.sender);
+        break;
+    case static_cast<int>(IMMsgType::UserJoin):
+        slot_channelUserJoined(header.sender);
+        break;
+    default:
+        break;
+    }
+    emit signal_messageArrived(strMsg);
+}
+
+void MqttImSdk::slot_channelUserJoined(QString uid)
+{
+    qInfo() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
+    emit signal_channelUserJoined(uid);
+}
+
+void MqttImSdk::slot_channelUserLeaved(QString uid)
+{
+    qInfo() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(uid);
+    emit signal_channelUserLeaved(uid);
+}
+
+QString MqttImSdk::buildPresence(int type) const
+{
+    EmptyData payload;
+    payload.classid = m_classId;
+    return Singleton<SendAndReceiveMsg>::instance()
+        ->buildMsg(payload, static_cast<IMMsgType>(type), m_uid)
+        .first;
+}

@@ -1,0 +1,7 @@
+#include "live/zodevicemgr.h"
+
+ZoDeviceMgr* ZoDeviceMgr::instance()
+{
+    static ZoDeviceMgr manager;
+    return &manager;
+}

@@ -1,0 +1,290 @@
+#include "mgr/message/sendandreceivemsg.h"
+
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "live/streammessenger.h"
+#include "live/zoliveutils.h"
+#include "live/zostrovamgr.h"
+#include "mgr/actionlog.h"
+#include "mgr/globalcurrentuser.h"
+#include "mgr/singleton.h"
+#include "utility/userlist.h"
+
+#include <QDebug>
+#include <QVariantMap>
+
+SendAndReceiveMsg::SendAndReceiveMsg()
+{
+    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+    connect(agora, &AgoraIMSdk::signal_onMessageSendError, this, &SendAndReceiveMsg::slot_onMessageSendError);
+    connect(
+        agora, &AgoraIMSdk::signal_onMessageSendSuccess, this, &SendAndReceiveMsg::slot_onMessageSendSuccess);
+    connect(agora, &AgoraIMSdk::signal_onMessageChannelReceive, this,
+        &SendAndReceiveMsg::slot_onMessageChannelReceive);
+    connect(
+        agora, &AgoraIMSdk::signal_onMessagePeerReceive, this, &SendAndReceiveMsg::slot_onMessagePeerReceive);
+    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+    connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
+    connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
+    ZoLiveUtils::instance()->registEventHandle(
+        QLatin1String(ZoLiveEvent::StreamMessage), &SendAndReceiveMsg::onZoLiveMessage, this);
+}
+
+SendAndReceiveMsg::~SendAndReceiveMsg()
+{
+    // At process exit the dispatcher may already be gone.
+    if (ZoLiveUtils::exists()) {
+        ZoLiveUtils::instance()->removeEventHandle(
+            QLatin1String(ZoLiveEvent::StreamMessage), &SendAndReceiveMsg::onZoLiveMessage, this);
+    }
+}
+
+// ---- sending ----
+
+void SendAndReceiveMsg::sendStream(const QString& targetUid, const QString& text, const QString& uuid)
+{
+    // Outside a lesson there is no live engine: the other transports still carry the message.
+    StreamMessenger* messenger = ZoStrovaMgr::instance()->streamMessenger();
+    if (!messenger) {
+        qInfo() << "no live engine: the data-stream copy is skipped.";
+        return;
+    }
+    messenger->sendStreamMessage(targetUid, text, uuid);
+    qInfo() << "Send data stream msg.";
+}
+
+void SendAndReceiveMsg::sendChannelText(const QString& text, const QString& uuid, int type)
+{
+    const QString msgId = Singleton<AgoraIMSdk>::instance()->sendChannelMsg(text);
+    qInfo() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(msgId, text);
+    sendStream(UserList::instance()->getOtherUser().uid, text, uuid);
+    Singleton<MqttImSdk>::instance()->sendMsg(text);
+    qInfo() << "Send mqtt msg.";
+    ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), text);
+}
+
+void SendAndReceiveMsg::sendPeerText(
+    const QString& text, const QString& uuid, int type, const QString& dstUid)
+{
+    const QString msgId = Singleton<AgoraIMSdk>::instance()->sendPeerMsg(dstUid, text);
+    qInfo() << QStringLiteral("send IM Peer msg, dstUid:%1, msgId:%2, msg:%3 ").arg(dstUid, msgId, text);
+    sendStream(dstUid, text, uuid);
+    Singleton<MqttImSdk>::instance()->sendPeerMsg(dstUid, text);
+    qInfo() << "Send mqtt msg.";
+    ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), text);
+}
+
+int SendAndReceiveMsg::sendServerText(const QString& text, int type)
+{
+    const int token = Singleton<MqttImSdk>::instance()->sendMsgToServer(text);
+    const QString key = QStringLiteral("im_send_") + msgTypeName(type);
+    qInfo() << QStringLiteral("have sent mqtt msg. content:%1").arg(key + QLatin1Char(' ') + text);
+    ActionLog::instance()->ImInfo(key, text);
+    return token;
+}
+
+void SendAndReceiveMsg::slot_onMessageSendSuccess(QString msgId)
+{
+    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+    AgoraMsgRecord record;
+    agora->getSentMsg(msgId, record);
+    agora->removeSentMsg(msgId);
+    qDebug() << QStringLiteral("send msg ok,msg:%1").arg(record.toString());
+    ActionLog::instance()->NormalInfo(
+        QStringLiteral("sig_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
+}
+
+void SendAndReceiveMsg::slot_onMessageSendError(QString msgId, int ecode)
+{
+    AgoraMsgRecord record;
+    Singleton<AgoraIMSdk>::instance()->getSentMsg(msgId, record);
+    emit signal_onMessageSendError(msgId, ecode);
+    qCritical() << QStringLiteral("send msg failed,msg:%1").arg(record.toString());
+    ActionLog::instance()->ErrorInfo(QStringLiteral("sig_message_send_failure"),
+        QStringLiteral("{code:%1, msgId:%2}").arg(ecode).arg(msgId));
+}
+
+void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const QString& errMsg)
+{
+    qCritical() << QStringLiteral("send msg error, token:%1 errCode:%2, errMsg:%3")
+                       .arg(token)
+                       .arg(errCode)
+                       .arg(errMsg);
+}
+
+// ---- receiving ----
+
+void SendAndReceiveMsg::slot_onMessageChannelReceive(QString channelId, QString uid, QString msg)
+{
+    Q_UNUSED(channelId)
+    Q_UNUSED(uid)
+    qInfo() << "channel receive msg";
+    receiveMsg(msg);
+}
+
+void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString& peerId, const QString& msg)
+{
+    Q_UNUSED(peerId)
+    qInfo() << "peer receive msg";
+    receiveMsg(msg);
+}
+
+void SendAndReceiveMsg::slot_receiveMqttMsg(const QString& strMsg)
+{
+    qInfo() << "mqtt receive msg";
+    receiveMsg(strMsg);
+}
+
+void SendAndReceiveMsg::onZoLiveMessage(const QString& type, const KxAny& data)
+{
+    Q_UNUSED(type)
+    QVariantMap map;
+    try {
+        map = kxAnyCast<QVariantMap>(data);
+    } catch (const KxBadCast& error) {
+        qCritical() << "data-stream event dropped, its payload is not a map:" << error.what();
+        return;
+    }
+    receiveMsg(map.value(QStringLiteral("message")).toString());
+}
+
+void SendAndReceiveMsg::setReceivedUuidLimit(int limit)
+{
+    m_receivedUuidLimit = qMax(1, limit);
+    while (int(m_uuidOrder.size()) > m_receivedUuidLimit) {
+        m_receivedUuids.remove(m_uuidOrder.front());
+        m_uuidOrder.pop_front();
+    }
+}
+
+void SendAndReceiveMsg::rememberUuid(const QString& uuid)
+{
+    if (m_receivedUuids.contains(uuid))
+        return;
+    m_receivedUuids.insert(uuid);
+    m_uuidOrder.push_back(uuid);
+    while (int(m_uuidOrder.size()) > m_receivedUuidLimit) {
+        m_receivedUuids.remove(m_uuidOrder.front());
+        m_uuidOrder.pop_front();
+    }
+}
+
+void SendAndReceiveMsg::receiveMsg(const QString& text)
+{
+    BaseMessageEntity header;
+    fromJson(text, header);
+    if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
+        qInfo() << "The msg that received is from current user.";
+        return;
+    }
+    if (!header.uuid.isEmpty() && m_receivedUuids.contains(header.uuid)) {
+        qWarning() << QStringLiteral("already received msg. uuid:") + header.uuid;
+        return;
+    }
+    if (!header.classId.isEmpty() && header.classId != UserList::instance()->getClassId())
+        return;
+
+    ImMsgInfo info;
+    info.uid = header.sender;
+    if (header.video_local_play_capability == 1) {
+        qInfo() << "entermsg:find video_local_play_capability";
+        emit signal_receiveVideoLocalCapability(info);
+    }
+    const QString typeName = msgTypeName(header.type);
+    qInfo() << QStringLiteral("receiveMsg msgType:") + typeName + QStringLiteral("\n json:") + text;
+    ActionLog::instance()->ImInfo(QStringLiteral("im_receive_") + typeName, text);
+    rememberUuid(header.uuid);
+    dispatch(header.type, text, info);
+}
+
+void SendAndReceiveMsg::dispatch(int type, const QString& text, const ImMsgInfo& info)
+{
+    switch (static_cast<IMMsgType>(type)) {
+    case IMMsgType::Text:
+        emitTyped<TextMessage>(text, info, &SendAndReceiveMsg::signal_receiveTextMsg);
+        emit signal_receiveMessageWarn();
+        break;
+    case IMMsgType::Picture:
+        emitTyped<ImageMessage>(text, info, &SendAndReceiveMsg::signal_receiveImageMsg);
+        emit signal_receiveMessageWarn();
+        break;
+    case IMMsgType::EnterClass:
+        emitTyped<ProtocolEnterOrLeaveClass>(text, info, &SendAndReceiveMsg::signal_receiveEnterClass);
+        break;
+    case IMMsgType::ExitClass:
+        emitTyped<ProtocolEnterOrLeaveClass>(text, info, &SendAndReceiveMsg::signal_receiveExitClass);
+        break;
+    case IMMsgType::SwitchClass:
+        emitTyped<SwitchClass>(text, info, &SendAndReceiveMsg::signal_receiveSwitchClass);
+        break;
+    case IMMsgType::WBDraw:
+        emitTyped<DrawUnitData>(text, info, &SendAndReceiveMsg::signal_receiveDrawMsg);
+        break;
+    case IMMsgType::WBPage:
+        emitTyped<TurnToPageData>(text, info, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
+        break;
+    case IMMsgType::WBErasure:
+        emitTyped<ErasureData>(text, info, &SendAndReceiveMsg::signal_receiveErasureMsg);
+        break;
+    case IMMsgType::WBText:
+        emitTyped<WBTextData>(text, info, &SendAndReceiveMsg::signal_receiveWBTextMsg);
+        break;
+    case IMMsgType::WBUnDraw:
+        emitTyped<UnDrawData>(text, info, &SendAndReceiveMsg::signal_receiveUnDrawMsg);
+        break;
+    case IMMsgType::ShareingDesktop:
+        emitTyped<SharingDesktop>(text, info, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg);
+        break;
+    case IMMsgType::FunctionControl:
+        emitTyped<FunctionControl>(text, info, &SendAndReceiveMsg::signal_receiveFunctionControl);
+        break;
+    case IMMsgType::Encourage:
+        emitTyped<EncourageMessage>(text, info, &SendAndReceiveMsg::signal_receiveEncourageMsg);
+        break;
+    case IMMsgType::HighlightPerson:
+        emitTyped<HighlightPerson>(text, info, &SendAndReceiveMsg::signal_receiveHighlightPerson);
+        break;
+    case IMMsgType::Prize:
+        emitTyped<PrizeModelAwardControl>(text, info, &SendAndReceiveMsg::signal_receiveAwardControl);
+        break;
+    case IMMsgType::ClassMode:
+        emitTyped<ClassModelControl>(text, info, &SendAndReceiveMsg::signal_receiveClassModelControl);
+        break;
+    case IMMsgType::MsgType_WBCountDown:
+        emitTyped<CountDownData>(text, info, &SendAndReceiveMsg::signal_receiveCountDownMsg);
+        break;
+    case IMMsgType::MsgType_WBCountDownStop:
+        emit signal_receiveCountDownStopMsg(info);
+        break;
+    case IMMsgType::VideoControl:
+        emitTyped<ProtocolVideoControl>(text, info, &SendAndReceiveMsg::signal_receiveVideoControl);
+        break;
+    case IMMsgType::SendSysMsg:
+        emitTyped<SendSysMsg>(text, info, &SendAndReceiveMsg::signal_receiveSendSysMsg);
+        break;
+    case IMMsgType::RefreshApp: {
+        MessageEntity<RefreshApp> entity;
+        fromJson(text, entity);
+        qInfo() << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2").arg(type).arg(entity.data.type);
+        emit signal_receiveRefreshApp(info, entity.data);
+        break;
+    }
+    case IMMsgType::RequestDeivceInfo:
+        emitTyped<RequestDeivceInfo>(text, info, &SendAndReceiveMsg::signal_receiveRequestDeivceInfo);
+        break;
+    case IMMsgType::ResponseDeviceInfo:
+        emitTyped<ResponseDeviceInfo>(text, info, &SendAndReceiveMsg::signal_receiveResponseDeviceInfo);
+        break;
+    case IMMsgType::SwitchDevice:
+        emitTyped<SwitchDevice>(text, info, &SendAndReceiveMsg::signal_receiveSwitchDevice);
+        break;
+    case IMMsgType::SetVideoProfile:
+        emitTyped<SetVideoProfileMsg>(text, info, &SendAndReceiveMsg::signal_receiveSetVideoProfileMsg);
+        break;
+    case IMMsgType::Helpdesk:
+        emitTyped<HelpdeskTeacherEntiry>(text, info, &SendAndReceiveMsg::signal_receiveHelpdeskTeacherMsg);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "live/kxany.h"
+#include "mgr/message/chatmsg.h"
+#include "mgr/message/classcontrolmsg.h"
+#include "mgr/message/devicemsg.h"
+#include "mgr/message/immsgtype.h"
+#include "mgr/message/messageentity.h"
+#include "mgr/message/messageenvelope.h"
+#include "mgr/message/whiteboardmsg.h"
+#include "mgr/singletonmgrbase.h"
+
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <deque>
+#include <utility>
+
+// The message layer. Every classroom message goes out as one envelope text on the signalling
+// channel, the live data stream and the MQTT broker; every copy that comes back is filtered (own
+// messages, repeated uuids, other lessons) and turned into one typed signal. All on the GUI thread.
+class SendAndReceiveMsg : public SingletonMgrBase
+{
+    Q_OBJECT
+public:
+    // How many received uuids are remembered; the oldest is forgotten first. Copies of one message
+    // arrive within moments of each other, far inside this window.
+    static constexpr int kDefaultReceivedUuidLimit = 10000;
+
+    SendAndReceiveMsg();
+    ~SendAndReceiveMsg() override;
+
+    // {envelope text, uuid} of a new message (next sequence number, fresh uuid).
+    template <typename T> QPair<QString, QString> buildMsg(T payload, IMMsgType type, const QString& sender)
+    {
+        return m_envelope.buildMsg(std::move(payload), type, sender);
+    }
+    static QString msgTypeName(int code) { return MessageEnvelope::msgTypeName(code); }
+    static int getSrcType() { return MessageEnvelope::getSrcType(); }
+
+    // Channel form: to the whole lesson on all three transports; returns the envelope's uuid.
+    template <typename T> QString sendMsg(T payload, IMMsgType type, const QString& sender)
+    {
+        const QPair<QString, QString> built = buildMsg(std::move(payload), type, sender);
+        sendChannelText(built.first, built.second, static_cast<int>(type));
+        return built.second;
+    }
+    // Peer form: to dstUid on all three transports; returns the envelope's uuid.
+    template <typename T>
+    QString sendMsg(T payload, IMMsgType type, const QString& sender, const QString& dstUid)
+    {
+        const QPair<QString, QString> built = buildMsg(std::move(payload), type, sender);
+        sendPeerText(built.first, built.second, static_cast<int>(type), dstUid);
+        return built.second;
+    }
+    // Server form: only to the MQTT server topic; returns the MQTT token, -1 when refused at once.
+    template <typename T> int sendToMqttServer(T payload, IMMsgType type, const QString& sender)
+    {
+        const QPair<QString, QString> built = buildMsg(std::move(payload), type, sender);
+        return sendServerText(built.first, static_cast<int>(type));
+    }
+
+    // The receive pipeline shared by the three transports.
+    void receiveMsg(const QString& text);
+    // The data stream's entry: the "message" of the event's map.
+    void onZoLiveMessage(const QString& type, const KxAny& data);
+
+    int receivedUuidCount() const { return m_receivedUuids.size(); }
+    bool hasReceivedUuid(const QString& uuid) const { return m_receivedUuids.contains(uuid); }
+    void setReceivedUuidLimit(int limit);
+
+signals:
+    void signal_receiveTextMsg(const ImMsgInfo& info, const TextMessage& data);
+    void signal_receiveImageMsg(const ImMsgInfo& info, const ImageMessage& data);
+    void signal_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data);
+    void signal_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data);
+    void signal_receiveErasureMsg(const ImMsgInfo& info, const ErasureData& data);
+    void signal_receiveCountDownMsg(const ImMsgInfo& info, const CountDownData& data);
+    void signal_receiveCountDownStopMsg(const ImMsgInfo& info);
+    void signal_receiveUnDrawMsg(const ImMsgInfo& info, const UnDrawData& data);
+    void signal_receiveTurnToPageMsg(const ImMsgInfo& info, const TurnToPageData& data);
+    void signal_receiveSharingDesktopMsg(const ImMsgInfo& info, const SharingDesktop& data);
+    void signal_receiveFunctionControl(const ImMsgInfo& info, const FunctionControl& data);
+    void signal_receiveEncourageMsg(const ImMsgInfo& info, const EncourageMessage& data);
+    void signal_receiveHighlightPerson(const ImMsgInfo& info, const HighlightPerson& data);
+    void signal_receiveVideoControl(const ImMsgInfo& info, const ProtocolVideoControl& data);
+    void signal_receiveEnterClass(const ImMsgInfo& info, const ProtocolEnterOrLeaveClass& data);
+    void signal_receiveExitClass(const ImMsgInfo& info, const ProtocolEnterOrLeaveClass& data);
+    void signal_receiveVideoLocalCapability(const ImMsgInfo& info);
+    void signal_receiveAwardControl(const ImMsgInfo& info, const PrizeModelAwardControl& data);
+    void signal_receiveClassModelControl(const ImMsgInfo& info, const ClassModelControl& data);
+    void signal_receiveSendSysMsg(const ImMsgInfo& info, const SendSysMsg& data);
+    void signal_receiveRefreshApp(const ImMsgInfo& info, const RefreshApp& data);
+    void signal_receiveRequestDeivceInfo(const ImMsgInfo& info, const RequestDeivceInfo& data);
+    void signal_receiveResponseDeviceInfo(const ImMsgInfo& info, const ResponseDeviceInfo& data);
+    void signal_receiveSwitchDevice(const ImMsgInfo& info, const SwitchDevice& data);
+    void signal_receiveSetVideoProfileMsg(const ImMsgInfo& info, const SetVideoProfileMsg& data);
+    void signal_receiveHelpdeskTeacherMsg(const ImMsgInfo& info, const HelpdeskTeacherEntiry& data);
+    void signal_receiveSwitchClass(const ImMsgInfo& info, const SwitchClass& data);
+    void signal_receiveMessageWarn();
+    void signal_onMessageSendError(QString msgId, int ecode);
+
+public slots:
+    void slot_onMessageSendError(QString msgId, int ecode);
+    void slot_onMessageSendSuccess(QString msgId);
+    void slot_mqtt_sendMsgFailure(int token, int errCode, const QString& errMsg);
+    void slot_onMessageChannelReceive(QString channelId, QString uid, QString msg);
+    void slot_onMessagePeerReceive(const QString& peerId, const QString& msg);
+    void slot_receiveMqttMsg(const QString& strMsg);
+
+private:
+    void sendChannelText(const QString& text, const QString& uuid, int type);
+    void sendPeerText(const QString& text, const QString& uuid, int type, const QString& dstUid);
+    int sendServerText(const QString& text, int type);
+    void sendStream(const QString& targetUid, const QString& text, const QString& uuid);
+    void rememberUuid(const QString& uuid);
+    void dispatch(int type, const QString& text, const ImMsgInfo& info);
+
+    template <typename T, typename Signal>
+    void emitTyped(const QString& text, const ImMsgInfo& info, Signal signal)
+    {
+        MessageEntity<T> entity;
+        fromJson(text, entity);
+        emit(this->*signal)(info, entity.data);
+    }
+
+    MessageEnvelope m_envelope;
+    QSet<QString> m_receivedUuids;
+    std::deque<QString> m_uuidOrder; // oldest first
+    int m_receivedUuidLimit = kDefaultReceivedUuidLimit;
+};

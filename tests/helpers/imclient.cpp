@@ -1,0 +1,184 @@
+// A second classroom client for the transport tests: the same signalling, MQTT and message-layer
+// code as the client, driven by JSON command lines on stdin, reporting every signal as a JSON event
+// line on stdout ({"event": name, "args": [...]}). The broker and application id come from the
+// environment, as for the client.
+
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/singleton.h"
+#include "mgr/studentcurrentuser.h"
+#include "utility/userlist.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void report(const QString& event, const QJsonArray& args = {})
+{
+    QJsonObject line;
+    line.insert(QStringLiteral("event"), event);
+    line.insert(QStringLiteral("args"), args);
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void connectReports()
+{
+    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+    QObject::connect(agora, &AgoraIMSdk::signal_onLoginSuccess,
+        [](uint32_t uid, int) { report(QStringLiteral("sig.loginSuccess"), {double(uid)}); });
+    QObject::connect(agora, &AgoraIMSdk::signal_onLoginFailed,
+        [](int code) { report(QStringLiteral("sig.loginFailed"), {code}); });
+    QObject::connect(agora, &AgoraIMSdk::signal_onKicked, [] { report(QStringLiteral("sig.kicked")); });
+    QObject::connect(
+        agora, &AgoraIMSdk::signal_onNormalLogut, [] { report(QStringLiteral("sig.normalLogout")); });
+    QObject::connect(agora, &AgoraIMSdk::signal_onChannelJoined,
+        [](const QString& channel) { report(QStringLiteral("sig.channelJoined"), {channel}); });
+    QObject::connect(agora, &AgoraIMSdk::signal_onChannelUserJoined,
+        [](const QString& uid) { report(QStringLiteral("sig.userJoined"), {uid}); });
+    QObject::connect(agora, &AgoraIMSdk::signal_onChannelUserLeaved,
+        [](const QString& uid) { report(QStringLiteral("sig.userLeft"), {uid}); });
+    QObject::connect(agora, &AgoraIMSdk::signal_onMessageSendSuccess,
+        [](const QString& id) { report(QStringLiteral("sig.sendSuccess"), {id}); });
+    QObject::connect(agora, &AgoraIMSdk::signal_onMessageChannelReceive,
+        [](const QString& channel, const QString& uid, const QString& msg) {
+            report(QStringLiteral("sig.channelMessage"), {channel, uid, msg});
+        });
+    QObject::connect(
+        agora, &AgoraIMSdk::signal_onMessagePeerReceive, [](const QString& peer, const QString& msg) {
+            report(QStringLiteral("sig.peerMessage"), {peer, msg});
+        });
+
+    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+    QObject::connect(mqtt, &MqttImSdk::signal_loginSuccess,
+        [](const QString& uid) { report(QStringLiteral("mqtt.loginSuccess"), {uid}); });
+    QObject::connect(mqtt, &MqttImSdk::signal_loginFailure, [](int code, const QString& msg) {
+        report(QStringLiteral("mqtt.loginFailure"), {code, msg});
+    });
+    QObject::connect(mqtt, &MqttImSdk::signal_logoutSuccess,
+        [](const QString& uid) { report(QStringLiteral("mqtt.logoutSuccess"), {uid}); });
+    QObject::connect(mqtt, &MqttImSdk::signal_joinChannelSuccess,
+        [](const QString& classId) { report(QStringLiteral("mqtt.joinChannelSuccess"), {classId}); });
+    QObject::connect(mqtt, &MqttImSdk::signal_channelUserJoined,
+        [](const QString& uid) { report(QStringLiteral("mqtt.userJoined"), {uid}); });
+    QObject::connect(mqtt, &MqttImSdk::signal_channelUserLeaved,
+        [](const QString& uid) { report(QStringLiteral("mqtt.userLeft"), {uid}); });
+    QObject::connect(mqtt, &MqttImSdk::signal_messageArrived,
+        [](const QString& text) { report(QStringLiteral("mqtt.messageArrived"), {text}); });
+
+    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    QObject::connect(
+        layer, &SendAndReceiveMsg::signal_receiveTextMsg, [](const ImMsgInfo& info, const TextMessage& data) {
+            report(QStringLiteral("msg.text"), {info.uid, data.content});
+        });
+    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveFunctionControl,
+        [](const ImMsgInfo& info, const FunctionControl& data) {
+            report(QStringLiteral("msg.functionControl"), {info.uid, data.uid, data.type, data.enabled});
+        });
+}
+
+QString arg(const QJsonObject& command, const char* key)
+{
+    return command.value(QLatin1String(key)).toString();
+}
+
+void run(const QJsonObject& command)
+{
+    const QString name = arg(command, "cmd");
+    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    if (name == QLatin1String("user")) {
+        StudentLoginDataEntity login;
+        login.id = arg(command, "uid");
+        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
+        UserList::instance()->setClassId(arg(command, "classId"));
+    } else if (name == QLatin1String("sig.init")) {
+        agora->init();
+    } else if (name == QLatin1String("sig.login")) {
+        agora->login(arg(command, "uid"), arg(command, "token"));
+    } else if (name == QLatin1String("sig.join")) {
+        agora->joinChannel(arg(command, "channel"));
+    } else if (name == QLatin1String("sig.leave")) {
+        agora->leaveChannel();
+    } else if (name == QLatin1String("sig.logout")) {
+        agora->logout();
+    } else if (name == QLatin1String("sig.send")) {
+        report(QStringLiteral("reply"), {name, agora->sendChannelMsg(arg(command, "text"))});
+    } else if (name == QLatin1String("sig.peer")) {
+        report(
+            QStringLiteral("reply"), {name, agora->sendPeerMsg(arg(command, "peer"), arg(command, "text"))});
+    } else if (name == QLatin1String("mqtt.init")) {
+        mqtt->destory();
+        mqtt->init(arg(command, "uid"));
+    } else if (name == QLatin1String("mqtt.login")) {
+        mqtt->login(arg(command, "classId"), arg(command, "uid"), arg(command, "password"));
+    } else if (name == QLatin1String("mqtt.join")) {
+        mqtt->joinChannel(arg(command, "classId"), arg(command, "uid"));
+    } else if (name == QLatin1String("mqtt.leave")) {
+        mqtt->leaveChannel();
+    } else if (name == QLatin1String("mqtt.logout")) {
+        mqtt->logout();
+    } else if (name == QLatin1String("mqtt.send")) {
+        report(QStringLiteral("reply"), {name, mqtt->sendMsg(arg(command, "text"))});
+    } else if (name == QLatin1String("msg.text")) {
+        TextMessage text;
+        text.classid = UserList::instance()->getClassId();
+        text.content = arg(command, "content");
+        report(
+            QStringLiteral("reply"), {name, layer->sendMsg(text, IMMsgType::Text, arg(command, "sender"))});
+    } else if (name == QLatin1String("msg.functionControl")) {
+        FunctionControl control;
+        control.classid = UserList::instance()->getClassId();
+        control.type = command.value(QLatin1String("type")).toInt();
+        control.uid = arg(command, "dst");
+        control.enabled = command.value(QLatin1String("enabled")).toInt();
+        report(QStringLiteral("reply"),
+            {name,
+                layer->sendMsg(
+                    control, IMMsgType::FunctionControl, arg(command, "sender"), arg(command, "dst"))});
+    } else if (name == QLatin1String("quit")) {
+        QCoreApplication::quit();
+    } else {
+        report(QStringLiteral("error"), {QStringLiteral("unknown command"), name});
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    connectReports();
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (count <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit(); // the test closed our input: end
+            return;
+        }
+        pending.append(buffer, int(count));
+        int end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            const QJsonDocument document = QJsonDocument::fromJson(line);
+            if (document.isObject())
+                run(document.object());
+        }
+    });
+    report(QStringLiteral("ready"));
+    const int code = app.exec();
+    Singleton<MqttImSdk>::instance()->destory();
+    return code;
+}

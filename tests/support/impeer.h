@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+// Another classroom client in a child process (the imclient helper): commands go to it as JSON
+// lines, its signals come back as events {name, args}. It inherits this process's environment, so
+// it talks to the same broker.
+class ImPeer
+{
+public:
+    struct Event
+    {
+        QString name;
+        QJsonArray args;
+    };
+    using Match = std::function<bool(const Event&)>;
+
+    ImPeer();
+    ~ImPeer();
+
+    // A command line {"cmd": name, field: value...}.
+    static QJsonObject command(
+        const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields = {});
+
+    // Starts the helper and waits until it is ready.
+    bool start();
+    void send(const QJsonObject& command);
+
+    // Steps every test repeats; each waits (bounded) for its outcome and says whether it came.
+    // The signed-in user and the lesson of the member list.
+    void setUser(const QString& uid, const QString& classId);
+    // Signalling: init and login as account, then join channel unless it is empty.
+    bool enterSignalling(const QString& account, const QString& channel);
+    // MQTT: init, login and join the lesson classId as uid (both subscriptions done).
+    bool enterMqttLesson(const QString& uid, const QString& classId);
+    // Waits (bounded) until an event named name (and accepted by match) has arrived; events are
+    // kept, so one that came earlier is found at once. Returns it, or an empty event on time-out.
+    Event waitFor(const QString& name, int timeoutMs = 10000, const Match& match = {});
+    // Events named name received so far.
+    QVector<Event> events(const QString& name);
+    // Ends the helper politely (its input closes).
+    void stop();
+    // Ends it at once with SIGKILL: its connections drop without any goodbye.
+    void kill();
+    QString errors() const;
+
+private:
+    void readEvents();
+
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_pending;
+    QVector<Event> m_events;
+    QString m_stderr;
+};

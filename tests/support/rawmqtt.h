@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+
+// A plain MQTT client for tests (Paho's asynchronous library, waited on): it watches topics
+// (wildcards allowed) and publishes texts exactly as given, so a test can see what really went over
+// the broker and can inject messages no client would build.
+class RawMqtt
+{
+public:
+    struct Message
+    {
+        QString topic;
+        QString text;
+    };
+
+    RawMqtt();
+    ~RawMqtt();
+    RawMqtt(const RawMqtt&) = delete;
+    RawMqtt& operator=(const RawMqtt&) = delete;
+
+    bool connect(const QString& serverUri, const QString& clientId);
+    bool subscribe(const QString& topicFilter);
+    bool publish(const QString& topic, const QString& text);
+    void disconnect();
+
+    QVector<Message> messages() const;
+    QVector<Message> messagesOn(const QString& topic) const;
+    void clear();
+
+private:
+    static int onArrived(void* context, char* topicName, int topicLength, void* message);
+    // Runs request(options) and waits (bounded) for its completion; true on success.
+    template <typename Request> bool wait(Request request);
+
+    void* m_client = nullptr;
+    mutable QMutex m_mutex;
+    QVector<Message> m_messages;
+};

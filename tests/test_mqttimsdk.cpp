@@ -1,0 +1,367 @@
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/singleton.h"
+#include "mgr/studentcurrentuser.h"
+#include "support/impeer.h"
+#include "support/messagecapture.h"
+#include "support/mosquittobroker.h"
+#include "support/rawmqtt.h"
+#include "utility/userlist.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const QString kClassId = QStringLiteral("7001");
+const QString kOwnUid = QStringLiteral("1001");
+const QString kSecret = QStringLiteral("phpsessid-0f1e2d3c4b5a");
+
+int typeOf(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("type")).toInt();
+}
+
+QString senderOf(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("sender")).toString();
+}
+} // namespace
+
+// The MQTT client of this process (user 1001) against other clients in child processes, through a
+// real broker.
+class TestMqttImSdk : public QObject
+{
+    Q_OBJECT
+private:
+    MosquittoBroker m_broker;
+    MqttImSdk* m_mqtt = nullptr;
+
+    // Brings a peer client into the lesson: MQTT login, then join.
+    bool startPeer(ImPeer& peer, const QString& uid)
+    {
+        if (!peer.start())
+            return false;
+        peer.setUser(uid, kClassId);
+        return peer.enterMqttLesson(uid, kClassId);
+    }
+
+    // Logs this client in and joins the lesson, unless it already is.
+    bool enterLesson()
+    {
+        if (!m_mqtt->isConnected()) {
+            QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+            m_mqtt->login(kClassId, kOwnUid, kSecret);
+            if (!loggedIn.wait(10000))
+                return false;
+        }
+        if (!m_mqtt->isInChannel()) {
+            QSignalSpy joined(m_mqtt, &MqttImSdk::signal_joinChannelSuccess);
+            m_mqtt->joinChannel(kClassId, kOwnUid);
+            if (!QTest::qWaitFor([&] { return joined.count() == 2; }, 10000))
+                return false;
+        }
+        return m_mqtt->isInChannel();
+    }
+
+    bool leaveLesson()
+    {
+        if (m_mqtt->isInChannel()) {
+            m_mqtt->leaveChannel();
+            if (!QTest::qWaitFor([&] { return !m_mqtt->isInChannel(); }, 10000))
+                return false;
+        }
+        if (m_mqtt->isConnected()) {
+            QSignalSpy loggedOut(m_mqtt, &MqttImSdk::signal_logoutSuccess);
+            m_mqtt->logout();
+            if (!loggedOut.wait(10000))
+                return false;
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_broker.start(&error), qPrintable(error));
+        m_broker.exportToEnvironment();
+        StudentLoginDataEntity login;
+        login.id = kOwnUid;
+        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
+        UserList::instance()->setClassId(kClassId);
+        m_mqtt = Singleton<MqttImSdk>::instance();
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+    }
+
+    void identityAndTopicsFollowTheRoleAndFields()
+    {
+        QCOMPARE(MqttImSdk::clientIdFor(kOwnUid), QStringLiteral("client_student_1001"));
+        QCOMPARE(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("username_student_1001"));
+        QCOMPARE(MqttImSdk::serverTopic(), QStringLiteral("tp/mirelo/signal/server"));
+    }
+
+    void initAgainConnectsEachLibraryEventOnce()
+    {
+        // As after two sign-ins in one run.
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+        QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QVERIFY(loggedIn.wait(10000));
+        QTest::qWait(200);
+        QCOMPARE(loggedIn.count(), 1);
+        QCOMPARE(loggedIn.first().at(0).toString(), kOwnUid);
+        QVERIFY(leaveLesson());
+    }
+
+    void twoMembersSeeOnePresenceEachAndOwnEchoesAreDropped()
+    {
+        RawMqtt watcher;
+        QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-presence")));
+        QVERIFY(watcher.subscribe(QStringLiteral("tp/mirelo/signal/#")));
+
+        QSignalSpy arrived(m_mqtt, &MqttImSdk::signal_messageArrived);
+        QSignalSpy joined(m_mqtt, &MqttImSdk::signal_channelUserJoined);
+        QVERIFY(enterLesson());
+        // Our own 111 came back from the broker and was dropped.
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.messagesOn(m_mqtt->classTopic()).size(), 1, 5000);
+        QCOMPARE(typeOf(watcher.messagesOn(m_mqtt->classTopic()).first().text), 111);
+        QTest::qWait(200);
+        QCOMPARE(arrived.count(), 0);
+
+        ImPeer peer;
+        QVERIFY2(startPeer(peer, QStringLiteral("2002")), qPrintable(peer.errors()));
+        QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 1, 10000);
+        QCOMPARE(joined.first().at(0).toString(), QStringLiteral("2002"));
+        QCOMPARE(peer.waitFor(QStringLiteral("mqtt.userJoined")).args.at(0).toString(), kOwnUid);
+        QTest::qWait(300);
+
+        // This side saw the peer's 111 once; the peer saw our 113 answer once; both as arrivals.
+        QCOMPARE(arrived.count(), 1);
+        QCOMPARE(typeOf(arrived.first().at(0).toString()), 111);
+        QCOMPARE(joined.count(), 1);
+        const auto peerArrivals = peer.events(QStringLiteral("mqtt.messageArrived"));
+        QCOMPARE(peerArrivals.size(), 1);
+        QCOMPARE(typeOf(peerArrivals.first().args.at(0).toString()), 113);
+        QCOMPARE(senderOf(peerArrivals.first().args.at(0).toString()), kOwnUid);
+        QCOMPARE(peer.events(QStringLiteral("mqtt.userJoined")).size(), 1);
+        // The answer went to the peer's own topic only.
+        const auto answers = watcher.messagesOn(m_mqtt->p2pTopic(QStringLiteral("2002")));
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(typeOf(answers.first().text), 113);
+        QVERIFY(leaveLesson());
+    }
+
+    void aClientThatVanishesLeavesItsLastWill()
+    {
+        QVERIFY(enterLesson());
+        QSignalSpy left(m_mqtt, &MqttImSdk::signal_channelUserLeaved);
+        QSignalSpy arrived(m_mqtt, &MqttImSdk::signal_messageArrived);
+        ImPeer peer;
+        QVERIFY2(startPeer(peer, QStringLiteral("2002")), qPrintable(peer.errors()));
+        peer.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(left.count(), 1, 15000);
+        QCOMPARE(left.first().at(0).toString(), QStringLiteral("2002"));
+        QTRY_VERIFY_WITH_TIMEOUT(!arrived.isEmpty(), 5000);
+        QCOMPARE(typeOf(arrived.last().at(0).toString()), 112);
+        QVERIFY(leaveLesson());
+    }
+
+    void leavingAnnouncesTheLeaveBeforeUnsubscribing()
+    {
+        ImPeer peer;
+        QVERIFY2(startPeer(peer, QStringLiteral("2002")), qPrintable(peer.errors()));
+        QVERIFY(enterLesson());
+        m_mqtt->leaveChannel();
+        QCOMPARE(peer.waitFor(QStringLiteral("mqtt.userLeft")).args.at(0).toString(), kOwnUid);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_mqtt->isInChannel(), 10000);
+        QVERIFY(leaveLesson());
+    }
+
+    void aPeerMessageReachesOnlyItsTarget()
+    {
+        ImPeer target;
+        ImPeer bystander;
+        QVERIFY2(startPeer(target, QStringLiteral("2002")), qPrintable(target.errors()));
+        QVERIFY2(startPeer(bystander, QStringLiteral("3003")), qPrintable(bystander.errors()));
+        QVERIFY(enterLesson());
+        const QString text = QStringLiteral("{\"sender\":\"1001\",\"type\":402,\"uuid\":\"u-peer\"}");
+        QVERIFY(m_mqtt->sendPeerMsg(QStringLiteral("2002"), text) > 0);
+        QVERIFY(!target
+                     .waitFor(QStringLiteral("mqtt.messageArrived"), 10000,
+                         [&](const ImPeer::Event& event) { return event.args.at(0).toString() == text; })
+                     .name.isEmpty());
+        const QString marker = QStringLiteral("{\"sender\":\"1001\",\"type\":1,\"uuid\":\"u-marker\"}");
+        m_mqtt->sendMsg(marker);
+        QVERIFY(!bystander
+                     .waitFor(QStringLiteral("mqtt.messageArrived"), 10000,
+                         [&](const ImPeer::Event& event) { return event.args.at(0).toString() == marker; })
+                     .name.isEmpty());
+        for (const auto& event : bystander.events(QStringLiteral("mqtt.messageArrived")))
+            QVERIFY(event.args.at(0).toString() != text);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("refused: the peer uid")));
+        QCOMPARE(m_mqtt->sendPeerMsg(QStringLiteral("2002/#"), text), -1);
+        QVERIFY(leaveLesson());
+    }
+
+    void aSenderThatWouldReshapeATopicIsDropped()
+    {
+        QVERIFY(enterLesson());
+        RawMqtt raw;
+        QVERIFY(raw.connect(m_broker.uri(), QStringLiteral("raw-injector")));
+        QVERIFY(raw.subscribe(QStringLiteral("tp/mirelo/signal/p2p/#")));
+        QSignalSpy arrived(m_mqtt, &MqttImSdk::signal_messageArrived);
+        QSignalSpy joined(m_mqtt, &MqttImSdk::signal_channelUserJoined);
+        MessageCapture logs;
+        const QString forged = QStringLiteral("{\"sender\":\"x/+/#\",\"type\":111,\"uuid\":\"u-forged\"}");
+        QVERIFY(raw.publish(m_mqtt->classTopic(), forged));
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("sender is not a valid uid")), 5000);
+        QTest::qWait(200);
+        QCOMPARE(arrived.count(), 0);
+        QCOMPARE(joined.count(), 0);
+        QVERIFY(raw.messages().isEmpty());
+        QVERIFY(leaveLesson());
+    }
+
+    void theServerFormPublishesOnlyOnTheServerTopic()
+    {
+        QVERIFY(leaveLesson());
+        QSignalSpy sent(m_mqtt, &MqttImSdk::signal_sendMsgSuccess);
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("MQTTAsync_sendMessage error")));
+        QCOMPARE(m_mqtt->sendMsgToServer(QStringLiteral("while disconnected")), -1);
+
+        RawMqtt watcher;
+        QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-server")));
+        QVERIFY(watcher.subscribe(QStringLiteral("#")));
+        QVERIFY(enterLesson());
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, 5000); // our 111
+        watcher.clear();
+        const int token = m_mqtt->sendMsgToServer(QStringLiteral("{\"type\":610}"));
+        QVERIFY(token > 0);
+        // The confirmation of exactly this publish comes back with its token.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(sent.cbegin(), sent.cend(),
+                [token](const QList<QVariant>& args) { return args.at(0).toInt() == token; }),
+            5000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, 5000);
+        QCOMPARE(watcher.messages().first().topic, MqttImSdk::serverTopic());
+        QVERIFY(leaveLesson());
+    }
+
+    void aLoginDuringALogoutRunsAfterIt()
+    {
+        QVERIFY(enterLesson());
+        QStringList order;
+        QMetaObject::Connection out = connect(
+            m_mqtt, &MqttImSdk::signal_logoutSuccess, this, [&] { order << QStringLiteral("logout"); });
+        QMetaObject::Connection in = connect(
+            m_mqtt, &MqttImSdk::signal_loginSuccess, this, [&] { order << QStringLiteral("login"); });
+        m_mqtt->logout();
+        QVERIFY(m_mqtt->isDoingLogout());
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QVERIFY(m_mqtt->isLoginInFuture());
+        QVERIFY(!m_mqtt->isDoingLogin());
+        QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 10000);
+        disconnect(out);
+        disconnect(in);
+        QCOMPARE(order, (QStringList {QStringLiteral("logout"), QStringLiteral("login")}));
+        QVERIFY(!m_mqtt->isLoginInFuture());
+        QVERIFY(m_mqtt->isConnected());
+        QVERIFY(leaveLesson());
+    }
+
+    void aSecondLoginWhileConnectingMakesNoSecondRequest()
+    {
+        QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+        QSignalSpy failed(m_mqtt, &MqttImSdk::signal_loginFailure);
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QVERIFY(m_mqtt->isDoingLogin());
+        m_mqtt->login(QStringLiteral("7002"), kOwnUid, kSecret);
+        QVERIFY(loggedIn.wait(10000));
+        QTest::qWait(300);
+        QCOMPARE(loggedIn.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        // The stored fields were replaced by the second call.
+        QCOMPARE(m_mqtt->classTopic(), QStringLiteral("tp/mirelo/signal/channel/7002/message"));
+        QVERIFY(leaveLesson());
+    }
+
+    void aFailedConnectClearsTheLoginFlags()
+    {
+        MosquittoBroker gone;
+        QString error;
+        QVERIFY2(gone.start(&error), qPrintable(error));
+        gone.exportToEnvironment();
+        gone.stop();
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+        QSignalSpy failed(m_mqtt, &MqttImSdk::signal_loginFailure);
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QVERIFY(failed.wait(40000));
+        QVERIFY(!m_mqtt->isDoingLogin());
+        QVERIFY(!m_mqtt->isDoingLogout());
+        QVERIFY(!m_mqtt->isLoginInFuture());
+        m_broker.exportToEnvironment();
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+    }
+
+    void anSslBrokerIsReachedOnlyWithItsTrustedCa_data()
+    {
+        QTest::addColumn<bool>("withCa");
+        QTest::newRow("trusted-ca") << true;
+        QTest::newRow("unknown-ca") << false;
+    }
+
+    void anSslBrokerIsReachedOnlyWithItsTrustedCa()
+    {
+        QFETCH(bool, withCa);
+        MosquittoBroker tlsBroker;
+        QString error;
+        QVERIFY2(tlsBroker.enableTls(&error), qPrintable(error));
+        QVERIFY2(tlsBroker.start(&error), qPrintable(error));
+        QVERIFY(tlsBroker.uri().startsWith(QLatin1String("ssl://")));
+        qputenv("NORVALE_IM_MQTT_SCHEME", "ssl");
+        tlsBroker.exportToEnvironment();
+        if (withCa)
+            qputenv("NORVALE_IM_MQTT_CA_FILE", tlsBroker.caFile().toUtf8());
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+        QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+        QSignalSpy failed(m_mqtt, &MqttImSdk::signal_loginFailure);
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedIn.count() + failed.count() == 1, 30000);
+        QCOMPARE(loggedIn.count(), withCa ? 1 : 0);
+        if (withCa) {
+            QSignalSpy joined(m_mqtt, &MqttImSdk::signal_joinChannelSuccess);
+            m_mqtt->joinChannel(kClassId, kOwnUid);
+            QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, 10000);
+            QVERIFY(leaveLesson());
+        }
+        qunsetenv("NORVALE_IM_MQTT_SCHEME");
+        qunsetenv("NORVALE_IM_MQTT_CA_FILE");
+        m_broker.exportToEnvironment();
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+    }
+
+    void theBrokerPasswordNeverReachesALog()
+    {
+        MessageCapture logs;
+        QVERIFY(enterLesson());
+        m_mqtt->sendMsg(QStringLiteral("{}"));
+        QVERIFY(leaveLesson());
+        QVERIFY(logs.contains(QStringLiteral("connectMqtt")));
+        for (const QString& line : logs.messages())
+            QVERIFY2(!line.contains(kSecret), qPrintable(line));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMqttImSdk)
+#include "test_mqttimsdk.moc"

@@ -1,0 +1,428 @@
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "live/zoliveutils.h"
+#include "live/zostrovamgr.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/singleton.h"
+#include "mgr/studentcurrentuser.h"
+#include "support/impeer.h"
+#include "support/loopbackengine.h"
+#include "support/messagecapture.h"
+#include "support/mosquittobroker.h"
+#include "support/rawmqtt.h"
+#include "utility/userlist.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QVariantMap>
+#include <QtTest>
+
+namespace {
+// How many captured log lines contain part.
+int linesContaining(const MessageCapture& logs, const QString& part)
+{
+    const QStringList lines = logs.messages();
+    return int(std::count_if(
+        lines.cbegin(), lines.cend(), [&part](const QString& line) { return line.contains(part); }));
+}
+
+const QString kClassId = QStringLiteral("7001");
+const QString kOwnUid = QStringLiteral("1001");
+const QString kTeacherUid = QStringLiteral("2002");
+
+// Records, in order, the names of the signals a message layer emits.
+class SignalLog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SignalLog(SendAndReceiveMsg* layer)
+    {
+        const QMetaObject& meta = SendAndReceiveMsg::staticMetaObject;
+        const int slotIndex = staticMetaObject.indexOfSlot("record()");
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            if (meta.method(i).methodType() == QMetaMethod::Signal)
+                QMetaObject::connect(layer, i, this, slotIndex);
+        }
+    }
+    QStringList names;
+
+public slots:
+    void record()
+    {
+        names << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name());
+    }
+};
+
+// Changes a JSON text's top-level fields.
+QString withFields(const QString& text, const QVariantMap& fields)
+{
+    QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+} // namespace
+
+// The message layer of this process (user 1001, student of lesson 7001) with real transports, and
+// other members in child processes.
+class TestSendAndReceiveMsg : public QObject
+{
+    Q_OBJECT
+private:
+    MosquittoBroker m_broker;
+    SendAndReceiveMsg* m_layer = nullptr;
+    MqttImSdk* m_mqtt = nullptr;
+    AgoraIMSdk* m_agora = nullptr;
+    LoopbackRtcEngine m_engine;
+
+    // A message as another member of this lesson would send it.
+    QString fromTeacher(IMMsgType type)
+    {
+        EmptyData payload;
+        payload.classid = kClassId;
+        return m_layer->buildMsg(payload, type, kTeacherUid).first;
+    }
+
+    bool startPeer(ImPeer& peer, const QString& uid)
+    {
+        if (!peer.start())
+            return false;
+        peer.setUser(uid, kClassId);
+        return peer.enterSignalling(uid, kClassId) && peer.enterMqttLesson(uid, kClassId);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_broker.start(&error), qPrintable(error));
+        m_broker.exportToEnvironment();
+
+        StudentLoginDataEntity login;
+        login.id = kOwnUid;
+        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
+        UserList* members = UserList::instance();
+        members->setClassId(kClassId);
+        UserInfo teacher;
+        teacher.uid = kTeacherUid;
+        teacher.userType = 2;
+        UserInfo self;
+        self.uid = kOwnUid;
+        self.userType = 1;
+        members->addUserInfo(teacher);
+        members->setTeacherIdx(0);
+        members->addUserInfo(self);
+        members->setCurUserIdx(1);
+
+        m_layer = Singleton<SendAndReceiveMsg>::instance();
+        m_mqtt = Singleton<MqttImSdk>::instance();
+        m_agora = Singleton<AgoraIMSdk>::instance();
+        m_agora->init();
+        m_mqtt->init(kOwnUid);
+
+        QSignalSpy mqttIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+        QSignalSpy sigIn(m_agora, &AgoraIMSdk::signal_onLoginSuccess);
+        m_mqtt->login(kClassId, kOwnUid, QStringLiteral("session"));
+        m_agora->login(kOwnUid, QStringLiteral("key"));
+        QTRY_VERIFY_WITH_TIMEOUT(!mqttIn.isEmpty() && !sigIn.isEmpty(), 15000);
+        QSignalSpy mqttJoined(m_mqtt, &MqttImSdk::signal_joinChannelSuccess);
+        QSignalSpy sigJoined(m_agora, &AgoraIMSdk::signal_onChannelJoined);
+        m_mqtt->joinChannel(kClassId, kOwnUid);
+        m_agora->joinChannel(kClassId);
+        QTRY_VERIFY_WITH_TIMEOUT(mqttJoined.count() == 2 && !sigJoined.isEmpty(), 15000);
+    }
+
+    void cleanup() { ZoStrovaMgr::instance()->setEngine(nullptr); }
+
+    void everyTypeBecomesItsSignal_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("signalNames");
+        const auto row = [](const char* name, IMMsgType type, QStringList signalNames) {
+            QTest::newRow(name) << static_cast<int>(type) << signalNames;
+        };
+        row("1-text", IMMsgType::Text, {"signal_receiveTextMsg", "signal_receiveMessageWarn"});
+        row("2-picture", IMMsgType::Picture, {"signal_receiveImageMsg", "signal_receiveMessageWarn"});
+        row("103-enter", IMMsgType::EnterClass, {"signal_receiveEnterClass"});
+        row("104-exit", IMMsgType::ExitClass, {"signal_receiveExitClass"});
+        row("107-switch-class", IMMsgType::SwitchClass, {"signal_receiveSwitchClass"});
+        row("300-draw", IMMsgType::WBDraw, {"signal_receiveDrawMsg"});
+        row("301-page", IMMsgType::WBPage, {"signal_receiveTurnToPageMsg"});
+        row("303-erasure", IMMsgType::WBErasure, {"signal_receiveErasureMsg"});
+        row("304-text", IMMsgType::WBText, {"signal_receiveWBTextMsg"});
+        row("305-undraw", IMMsgType::WBUnDraw, {"signal_receiveUnDrawMsg"});
+        row("401-desktop", IMMsgType::ShareingDesktop, {"signal_receiveSharingDesktopMsg"});
+        row("402-function", IMMsgType::FunctionControl, {"signal_receiveFunctionControl"});
+        row("403-encourage", IMMsgType::Encourage, {"signal_receiveEncourageMsg"});
+        row("404-highlight", IMMsgType::HighlightPerson, {"signal_receiveHighlightPerson"});
+        row("405-prize", IMMsgType::Prize, {"signal_receiveAwardControl"});
+        row("410-mode", IMMsgType::ClassMode, {"signal_receiveClassModelControl"});
+        row("411-countdown", IMMsgType::MsgType_WBCountDown, {"signal_receiveCountDownMsg"});
+        row("412-countdown-stop", IMMsgType::MsgType_WBCountDownStop, {"signal_receiveCountDownStopMsg"});
+        row("501-video", IMMsgType::VideoControl, {"signal_receiveVideoControl"});
+        row("601-sys", IMMsgType::SendSysMsg, {"signal_receiveSendSysMsg"});
+        row("602-refresh", IMMsgType::RefreshApp, {"signal_receiveRefreshApp"});
+        row("603-device-request", IMMsgType::RequestDeivceInfo, {"signal_receiveRequestDeivceInfo"});
+        row("604-device-response", IMMsgType::ResponseDeviceInfo, {"signal_receiveResponseDeviceInfo"});
+        row("605-switch-device", IMMsgType::SwitchDevice, {"signal_receiveSwitchDevice"});
+        row("606-video-profile", IMMsgType::SetVideoProfile, {"signal_receiveSetVideoProfileMsg"});
+        row("610-helpdesk", IMMsgType::Helpdesk, {"signal_receiveHelpdeskTeacherMsg"});
+        row("111-presence-join", IMMsgType::JoinChannel, {});
+        row("112-presence-leave", IMMsgType::LeaveChannel, {});
+        row("113-presence-answer", IMMsgType::UserJoin, {});
+        row("101-named-only", IMMsgType::ApplyForEnter, {});
+    }
+
+    void everyTypeBecomesItsSignal()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, signalNames);
+        SignalLog log(m_layer);
+        MessageCapture logs;
+        const QString text = fromTeacher(static_cast<IMMsgType>(type));
+        m_layer->receiveMsg(text);
+        // The capability signal comes first for every accepted message built by this program.
+        QCOMPARE(log.names, QStringList {QStringLiteral("signal_receiveVideoLocalCapability")} + signalNames);
+        QVERIFY(m_layer->hasReceivedUuid(
+            QJsonDocument::fromJson(text.toUtf8()).object().value("uuid").toString()));
+        QCOMPARE(linesContaining(logs, QStringLiteral("<AppRestart> msgtype:602")), type == 602 ? 1 : 0);
+    }
+
+    void filtersDropOwnRepeatedAndOtherLessonsMessages_data()
+    {
+        QTest::addColumn<QVariantMap>("change");
+        QTest::addColumn<int>("firstCopySignals");
+        QTest::addColumn<int>("secondCopySignals");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("accepted-once") << QVariantMap {} << 1 << 0 << true;
+        QTest::newRow("own-message") << QVariantMap {{"sender", kOwnUid}} << 0 << 0 << false;
+        QTest::newRow("other-lesson") << QVariantMap {{"classId", "7999"}} << 0 << 0 << false;
+        QTest::newRow("no-lesson-passes") << QVariantMap {{"classId", ""}} << 1 << 0 << true;
+        QTest::newRow("empty-uuid-never-repeated") << QVariantMap {{"uuid", ""}} << 1 << 1 << true;
+        QTest::newRow("no-capability") << QVariantMap {{"video_local_play_capability", 0}} << 1 << 0 << true;
+    }
+
+    void filtersDropOwnRepeatedAndOtherLessonsMessages()
+    {
+        QFETCH(QVariantMap, change);
+        QFETCH(int, firstCopySignals);
+        QFETCH(int, secondCopySignals);
+        QFETCH(bool, remembered);
+        const QString text = withFields(fromTeacher(IMMsgType::WBPage), change);
+        const QString uuid = QJsonDocument::fromJson(text.toUtf8()).object().value("uuid").toString();
+        QSignalSpy pages(m_layer, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
+        QSignalSpy capability(m_layer, &SendAndReceiveMsg::signal_receiveVideoLocalCapability);
+        m_layer->receiveMsg(text);
+        QCOMPARE(pages.count(), firstCopySignals);
+        QCOMPARE(capability.count(),
+            change.value("video_local_play_capability", 1).toInt() == 1 ? firstCopySignals : 0);
+        if (firstCopySignals)
+            QCOMPARE(pages.first().at(0).value<ImMsgInfo>().uid, kTeacherUid);
+        QCOMPARE(m_layer->hasReceivedUuid(uuid), remembered);
+        MessageCapture logs;
+        m_layer->receiveMsg(text);
+        QCOMPARE(pages.count(), firstCopySignals + secondCopySignals);
+        if (firstCopySignals && !secondCopySignals)
+            QCOMPARE(linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1);
+    }
+
+    void textThatIsNotAnEnvelopeEmitsNothingTyped()
+    {
+        SignalLog log(m_layer);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("parse json error")));
+        m_layer->receiveMsg(QStringLiteral("not json at all"));
+        QVERIFY(log.names.isEmpty());
+    }
+
+    void threeCopiesOfOneMessageAreDispatchedOnce()
+    {
+        const QString text = fromTeacher(IMMsgType::Text);
+        QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
+        MessageCapture logs;
+        m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
+        m_layer->slot_receiveMqttMsg(text);
+        QVariantMap stream;
+        stream.insert(QStringLiteral("message"), text);
+        ZoLiveUtils::instance()->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(stream));
+        QCOMPARE(texts.count(), 1);
+        QCOMPARE(linesContaining(logs, QStringLiteral("already received msg. uuid:")), 2);
+    }
+
+    void aWronglyTypedStreamEventIsLoggedAndDropped()
+    {
+        SignalLog log(m_layer);
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("payload is not a map: error type")));
+        ZoLiveUtils::instance()->dispatchEvent(
+            QLatin1String(ZoLiveEvent::StreamMessage), KxAny(fromTeacher(IMMsgType::Text)));
+        QVERIFY(log.names.isEmpty());
+    }
+
+    void theRememberedUuidsAreBounded()
+    {
+        m_layer->setReceivedUuidLimit(3);
+        const QString first = fromTeacher(IMMsgType::WBPage);
+        m_layer->receiveMsg(first);
+        for (int i = 0; i < 3; ++i)
+            m_layer->receiveMsg(fromTeacher(IMMsgType::WBPage));
+        QCOMPARE(m_layer->receivedUuidCount(), 3);
+        // The oldest was forgotten: a late copy of it is dispatched again.
+        QSignalSpy pages(m_layer, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
+        m_layer->receiveMsg(first);
+        QCOMPARE(pages.count(), 1);
+        m_layer->setReceivedUuidLimit(SendAndReceiveMsg::kDefaultReceivedUuidLimit);
+    }
+
+    void aChannelMessageArrivesOnceAlthoughItTravelsTwoWays()
+    {
+        ImPeer teacher;
+        QVERIFY2(startPeer(teacher, kTeacherUid), qPrintable(teacher.errors()));
+        QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
+        MessageCapture logs;
+        teacher.send(ImPeer::command(
+            QStringLiteral("msg.text"), {{"content", "good morning"}, {"sender", kTeacherUid}}));
+        const QString uuid = teacher.waitFor(QStringLiteral("reply")).args.at(1).toString();
+        QCOMPARE(uuid.size(), 36);
+        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 10000);
+        QCOMPARE(texts.first().at(0).value<ImMsgInfo>().uid, kTeacherUid);
+        QCOMPARE(texts.first().at(1).value<TextMessage>().content, QStringLiteral("good morning"));
+        // The second copy arrives and is dropped as repeated.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1, 10000);
+        QCOMPARE(texts.count(), 1);
+    }
+
+    void aChannelSendReachesTheOthersOnceAndLoopsBackAsOwn()
+    {
+        ZoStrovaMgr::instance()->setEngine(&m_engine);
+        m_engine.sent.clear();
+        ImPeer teacher;
+        QVERIFY2(startPeer(teacher, kTeacherUid), qPrintable(teacher.errors()));
+        MessageCapture logs;
+        TextMessage text;
+        text.classid = kClassId;
+        text.content = QStringLiteral("hello teacher");
+        const QString uuid = m_layer->sendMsg(text, IMMsgType::Text, kOwnUid);
+        QCOMPARE(uuid.size(), 36);
+        const ImPeer::Event received = teacher.waitFor(QStringLiteral("msg.text"));
+        QCOMPARE(received.args.at(0).toString(), kOwnUid);
+        QCOMPARE(received.args.at(1).toString(), QStringLiteral("hello teacher"));
+        // The data stream went to the first other member, with the same text and uuid.
+        QCOMPARE(m_engine.sent.size(), 1);
+        QCOMPARE(m_engine.sent.first().targetUid, kTeacherUid);
+        QCOMPARE(m_engine.sent.first().uuid, uuid);
+        QVERIFY(m_engine.sent.first().message.contains(uuid));
+        // Our own copies (MQTT echo, loop-back stream) are dropped here.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            linesContaining(logs, QStringLiteral("The msg that received is from current user.")) >= 2, 5000);
+        // A later marker proves the teacher got the first message only once.
+        text.content = QStringLiteral("marker");
+        m_layer->sendMsg(text, IMMsgType::Text, kOwnUid);
+        QVERIFY(!teacher
+                     .waitFor(QStringLiteral("msg.text"), 10000,
+                         [](const ImPeer::Event& event) {
+                             return event.args.at(1).toString() == QLatin1String("marker");
+                         })
+                     .name.isEmpty());
+        QCOMPARE(teacher.events(QStringLiteral("msg.text")).size(), 2);
+    }
+
+    void aChannelSendWithoutALiveEngineStillGoesOut()
+    {
+        QVERIFY(!ZoStrovaMgr::instance()->engine());
+        ImPeer teacher;
+        QVERIFY2(startPeer(teacher, kTeacherUid), qPrintable(teacher.errors()));
+        MessageCapture logs;
+        TextMessage text;
+        text.content = QStringLiteral("outside a lesson engine");
+        m_layer->sendMsg(text, IMMsgType::Text, kOwnUid);
+        QCOMPARE(teacher.waitFor(QStringLiteral("msg.text")).args.at(1).toString(), text.content);
+        QVERIFY(logs.contains(QStringLiteral("the data-stream copy is skipped")));
+    }
+
+    void aPeerSendReachesOnlyItsTargetOnEveryTransport()
+    {
+        ZoStrovaMgr::instance()->setEngine(&m_engine);
+        m_engine.sent.clear();
+        ImPeer target;
+        ImPeer bystander;
+        QVERIFY2(startPeer(target, QStringLiteral("3003")), qPrintable(target.errors()));
+        QVERIFY2(startPeer(bystander, QStringLiteral("4004")), qPrintable(bystander.errors()));
+        FunctionControl control;
+        control.classid = kClassId;
+        control.uid = QStringLiteral("3003");
+        control.type = 2;
+        control.enabled = 1;
+        m_layer->sendMsg(control, IMMsgType::FunctionControl, kOwnUid, QStringLiteral("3003"));
+        const ImPeer::Event received = target.waitFor(QStringLiteral("msg.functionControl"));
+        QCOMPARE(received.args.at(0).toString(), kOwnUid);
+        QCOMPARE(received.args.at(1).toString(), QStringLiteral("3003"));
+        QCOMPARE(m_engine.sent.size(), 1);
+        QCOMPARE(m_engine.sent.first().targetUid, QStringLiteral("3003"));
+        TextMessage marker;
+        marker.content = QStringLiteral("marker");
+        m_layer->sendMsg(marker, IMMsgType::Text, kOwnUid);
+        QVERIFY(!bystander.waitFor(QStringLiteral("msg.text")).name.isEmpty());
+        QVERIFY(!target.waitFor(QStringLiteral("msg.text")).name.isEmpty());
+        QVERIFY(bystander.events(QStringLiteral("msg.functionControl")).isEmpty());
+        QCOMPARE(target.events(QStringLiteral("msg.functionControl")).size(), 1);
+    }
+
+    void theServerFormGoesOnlyToTheServerTopic()
+    {
+        RawMqtt watcher;
+        QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-server-form")));
+        QVERIFY(watcher.subscribe(QStringLiteral("#")));
+        ZoStrovaMgr::instance()->setEngine(&m_engine);
+        m_engine.sent.clear();
+        QSignalSpy signalling(m_agora, &AgoraIMSdk::signal_onMessageSendSuccess);
+        HelpdeskTeacherEntiry report;
+        report.classid = kClassId;
+        const int token = m_layer->sendToMqttServer(report, IMMsgType::Helpdesk, kOwnUid);
+        QVERIFY(token > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, 5000);
+        QCOMPARE(watcher.messages().first().topic, MqttImSdk::serverTopic());
+        QTest::qWait(200);
+        QCOMPARE(watcher.messages().size(), 1);
+        QVERIFY(m_engine.sent.isEmpty());
+        QVERIFY(signalling.isEmpty());
+    }
+
+    void aSignallingReportKeepsOrDropsTheRecord()
+    {
+        TextMessage text;
+        text.content = QStringLiteral("tracked");
+        QSignalSpy sent(m_agora, &AgoraIMSdk::signal_onMessageSendSuccess);
+        m_layer->sendMsg(text, IMMsgType::Text, kOwnUid);
+        QTRY_VERIFY_WITH_TIMEOUT(!sent.isEmpty(), 10000);
+        const QString msgId = sent.first().at(0).toString();
+        AgoraMsgRecord record;
+        QVERIFY(!m_agora->getSentMsg(msgId, record)); // the layer removed it on success
+
+        const QString failingId = m_agora->sendChannelMsg(QStringLiteral("will be reported failed"));
+        QSignalSpy failed(m_layer, &SendAndReceiveMsg::signal_onMessageSendError);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("send msg failed")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("sig_message_send_failure")));
+        m_layer->slot_onMessageSendError(failingId, 403);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), failingId);
+        QVERIFY(m_agora->getSentMsg(failingId, record));
+        QCOMPARE(record.content, QStringLiteral("will be reported failed"));
+    }
+
+    void theServerFormRefusedWhileDisconnectedReturnsMinusOne()
+    {
+        QSignalSpy loggedOut(m_mqtt, &MqttImSdk::signal_logoutSuccess);
+        m_mqtt->logout();
+        QVERIFY(loggedOut.wait(10000));
+        HelpdeskTeacherEntiry report;
+        QTest::ignoreMessage(
+            QtCriticalMsg, QRegularExpression(QStringLiteral("MQTTAsync_sendMessage error")));
+        QCOMPARE(m_layer->sendToMqttServer(report, IMMsgType::Helpdesk, kOwnUid), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSendAndReceiveMsg)
+#include "test_sendandreceivemsg.moc"

@@ -1,0 +1,252 @@
+#include "biz/im/agora/sdk/agorasigsdk.h"
+#include "support/impeer.h"
+#include "support/mosquittobroker.h"
+
+#include <QJsonObject>
+#include <QMutex>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+
+using namespace agora_sdk_win;
+
+namespace {
+const char* const kAppId = "0123456789abcdef0123456789abcdef";
+
+// Keeps every callback as "name:arg,arg" in arrival order.
+class Recorder : public ICallBack
+{
+public:
+    void onReconnecting(unsigned int nretry) override { add(QStringLiteral("reconnecting:%1").arg(nretry)); }
+    void onReconnected(int) override { add(QStringLiteral("reconnected")); }
+    void onLoginSuccess(unsigned int uid, int) override { add(QStringLiteral("loginSuccess:%1").arg(uid)); }
+    void onLogout(int ecode) override { add(QStringLiteral("logout:%1").arg(ecode)); }
+    void onLoginFailed(int ecode) override { add(QStringLiteral("loginFailed:%1").arg(ecode)); }
+    void onChannelJoined(const char* channelId, unsigned int) override
+    {
+        add(QStringLiteral("joined:%1").arg(QString::fromUtf8(channelId)));
+    }
+    void onChannelJoinFailed(const char* channelId, unsigned int, int ecode) override
+    {
+        add(QStringLiteral("joinFailed:%1,%2").arg(QString::fromUtf8(channelId)).arg(ecode));
+    }
+    void onChannelUserJoined(const char* account, unsigned int, unsigned int) override
+    {
+        add(QStringLiteral("userJoined:%1").arg(QString::fromUtf8(account)));
+    }
+    void onChannelUserLeaved(const char* account, unsigned int, unsigned int) override
+    {
+        add(QStringLiteral("userLeft:%1").arg(QString::fromUtf8(account)));
+    }
+    void onMessageSendError(const char* messageId, unsigned int, int ecode) override
+    {
+        add(QStringLiteral("sendError:%1,%2").arg(QString::fromUtf8(messageId)).arg(ecode));
+    }
+    void onMessageSendSuccess(const char* messageId, unsigned int) override
+    {
+        add(QStringLiteral("sendSuccess:%1").arg(QString::fromUtf8(messageId)));
+    }
+    void onMessageChannelReceive(const char*, unsigned int, const char* account, unsigned int, unsigned int,
+        const char* msg, unsigned int) override
+    {
+        add(QStringLiteral("channelMessage:%1,%2").arg(QString::fromUtf8(account), QString::fromUtf8(msg)));
+    }
+
+    QStringList events() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_events;
+    }
+    bool has(const QString& event) const { return events().contains(event); }
+
+private:
+    void add(const QString& event)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_events.append(event);
+    }
+    mutable QMutex m_mutex;
+    QStringList m_events;
+};
+
+// One SDK instance with its loop on a thread of its own, stopped and joined at the end.
+struct Session
+{
+    explicit Session(const QString& serverUri)
+        : sdk(getAgoraSDKInstanceWin(kAppId, 32, serverUri.toUtf8().constData()))
+    {
+        if (!sdk)
+            return;
+        sdk->registerCallback(&recorder);
+        loop.reset(QThread::create([this] { sdk->runNetworkLoop(); }));
+        loop->start();
+    }
+    ~Session()
+    {
+        if (!sdk)
+            return;
+        sdk->stop();
+        loop->wait();
+    }
+    void login(const QByteArray& account, int retryIntervalSeconds = 30, int retryCount = 5)
+    {
+        sdk->loginWithRetry(kAppId, 32, account.constData(), unsigned(account.size()), "key", 3, 0, "", 0,
+            retryIntervalSeconds, retryCount);
+    }
+    void join(const QByteArray& channel) { sdk->joinChannel(channel.constData(), unsigned(channel.size())); }
+    void sendChannel(const QByteArray& channel, const QByteArray& text, const QByteArray& id)
+    {
+        sdk->sendChannelMessage(channel.constData(), unsigned(channel.size()), text.constData(),
+            unsigned(text.size()), id.constData(), unsigned(id.size()));
+    }
+
+    Recorder recorder;
+    std::unique_ptr<IAgoraAPI> sdk;
+    std::unique_ptr<QThread> loop;
+};
+
+bool startPeer(ImPeer& peer, const QString& account, const QString& channel)
+{
+    return peer.start() && peer.enterSignalling(account, channel);
+}
+} // namespace
+
+// Our signalling SDK on its own: connection life, validation of names, and presence.
+class TestSignalSdk : public QObject
+{
+    Q_OBJECT
+private:
+    MosquittoBroker m_broker;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_broker.start(&error), qPrintable(error));
+        m_broker.exportToEnvironment();
+        qputenv("NORVALE_IM_APP_ID", kAppId);
+    }
+
+    void theFactoryRefusesBadIdsAndServers_data()
+    {
+        QTest::addColumn<QByteArray>("appId");
+        QTest::addColumn<QByteArray>("uri");
+        QTest::newRow("short-id") << QByteArray("0123") << QByteArray("tcp://127.0.0.1:1883");
+        QTest::newRow("not-hex") << QByteArray("0123456789abcdef0123456789abcdeg")
+                                 << QByteArray("tcp://127.0.0.1:1883");
+        QTest::newRow("no-scheme") << QByteArray(kAppId) << QByteArray("127.0.0.1:1883");
+    }
+
+    void theFactoryRefusesBadIdsAndServers()
+    {
+        QFETCH(QByteArray, appId);
+        QFETCH(QByteArray, uri);
+        std::unique_ptr<IAgoraAPI> sdk(
+            getAgoraSDKInstanceWin(appId.constData(), appId.size(), uri.constData()));
+        QVERIFY(!sdk);
+    }
+
+    void namesThatWouldChangeATopicAreRefused()
+    {
+        Session session(m_broker.uri());
+        QVERIFY(session.sdk);
+        session.login("a/b");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("loginFailed:%1").arg(LOGIN_E_INVALID_ACCOUNT)), 5000);
+        session.login("4004");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("loginSuccess:4004")), 5000);
+        session.join("room/+");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("joinFailed:room/+,%1").arg(CHANNEL_E_INVALID_NAME)), 5000);
+        const QByteArray peer("x#");
+        session.sdk->sendInstantMessage(peer.constData(), 2, 0, "hi", 2, "m1", 2);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("sendError:m1,%1").arg(MESSAGE_E_INVALID_TARGET)), 5000);
+        session.sendChannel("elsewhere", "hi", "m2");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("sendError:m2,%1").arg(MESSAGE_E_NOT_IN_CHANNEL)), 5000);
+        session.login("4004");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("loginFailed:%1").arg(LOGIN_E_ALREADY)), 5000);
+    }
+
+    void aLoginToNoServerFails()
+    {
+        MosquittoBroker gone;
+        QString error;
+        QVERIFY2(gone.start(&error), qPrintable(error));
+        const QString uri = gone.uri();
+        gone.stop();
+        Session session(uri);
+        session.login("4004");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("loginFailed:%1").arg(LOGIN_E_NET)), 15000);
+    }
+
+    void aMemberThatVanishesIsReportedLeft()
+    {
+        Session session(m_broker.uri());
+        session.login("4004");
+        session.join("room-1");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-1")), 5000);
+        ImPeer peer;
+        QVERIFY2(
+            startPeer(peer, QStringLiteral("5005"), QStringLiteral("room-1")), qPrintable(peer.errors()));
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("userJoined:5005")), 10000);
+        peer.kill();
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("userLeft:5005")), 10000);
+    }
+
+    void theLoginSurvivesABrokerRestart()
+    {
+        Session session(m_broker.uri());
+        session.login("4004", 1, 5);
+        session.join("room-2");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-2")), 5000);
+        QString error;
+        QVERIFY2(m_broker.restart(&error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("reconnected")), 15000);
+        QVERIFY(session.recorder.has(QStringLiteral("reconnecting:1")));
+
+        // The channel was joined again: a newcomer's message arrives.
+        ImPeer peer;
+        QVERIFY2(
+            startPeer(peer, QStringLiteral("5005"), QStringLiteral("room-2")), qPrintable(peer.errors()));
+        peer.send(ImPeer::command(QStringLiteral("sig.send"), {{"text", "after restart"}}));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.recorder.has(QStringLiteral("channelMessage:5005,after restart")), 10000);
+    }
+
+    void aLoginEndsWhenEveryRetryFails()
+    {
+        MosquittoBroker broker;
+        QString error;
+        QVERIFY2(broker.start(&error), qPrintable(error));
+        Session session(broker.uri());
+        session.login("4004", 1, 2);
+        session.join("room-3");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-3")), 5000);
+        session.sendChannel("room-3", "before", "m1");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("sendSuccess:m1")), 5000);
+        broker.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("logout:%1").arg(LOGOUT_E_NET)), 20000);
+        const QStringList events = session.recorder.events();
+        QVERIFY(events.contains(QStringLiteral("reconnecting:1")));
+        QVERIFY(events.contains(QStringLiteral("reconnecting:2")));
+        QVERIFY(!events.contains(QStringLiteral("reconnecting:3")));
+        QVERIFY(!events.contains(QStringLiteral("reconnected")));
+    }
+
+    void stopEndsTheLoopWhileLoggedIn()
+    {
+        auto session = std::make_unique<Session>(m_broker.uri());
+        session->login("4004");
+        QTRY_VERIFY_WITH_TIMEOUT(session->recorder.has(QStringLiteral("loginSuccess:4004")), 5000);
+        session->sdk->stop();
+        QVERIFY(session->loop->wait(5000));
+        session.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSignalSdk)
+#include "test_signalsdk.moc"
