@@ -3,21 +3,24 @@
 #include "biz/httpapi/baseapis.h"
 #include "biz/httpapi/studentapis.h"
 #include "biz/httpapi/teacherapis.h"
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/actionlog.h"
 #include "mgr/apprestart.h"
 #include "mgr/downloadresourcemgr.h"
 #include "mgr/frozendetectormgr.h"
-#include "mgr/loguploadmgr.h"
-#include "mgr/minidumpmgr.h"
-#include "mgr/upgrademgr.h"
 #include "mgr/globaldatamgr.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/mockhttpresponsemgr.h"
 #include "mgr/languageinternationalization.h"
 #include "mgr/logeventmgr.h"
 #include "mgr/logmgr.h"
+#include "mgr/loguploadmgr.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/minidumpmgr.h"
 #include "mgr/studentcurrentuser.h"
 #include "mgr/teachercurrentuser.h"
+#include "mgr/upgrademgr.h"
 #include "role/buildrole.h"
 #include "widget/login/baseloginwidget.h"
 #include "widget/student/supervisionclass.h"
@@ -39,11 +42,13 @@ const std::vector<ManagerEntry> kCommonManagers = {
     {"FrozenDetectorMgr", &obtainAndInitManager<FrozenDetectorMgr>},
     {"MiniDumpMgr", &obtainAndInitManager<MiniDumpMgr>},
     {"LogEventMgr", &obtainAndInitManager<LogEventMgr>},
+    {"AgoraIMSdk", &obtainAndInitManager<AgoraIMSdk>},
     {"HttpMgr", &obtainAndInitManager<HttpMgr>},
     {"LanguageInternationalization", &obtainAndInitManager<LanguageInternationalization>},
     {"MockHttpResponseMgr", &obtainAndInitManager<MockHttpResponseMgr>, &BaseApis::isMockHttpEnabled},
     {"LogUploadMgr", &obtainAndInitManager<LogUploadMgr>},
     {"UpgradeMgr", &obtainAndInitManager<UpgradeMgr>},
+    {"SendAndReceiveMsg", &obtainAndInitManager<SendAndReceiveMsg>},
     {"GlobalDataMgr", &obtainAndInitManager<GlobalDataMgr>},
 };
 
@@ -62,12 +67,15 @@ const std::vector<ManagerEntry> kTeacherManagers = {
 
 // After each event loop, in this order (a row such as {"name", [] { ... }}).
 const std::vector<ManagerStep> kCycleEndSteps = {
+    {"MqttImSdk", &stopManagerIfCreated<MqttImSdk, &MqttImSdk::destory>},
     {"FrozenDetectorMgr", &stopManagerIfCreated<FrozenDetectorMgr, &FrozenDetectorMgr::end>},
 };
 
 // Before the process ends: every manager that owns a thread stops it here
 // (a row such as {"name", &stopManagerIfCreated<Manager, &Manager::stop>}).
 const std::vector<ManagerStep> kThreadOwnerStops = {
+    {"MqttImSdk", &stopManagerIfCreated<MqttImSdk, &MqttImSdk::destory>},
+    {"AgoraIMSdk", &stopManagerIfCreated<AgoraIMSdk, &AgoraIMSdk::stop>},
     {"FrozenDetectorMgr", &stopManagerIfCreated<FrozenDetectorMgr, &FrozenDetectorMgr::end>},
 };
 
