@@ -81,7 +81,6 @@ void AgoraIMSdk::login(const QString& uid, const QString& token)
 
 void AgoraIMSdk::logout()
 {
-    qInfo() << "im:logout";
     if (!m_sdk) {
         qCritical() << "logout: the signalling SDK is not available";
         return;
