@@ -1,19 +1,28 @@
 #include "utility/translatelanguage.h"
 
 #include "role/buildrole.h"
+#include "utility/constants.h"
 #include "utility/pathutil.h"
 
 #include <QFile>
+#include <QMutexLocker>
 #include <QtDebug>
 
 Translatelanguage* Translatelanguage::instance()
 {
-    // Made and loaded exactly once, under the lock of a function-local static, so no thread ever
-    // sees a table that is still being loaded; destroyed at exit.
-    static Translatelanguage table;
-    static const bool loaded = (table.init(), true);
-    Q_UNUSED(loaded);
-    return &table;
+    // The pointer is published only once the file is loaded, so the unlocked test never sees a table
+    // that is still loading. The constants' exit handler deletes the instance at process end.
+    if (QObject* table = g_textTableInstance.loadAcquire())
+        return static_cast<Translatelanguage*>(table);
+    QMutexLocker locker(&g_textTableMutex);
+    QObject* table = g_textTableInstance.loadAcquire();
+    if (!table) {
+        auto* loaded = new Translatelanguage;
+        loaded->init();
+        g_textTableInstance.storeRelease(loaded);
+        table = loaded;
+    }
+    return static_cast<Translatelanguage*>(table);
 }
 
 void Translatelanguage::init()
