@@ -47,17 +47,19 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The records of a file: each must end in CR LF, with no other line break.
+// The records of a file: each must end in its record end (LF CR LF in a log file, CR LF in an
+// action-log file), with no other line break.
 QStringList recordsOf(const QString& path)
 {
     const QByteArray content = readAll(path);
     if (content.isEmpty())
         return {};
-    if (!content.endsWith("\r\n"))
-        return {QStringLiteral("<file does not end in CR LF>")};
+    const QByteArray end = path.endsWith(QLatin1String(".action.log")) ? "\r\n" : "\n\r\n";
+    if (!content.endsWith(end))
+        return {QStringLiteral("<file does not end in its record end>")};
     QStringList records;
-    const QString text = QString::fromUtf8(content.left(content.size() - 2));
-    for (const QString& piece : text.split(QStringLiteral("\r\n"))) {
+    const QString text = QString::fromUtf8(content.left(content.size() - end.size()));
+    for (const QString& piece : text.split(QString::fromLatin1(end))) {
         if (piece.contains(QLatin1Char('\n')) || piece.contains(QLatin1Char('\r')))
             records << QStringLiteral("<bare line break in: %1>").arg(piece);
         else

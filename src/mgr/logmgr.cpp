@@ -62,8 +62,10 @@ void LogMgr::writeRecord(int type, const QMessageLogContext& context, const QStr
         std::lock_guard<std::mutex> lock(m_mutex);
         logger = m_logger;
     }
+    // The record keeps its own line feed in the file; the file writer then ends it with CR LF, so
+    // each record takes the bytes of the line, LF, CR, LF (the layout the log server reads).
     if (logger)
-        LogFileWriter::write(*logger, line);
+        LogFileWriter::write(*logger, line + '\n');
     // stderr stands in for the debugger output (debug records) and, before the first rotation, for
     // the console that received every record.
     if (!logger || type == QtDebugMsg)

@@ -17,7 +17,7 @@ class logger;
 // records go to stderr only.
 //
 // Line: "<epoch ms> <yyyyMMdd hh:mm:ss.zzz at UTC+8> - <tag> - <thread id> - <function>:<line> -
-// <message>", each line ending in CR LF in the file. Debug records are also written to stderr.
+// <message>", each line followed by LF, CR, LF in the file. Debug records are also written to stderr.
 class LogMgr : public SingletonMgrBase
 {
     Q_OBJECT

@@ -124,13 +124,13 @@ void MiniDumpMgr::mireloUnhandledExceptionFilter(const CrashDumpWriter::Fault& f
     parts.utcOffsetSecs = context->utcOffsetSecs;
     char path[1400];
     const int error = CrashDumpWriter::writeDump(parts, &fault, path, sizeof(path));
+    CrashDumpWriter::writeStderrLine("dumpFilePath:", path);
     if (error != 0) {
         char code[24];
         CrashDumpWriter::formatDecimal(error, code, sizeof(code));
         CrashDumpWriter::writeStderrLine("CreateFile failed.err:", code);
         return;
     }
-    CrashDumpWriter::writeStderrLine("dumpFilePath:", path);
     char info[1500];
     CrashDumpWriter::joinTexts(info, sizeof(info), "{dumpFileName:", CrashDumpWriter::baseName(path), "}");
     CrashDumpWriter::writeStderrLine("actionError -> actionName:app_crash, actionInfo:", info);
@@ -152,12 +152,13 @@ QString MiniDumpMgr::DumpMiniDump(const CrashDumpWriter::Fault* fault, DumpType 
     QByteArray path(2048, '\0');
     const int error
         = CrashDumpWriter::writeDump(parts, fault, path.data(), static_cast<std::size_t>(path.size()));
+    // The path is composed before the file is created, so a failed creation still names it.
+    const QString dumpFilePath = QFile::decodeName(path.constData());
+    qInfo("dumpFilePath:%s", qUtf8Printable(dumpFilePath));
     if (error != 0) {
         qCritical("CreateFile failed.err:%d", error);
         return QString();
     }
-    const QString dumpFilePath = QFile::decodeName(path.constData());
-    qInfo("dumpFilePath:%s", qUtf8Printable(dumpFilePath));
     ActionLog::instance()->ErrorInfo(
         type == crash ? QStringLiteral("app_crash") : QStringLiteral("app_frozen"),
         QStringLiteral("{dumpFileName:%1}").arg(QFileInfo(dumpFilePath).fileName()));

@@ -67,8 +67,8 @@ const CrashContext* currentContext();
 // yyyy-MM-dd-hh-mm-ss>_<pid>_<tid>.dmp". The file is created exclusively: when the name is taken,
 // "_2", "_3", ... is put before ".dmp". With a fault the dump holds the signal and the calling
 // thread; without, it holds the GUI thread, which is asked for its stack with a signal of its own
-// (not from within a signal handler then). outPath receives the full path. Returns 0, or the errno
-// of the failed creation (nothing is written then).
+// (not from within a signal handler then). outPath receives the full path, on failure the one that
+// could not be created. Returns 0, or the errno of the failed creation (nothing is written then).
 int writeDump(const NameParts& parts, const Fault* fault, char* outPath, std::size_t outCapacity);
 
 // Copies source to target unless target exists; failures are silent.
