@@ -620,6 +620,14 @@ void TestHttp::sessionCookieCapturedAndReplaced()
     QTRY_VERIFY_WITH_TIMEOUT(secondRecorder.ended(), kWait);
     QCOMPARE(mgr->getPhpSessionId(), QString(kSession2));
     delete second;
+
+    // The access manager ends with its application cycle; the cookie store does not.
+    delete mgr->networkAccessManager();
+    NetWorkReplyHolder* nextCycle = mgr->get(m_server.url("/s/plain"), {}, 0);
+    ReplyRecorder nextCycleRecorder(nextCycle);
+    QTRY_VERIFY_WITH_TIMEOUT(nextCycleRecorder.ended(), kWait);
+    QCOMPARE(m_server.lastRequest().cookies().value("PHPSESSID"), QString(kSession2));
+    delete nextCycle;
 }
 
 void TestHttp::secretsMaskedInLogLines()

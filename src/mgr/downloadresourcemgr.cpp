@@ -1,5 +1,6 @@
 #include "mgr/downloadresourcemgr.h"
 
+#include "mgr/http/httplogmask.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 
@@ -36,11 +37,13 @@ int DownloadResourceMgr::calculateDownloadProgress(
     int downloaded = 0;
     for (const DownloadFileInfo& file : files) {
         if (NetWorkDownloadReplyHolder::isFileAlreadyDownloaded(file.url, file.dirPath)) {
-            qInfo("resourcedownload:file url:%s has already downloaded", qUtf8Printable(file.toString()));
+            qInfo("resourcedownload:file url:%s has already downloaded",
+                qUtf8Printable(HttpLogMask::maskUrl(file.url)));
             downloadedUrls.insert(file.url);
             ++downloaded;
         } else {
-            qInfo("resourcedownload:file url:%s hasn't downloaded", qUtf8Printable(file.toString()));
+            qInfo("resourcedownload:file url:%s hasn't downloaded",
+                qUtf8Printable(HttpLogMask::maskUrl(file.url)));
         }
     }
     qInfo("resourcedownload:total cnt:%d, downloadedCnt:%d", files.size(), downloaded);

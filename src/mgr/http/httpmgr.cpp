@@ -10,6 +10,7 @@
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -57,8 +58,15 @@ QNetworkAccessManager* HttpMgr::networkAccessManager() const
     // internals must not be torn down after the application object is gone (this manager outlives
     // it, and a rebuilt application cycle gets a fresh one).
     if (!m_manager) {
+        auto* self = const_cast<HttpMgr*>(this);
         QObject* owner = QCoreApplication::instance();
-        m_manager = new QNetworkAccessManager(owner ? owner : const_cast<HttpMgr*>(this));
+        m_manager = new QNetworkAccessManager(owner ? owner : self);
+        // The cookie store is kept across application cycles, like the session id: the access
+        // manager takes the jar as its child, so it is handed back to this manager at once.
+        if (!m_cookieJar)
+            m_cookieJar = new QNetworkCookieJar(self);
+        m_manager->setCookieJar(m_cookieJar);
+        m_cookieJar->setParent(self);
     }
     return m_manager;
 }

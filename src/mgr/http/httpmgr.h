@@ -10,6 +10,7 @@
 #include <QVariant>
 
 class QNetworkAccessManager;
+class QNetworkCookieJar;
 class QNetworkReply;
 class QNetworkRequest;
 class NetWorkReplyHolder;
@@ -77,6 +78,8 @@ private:
     NetWorkReplyHolder* holderFor(QNetworkReply* reply, const QString& url, int timeoutMs);
 
     mutable QPointer<QNetworkAccessManager> m_manager;
+    // Owned by this manager, not by the access manager: the cookies outlive an application cycle.
+    mutable QNetworkCookieJar* m_cookieJar = nullptr;
     QMap<QString, QString> m_contentTypes;
     QString m_phpSessionId;
 };
