@@ -15,15 +15,15 @@ KxEventDispatcher::~KxEventDispatcher() = default;
 void KxEventDispatcher::registEventHandle(const QString& eventType, const KxEventHandle& handle)
 {
     if (!handle.callable) {
-        qCritical() << "registEventHandle: a handle without a callable, event:" << eventType;
+        qCritical().noquote() << "registEventHandle: a handle without a callable, event:" << eventType;
         return;
     }
     QMutexLocker locker(&m_mutex);
     auto& entries = m_handles[eventType];
     for (const auto& entry : entries) {
         if (entry->handle == handle) {
-            qWarning() << "registEventHandle: already registered, event:" << eventType
-                       << "key:" << handle.key;
+            qWarning().noquote() << "registEventHandle: already registered, event:" << eventType
+                                 << "key:" << handle.key;
             return;
         }
     }
@@ -87,10 +87,11 @@ void KxEventDispatcher::dispatchHere(const QString& eventType, const KxAny& data
         try {
             entry->handle.callable(eventType, data);
         } catch (const std::exception& error) {
-            qCritical() << "live event handler failed, event:" << eventType << "key:" << entry->handle.key
-                        << "error:" << error.what();
+            qCritical().noquote() << "live event handler failed, event:" << eventType
+                                  << "key:" << entry->handle.key << "error:" << error.what();
         } catch (...) {
-            qCritical() << "live event handler failed, event:" << eventType << "key:" << entry->handle.key;
+            qCritical().noquote() << "live event handler failed, event:" << eventType
+                                  << "key:" << entry->handle.key;
         }
     }
 }

@@ -34,7 +34,7 @@ void fillFromClassInfo(UserList& list, const ClassInfoEntity& info, const QStrin
         member.sid = student.lastAwardsInfo.sid;
         member.award_id = student.lastAwardsInfo.award_id;
         member.award_time = student.lastAwardsInfo.award_time;
-        qInfo() << "student userName" << member.nickname;
+        qInfo().noquote() << "student userName" << member.nickname;
         if (!signedInUid.isEmpty() && member.uid == signedInUid) {
             list.addUserInfo(member);
             list.setCurUserIdx(list.getUserCount() - 1);

@@ -24,7 +24,7 @@ QString ImServerConfig::mqttScheme()
         return QStringLiteral("tcp");
     if (scheme == QLatin1String("ssl"))
         return QStringLiteral("ssl");
-    qWarning() << "unknown MQTT scheme" << scheme << "- using tcp";
+    qWarning().noquote() << "unknown MQTT scheme" << scheme << "- using tcp";
     return QStringLiteral("tcp");
 }
 
@@ -38,7 +38,7 @@ int ImServerConfig::mqttPort()
 {
     const int port = StartupConfig::intValue(QStringLiteral("im/mqtt_port"), kDefaultMqttPort);
     if (port <= 0 || port > 65535) {
-        qWarning() << "invalid MQTT port" << port << "- using" << kDefaultMqttPort;
+        qWarning().noquote() << "invalid MQTT port" << port << "- using" << kDefaultMqttPort;
         return kDefaultMqttPort;
     }
     return port;

@@ -46,20 +46,20 @@ void SendAndReceiveMsg::sendStream(const QString& targetUid, const QString& text
     // Outside a lesson there is no live engine: the other transports still carry the message.
     StreamMessenger* messenger = ZoStrovaMgr::instance()->streamMessenger();
     if (!messenger) {
-        qInfo() << "no live engine: the data-stream copy is skipped.";
+        qInfo().noquote() << "no live engine: the data-stream copy is skipped.";
         return;
     }
     messenger->sendStreamMessage(targetUid, text, uuid);
-    qInfo() << "Send data stream msg.";
+    qInfo().noquote() << "Send data stream msg.";
 }
 
 void SendAndReceiveMsg::sendChannelText(const QString& text, const QString& uuid, int type)
 {
     const QString msgId = Singleton<AgoraIMSdk>::instance()->sendChannelMsg(text);
-    qInfo() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(msgId, text);
+    qInfo().noquote() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(msgId, text);
     sendStream(UserList::instance()->getOtherUser().uid, text, uuid);
     Singleton<MqttImSdk>::instance()->sendMsg(text);
-    qInfo() << "Send mqtt msg.";
+    qInfo().noquote() << "Send mqtt msg.";
     ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), text);
 }
 
@@ -67,10 +67,11 @@ void SendAndReceiveMsg::sendPeerText(
     const QString& text, const QString& uuid, int type, const QString& dstUid)
 {
     const QString msgId = Singleton<AgoraIMSdk>::instance()->sendPeerMsg(dstUid, text);
-    qInfo() << QStringLiteral("send IM Peer msg, dstUid:%1, msgId:%2, msg:%3 ").arg(dstUid, msgId, text);
+    qInfo().noquote()
+        << QStringLiteral("send IM Peer msg, dstUid:%1, msgId:%2, msg:%3 ").arg(dstUid, msgId, text);
     sendStream(dstUid, text, uuid);
     Singleton<MqttImSdk>::instance()->sendPeerMsg(dstUid, text);
-    qInfo() << "Send mqtt msg.";
+    qInfo().noquote() << "Send mqtt msg.";
     ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), text);
 }
 
@@ -78,7 +79,7 @@ int SendAndReceiveMsg::sendServerText(const QString& text, int type)
 {
     const int token = Singleton<MqttImSdk>::instance()->sendMsgToServer(text);
     const QString key = QStringLiteral("im_send_") + msgTypeName(type);
-    qInfo() << QStringLiteral("have sent mqtt msg. content:%1").arg(key + QLatin1Char(' ') + text);
+    qInfo().noquote() << QStringLiteral("have sent mqtt msg. content:%1").arg(key + QLatin1Char(' ') + text);
     ActionLog::instance()->ImInfo(key, text);
     return token;
 }
@@ -89,7 +90,7 @@ void SendAndReceiveMsg::slot_onMessageSendSuccess(QString msgId)
     AgoraMsgRecord record;
     agora->getSentMsg(msgId, record);
     agora->removeSentMsg(msgId);
-    qDebug() << QStringLiteral("send msg ok,msg:%1").arg(record.toString());
+    qDebug().noquote() << QStringLiteral("send msg ok,msg:%1").arg(record.toString());
     ActionLog::instance()->NormalInfo(
         QStringLiteral("sig_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
 }
@@ -99,17 +100,17 @@ void SendAndReceiveMsg::slot_onMessageSendError(QString msgId, int ecode)
     AgoraMsgRecord record;
     Singleton<AgoraIMSdk>::instance()->getSentMsg(msgId, record);
     emit signal_onMessageSendError(msgId, ecode);
-    qCritical() << QStringLiteral("send msg failed,msg:%1").arg(record.toString());
+    qCritical().noquote() << QStringLiteral("send msg failed,msg:%1").arg(record.toString());
     ActionLog::instance()->ErrorInfo(QStringLiteral("sig_message_send_failure"),
         QStringLiteral("{code:%1, msgId:%2}").arg(ecode).arg(msgId));
 }
 
 void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const QString& errMsg)
 {
-    qCritical() << QStringLiteral("send msg error, token:%1 errCode:%2, errMsg:%3")
-                       .arg(token)
-                       .arg(errCode)
-                       .arg(errMsg);
+    qCritical().noquote() << QStringLiteral("send msg error, token:%1 errCode:%2, errMsg:%3")
+                                 .arg(token)
+                                 .arg(errCode)
+                                 .arg(errMsg);
 }
 
 // ---- receiving ----
@@ -118,20 +119,20 @@ void SendAndReceiveMsg::slot_onMessageChannelReceive(QString channelId, QString 
 {
     Q_UNUSED(channelId)
     Q_UNUSED(uid)
-    qInfo() << "channel receive msg";
+    qInfo().noquote() << "channel receive msg";
     receiveMsg(msg);
 }
 
 void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString& peerId, const QString& msg)
 {
     Q_UNUSED(peerId)
-    qInfo() << "peer receive msg";
+    qInfo().noquote() << "peer receive msg";
     receiveMsg(msg);
 }
 
 void SendAndReceiveMsg::slot_receiveMqttMsg(const QString& strMsg)
 {
-    qInfo() << "mqtt receive msg";
+    qInfo().noquote() << "mqtt receive msg";
     receiveMsg(strMsg);
 }
 
@@ -142,7 +143,7 @@ void SendAndReceiveMsg::onZoLiveMessage(const QString& type, const KxAny& data)
     try {
         map = kxAnyCast<QVariantMap>(data);
     } catch (const KxBadCast& error) {
-        qCritical() << "data-stream event dropped, its payload is not a map:" << error.what();
+        qCritical().noquote() << "data-stream event dropped, its payload is not a map:" << error.what();
         return;
     }
     receiveMsg(map.value(QStringLiteral("message")).toString());
@@ -174,11 +175,11 @@ void SendAndReceiveMsg::receiveMsg(const QString& text)
     BaseMessageEntity header;
     fromJson(text, header);
     if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
-        qInfo() << "The msg that received is from current user.";
+        qInfo().noquote() << "The msg that received is from current user.";
         return;
     }
     if (!header.uuid.isEmpty() && m_receivedUuids.contains(header.uuid)) {
-        qWarning() << QStringLiteral("already received msg. uuid:") + header.uuid;
+        qWarning().noquote() << QStringLiteral("already received msg. uuid:") + header.uuid;
         return;
     }
     if (!header.classId.isEmpty() && header.classId != UserList::instance()->getClassId())
@@ -187,11 +188,11 @@ void SendAndReceiveMsg::receiveMsg(const QString& text)
     ImMsgInfo info;
     info.uid = header.sender;
     if (header.video_local_play_capability == 1) {
-        qInfo() << "entermsg:find video_local_play_capability";
+        qInfo().noquote() << "entermsg:find video_local_play_capability";
         emit signal_receiveVideoLocalCapability(info);
     }
     const QString typeName = msgTypeName(header.type);
-    qInfo() << QStringLiteral("receiveMsg msgType:") + typeName + QStringLiteral("\n json:") + text;
+    qInfo().noquote() << QStringLiteral("receiveMsg msgType:") + typeName + QStringLiteral("\n json:") + text;
     ActionLog::instance()->ImInfo(QStringLiteral("im_receive_") + typeName, text);
     rememberUuid(header.uuid);
     dispatch(header.type, text, info);
@@ -265,7 +266,8 @@ void SendAndReceiveMsg::dispatch(int type, const QString& text, const ImMsgInfo&
     case IMMsgType::RefreshApp: {
         MessageEntity<RefreshApp> entity;
         fromJson(text, entity);
-        qInfo() << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2").arg(type).arg(entity.data.type);
+        qInfo().noquote()
+            << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2").arg(type).arg(entity.data.type);
         emit signal_receiveRefreshApp(info, entity.data);
         break;
     }

@@ -12,7 +12,7 @@ AgoraIMChannelMgr::AgoraIMChannelMgr(AgoraIMSdk* owner)
 
 void AgoraIMChannelMgr::joinChannel(const QString& channelId)
 {
-    qInfo() << QStringLiteral("im:joinChannel id:%1").arg(channelId);
+    qInfo().noquote() << QStringLiteral("im:joinChannel id:%1").arg(channelId);
     ActionLog::instance()->NormalInfo(
         QStringLiteral("sig_joinchannel"), QStringLiteral("{channelid:%1}").arg(channelId));
     const QByteArray id = channelId.toUtf8();
@@ -21,7 +21,7 @@ void AgoraIMChannelMgr::joinChannel(const QString& channelId)
 
 void AgoraIMChannelMgr::leaveChannel()
 {
-    qInfo() << "im:leaveChannel";
+    qInfo().noquote() << "im:leaveChannel";
     QString channelId;
     {
         QMutexLocker locker(&m_mutex);
@@ -32,7 +32,7 @@ void AgoraIMChannelMgr::leaveChannel()
     ActionLog::instance()->NormalInfo(
         QStringLiteral("sig_exitchannel"), QStringLiteral("{channelid:%1}").arg(channelId));
     if (channelId.isEmpty()) {
-        qWarning() << "already not in channel";
+        qWarning().noquote() << "already not in channel";
         return;
     }
     if (auto* sdk = m_owner->sdk()) {
@@ -55,7 +55,7 @@ QString AgoraIMChannelMgr::getChannelId() const
 
 void AgoraIMChannelMgr::onChannelJoined(const QString& channelId)
 {
-    qInfo() << QStringLiteral("im:slot_onChannelJoined channleId:%1").arg(channelId);
+    qInfo().noquote() << QStringLiteral("im:slot_onChannelJoined channleId:%1").arg(channelId);
     ActionLog::instance()->NormalInfo(
         QStringLiteral("sig_joinchannel_success"), QStringLiteral("{channelid:%1}").arg(channelId));
     {
@@ -67,7 +67,8 @@ void AgoraIMChannelMgr::onChannelJoined(const QString& channelId)
 
 void AgoraIMChannelMgr::onChannelJoinFailed(const QString& channelId, int ecode)
 {
-    qInfo() << QStringLiteral("im:slot_onChannelJoinFailed channleId:%1,ecode:%2").arg(channelId).arg(ecode);
+    qInfo().noquote()
+        << QStringLiteral("im:slot_onChannelJoinFailed channleId:%1,ecode:%2").arg(channelId).arg(ecode);
     ActionLog::instance()->ErrorInfo(QStringLiteral("sig_joinchannel_failure"),
         QStringLiteral("{channelid:%1, code:%2}").arg(channelId).arg(ecode));
     emit m_owner->signal_onChannelJoinFailed(channelId, ecode);
@@ -75,7 +76,8 @@ void AgoraIMChannelMgr::onChannelJoinFailed(const QString& channelId, int ecode)
 
 void AgoraIMChannelMgr::onChannelLeaved(const QString& channelId, int ecode)
 {
-    qInfo() << QStringLiteral("im:slot_onChannelLeaved channleId:%1,ecode:%2").arg(channelId).arg(ecode);
+    qInfo().noquote()
+        << QStringLiteral("im:slot_onChannelLeaved channleId:%1,ecode:%2").arg(channelId).arg(ecode);
     ActionLog::instance()->NormalInfo(QStringLiteral("rtc_ChannelLeaved"),
         QStringLiteral("channelId=%1,code=%2").arg(channelId).arg(ecode));
     emit m_owner->signal_onChannelLeaved(channelId, ecode);
@@ -83,7 +85,7 @@ void AgoraIMChannelMgr::onChannelLeaved(const QString& channelId, int ecode)
 
 void AgoraIMChannelMgr::onChannelUserJoined(const QString& account)
 {
-    qInfo() << QStringLiteral("im:slot_onChannelUserJoined uid:%1").arg(account);
+    qInfo().noquote() << QStringLiteral("im:slot_onChannelUserJoined uid:%1").arg(account);
     ActionLog::instance()->NormalInfo(
         QStringLiteral("rtc_ChannelUserJoined"), QStringLiteral("uid=") + account);
     emit m_owner->signal_onChannelUserJoined(account);
@@ -91,7 +93,7 @@ void AgoraIMChannelMgr::onChannelUserJoined(const QString& account)
 
 void AgoraIMChannelMgr::onChannelUserLeaved(const QString& account)
 {
-    qInfo() << QStringLiteral("im:slot_onChannelUserLeaved uid:%1").arg(account);
+    qInfo().noquote() << QStringLiteral("im:slot_onChannelUserLeaved uid:%1").arg(account);
     ActionLog::instance()->NormalInfo(
         QStringLiteral("rtc_ChannelUserJLeaved"), QStringLiteral("uid=") + account);
     emit m_owner->signal_onChannelUserLeaved(account);

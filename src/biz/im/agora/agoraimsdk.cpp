@@ -40,17 +40,17 @@ void AgoraIMSdk::stop()
         m_sdk->stop();
     }
     if (m_networkThread.isRunning()) {
-        qInfo() << "stopping the signalling network thread";
+        qInfo().noquote() << "stopping the signalling network thread";
         m_networkThread.wait();
     }
 }
 
 void AgoraIMSdk::init()
 {
-    qInfo() << "init";
-    qWarning() << "initAgora";
+    qInfo().noquote() << "init";
+    qWarning().noquote() << "initAgora";
     if (m_sdk) {
-        qCritical() << "agoraAPI is already inited";
+        qCritical().noquote() << "agoraAPI is already inited";
         return;
     }
     m_appId = ImServerConfig::appId().toUtf8();
@@ -59,19 +59,20 @@ void AgoraIMSdk::init()
         agora_sdk_win::getAgoraSDKInstanceWin(m_appId.constData(), m_appId.size(), serverUri.constData()));
     if (!m_sdk) {
         // Without signalling the lesson still runs on the other transports.
-        qCritical() << "getAgoraSDKInstanceWin failed; signalling is unavailable (check the application id"
-                    << "and the signalling server" << serverUri << ")";
+        qCritical().noquote()
+            << "getAgoraSDKInstanceWin failed; signalling is unavailable (check the application id"
+            << "and the signalling server" << serverUri << ")";
         return;
     }
     m_sdk->registerCallback(this);
     m_networkThread.start(QThread::InheritPriority);
-    qWarning() << "initAgora ok";
+    qWarning().noquote() << "initAgora ok";
 }
 
 void AgoraIMSdk::login(const QString& uid, const QString& token)
 {
     if (!m_sdk) {
-        qCritical() << "login: the signalling SDK is not available";
+        qCritical().noquote() << "login: the signalling SDK is not available";
         QMetaObject::invokeMethod(
             this, [this] { m_loginMgr->onLoginFailed(-1); }, Qt::QueuedConnection);
         return;
@@ -82,7 +83,7 @@ void AgoraIMSdk::login(const QString& uid, const QString& token)
 void AgoraIMSdk::logout()
 {
     if (!m_sdk) {
-        qCritical() << "logout: the signalling SDK is not available";
+        qCritical().noquote() << "logout: the signalling SDK is not available";
         return;
     }
     m_loginMgr->logout();
@@ -91,7 +92,7 @@ void AgoraIMSdk::logout()
 void AgoraIMSdk::joinChannel(const QString& channelId)
 {
     if (!m_sdk) {
-        qCritical() << "joinChannel: the signalling SDK is not available";
+        qCritical().noquote() << "joinChannel: the signalling SDK is not available";
         return;
     }
     m_channelMgr->joinChannel(channelId);
@@ -120,7 +121,7 @@ QString AgoraIMSdk::sendChannelMsg(const QString& text)
 QString AgoraIMSdk::sendPeerMsg(const QString& peerId, const QString& text)
 {
     if (!m_sdk) {
-        qCritical() << "sendPeerMsg: the signalling SDK is not available";
+        qCritical().noquote() << "sendPeerMsg: the signalling SDK is not available";
         return QString();
     }
     return m_msgMgr->sendPeerMsg(peerId, text);
@@ -143,58 +144,58 @@ void AgoraIMSdk::removeSentMsg(const QString& msgId)
 
 void AgoraIMSdk::runNetworkThread()
 {
-    qInfo() << "begin runAgoraNetworkThread";
+    qInfo().noquote() << "begin runAgoraNetworkThread";
     if (m_sdk)
         m_sdk->runNetworkLoop();
-    qInfo() << "end runAgoraNetworkThread";
+    qInfo().noquote() << "end runAgoraNetworkThread";
 }
 
 // ---- SDK callbacks (network thread) ----
 
 void AgoraIMSdk::onReconnecting(unsigned int nretry)
 {
-    qCritical() << QStringLiteral("onReconnecting nretry:%1").arg(nretry);
+    qCritical().noquote() << QStringLiteral("onReconnecting nretry:%1").arg(nretry);
     m_loginMgr->onReconnecting(nretry);
 }
 
 void AgoraIMSdk::onReconnected(int fd)
 {
-    qWarning() << QStringLiteral("onReconnected fd:%1").arg(fd);
+    qWarning().noquote() << QStringLiteral("onReconnected fd:%1").arg(fd);
     m_loginMgr->onReconnected(fd);
 }
 
 void AgoraIMSdk::onLoginSuccess(unsigned int uid, int fd)
 {
-    qWarning() << QStringLiteral("onLoginSuccess uid:%1, fd:%2").arg(uid).arg(fd);
+    qWarning().noquote() << QStringLiteral("onLoginSuccess uid:%1, fd:%2").arg(uid).arg(fd);
     m_loginMgr->onLoginSuccess(uid, fd);
 }
 
 void AgoraIMSdk::onLogout(int ecode)
 {
-    qWarning() << QStringLiteral("onLogout ecode:%1").arg(ecode);
+    qWarning().noquote() << QStringLiteral("onLogout ecode:%1").arg(ecode);
     m_loginMgr->onLogout(ecode);
 }
 
 void AgoraIMSdk::onLoginFailed(int ecode)
 {
-    qCritical() << QStringLiteral("onLoginFailed ecode:%1").arg(ecode);
+    qCritical().noquote() << QStringLiteral("onLoginFailed ecode:%1").arg(ecode);
     m_loginMgr->onLoginFailed(ecode);
 }
 
 void AgoraIMSdk::onChannelJoined(const char* channelId, unsigned int)
 {
     if (!channelId) {
-        qCritical() << "channleId is null";
+        qCritical().noquote() << "channleId is null";
         return;
     }
-    qInfo() << QStringLiteral("onChannelJoined, channelId:%1").arg(sdkText(channelId));
+    qInfo().noquote() << QStringLiteral("onChannelJoined, channelId:%1").arg(sdkText(channelId));
     m_channelMgr->onChannelJoined(sdkText(channelId));
 }
 
 void AgoraIMSdk::onChannelJoinFailed(const char* channelId, unsigned int, int ecode)
 {
     if (!channelId) {
-        qCritical() << "channleId is null";
+        qCritical().noquote() << "channleId is null";
         return;
     }
     qInfo()
@@ -205,30 +206,31 @@ void AgoraIMSdk::onChannelJoinFailed(const char* channelId, unsigned int, int ec
 void AgoraIMSdk::onChannelLeaved(const char* channelId, unsigned int, int ecode)
 {
     if (!channelId) {
-        qCritical() << "channleId is null";
+        qCritical().noquote() << "channleId is null";
         return;
     }
-    qInfo() << QStringLiteral("onChannelLeaved, channelId:%1, ecode:%2").arg(sdkText(channelId)).arg(ecode);
+    qInfo().noquote()
+        << QStringLiteral("onChannelLeaved, channelId:%1, ecode:%2").arg(sdkText(channelId)).arg(ecode);
     m_channelMgr->onChannelLeaved(sdkText(channelId), ecode);
 }
 
 void AgoraIMSdk::onChannelUserJoined(const char* account, unsigned int, unsigned int)
 {
     if (!account) {
-        qCritical() << "account is null";
+        qCritical().noquote() << "account is null";
         return;
     }
-    qInfo() << QStringLiteral("onChannelUserJoined, uid:%1").arg(sdkText(account));
+    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(sdkText(account));
     m_channelMgr->onChannelUserJoined(sdkText(account));
 }
 
 void AgoraIMSdk::onChannelUserLeaved(const char* account, unsigned int, unsigned int)
 {
     if (!account) {
-        qCritical() << "account is null";
+        qCritical().noquote() << "account is null";
         return;
     }
-    qInfo() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(sdkText(account));
+    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(sdkText(account));
     m_channelMgr->onChannelUserLeaved(sdkText(account));
 }
 
@@ -236,7 +238,8 @@ void AgoraIMSdk::onMessageSendError(const char* messageId, unsigned int, int eco
 {
     if (!messageId)
         return;
-    qCritical() << QStringLiteral("onMessageSendError msgID:%1, ecode:%2").arg(sdkText(messageId)).arg(ecode);
+    qCritical().noquote()
+        << QStringLiteral("onMessageSendError msgID:%1, ecode:%2").arg(sdkText(messageId)).arg(ecode);
     emit signal_onMessageSendError(sdkText(messageId), ecode);
 }
 
@@ -244,7 +247,7 @@ void AgoraIMSdk::onMessageSendSuccess(const char* messageId, unsigned int)
 {
     if (!messageId)
         return;
-    qInfo() << QStringLiteral("onMessageSendSuccess msgID:%1").arg(sdkText(messageId));
+    qInfo().noquote() << QStringLiteral("onMessageSendSuccess msgID:%1").arg(sdkText(messageId));
     emit signal_onMessageSendSuccess(sdkText(messageId));
 }
 
@@ -253,7 +256,8 @@ void AgoraIMSdk::onMessageInstantReceive(
 {
     if (!account || !msg)
         return;
-    qInfo() << QStringLiteral("onMessageInstantReceive uid:%1, msg:%2").arg(sdkText(account), sdkText(msg));
+    qInfo().noquote()
+        << QStringLiteral("onMessageInstantReceive uid:%1, msg:%2").arg(sdkText(account), sdkText(msg));
     m_msgMgr->onMessagePeerReceive(sdkText(account), sdkText(msg));
 }
 
@@ -262,8 +266,8 @@ void AgoraIMSdk::onMessageChannelReceive(const char* channelId, unsigned int, co
 {
     if (!channelId || !account || !msg)
         return;
-    qInfo() << QStringLiteral("onMessageChannelReceive channelID:%1, uid:%2, msg:%3")
-                   .arg(sdkText(channelId), sdkText(account), sdkText(msg));
+    qInfo().noquote() << QStringLiteral("onMessageChannelReceive channelID:%1, uid:%2, msg:%3")
+                             .arg(sdkText(channelId), sdkText(account), sdkText(msg));
     emit signal_onMessageChannelReceive(sdkText(channelId), sdkText(account), sdkText(msg));
 }
 
@@ -271,17 +275,17 @@ void AgoraIMSdk::onLog(const char* text, unsigned int)
 {
     if (!text)
         return;
-    qDebug() << QStringLiteral("agora im log:%1").arg(sdkText(text));
+    qDebug().noquote() << QStringLiteral("agora im log:%1").arg(sdkText(text));
 }
 
 void AgoraIMSdk::onError(const char* name, unsigned int, int ecode, const char* desc, unsigned int)
 {
     if (!name || !desc) {
-        qCritical() << "onError";
+        qCritical().noquote() << "onError";
         return;
     }
-    qCritical() << QStringLiteral("agora:onError, name:%1, ecode:%2, desc:%3")
-                       .arg(sdkText(name))
-                       .arg(ecode)
-                       .arg(sdkText(desc));
+    qCritical().noquote() << QStringLiteral("agora:onError, name:%1, ecode:%2, desc:%3")
+                                 .arg(sdkText(name))
+                                 .arg(ecode)
+                                 .arg(sdkText(desc));
 }

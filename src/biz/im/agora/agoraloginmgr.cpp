@@ -18,7 +18,7 @@ AgoraLoginMgr::AgoraLoginMgr(AgoraIMSdk* owner)
 void AgoraLoginMgr::login(const QString& uid, const QString& token)
 {
     // The token is the lesson's signalling key: never logged.
-    qInfo() << "im:login account:" << uid;
+    qInfo().noquote() << "im:login account:" << uid;
     ActionLog::instance()->NormalInfo(QStringLiteral("sig_login_start"), QStringLiteral("{uid:%1}").arg(uid));
     const QByteArray appId = m_owner->appId();
     const QByteArray account = uid.toUtf8();
@@ -30,7 +30,7 @@ void AgoraLoginMgr::login(const QString& uid, const QString& token)
 
 void AgoraLoginMgr::logout()
 {
-    qInfo() << "im:logout";
+    qInfo().noquote() << "im:logout";
     m_owner->sdk()->logout();
 }
 
@@ -42,7 +42,7 @@ QString AgoraLoginMgr::uid() const
 
 void AgoraLoginMgr::onLoginSuccess(unsigned int uid, int fd)
 {
-    qInfo() << QStringLiteral("slot_onLoginSuccess, uid_:%1").arg(uid);
+    qInfo().noquote() << QStringLiteral("slot_onLoginSuccess, uid_:%1").arg(uid);
     ActionLog::instance()->NormalInfo(
         QStringLiteral("sig_login_success"), QStringLiteral("{uid:%1}").arg(uid));
     {
@@ -55,7 +55,7 @@ void AgoraLoginMgr::onLoginSuccess(unsigned int uid, int fd)
 
 void AgoraLoginMgr::onLoginFailed(int ecode)
 {
-    qCritical() << QStringLiteral("slot_onLoginFailed, ecode:%1").arg(ecode);
+    qCritical().noquote() << QStringLiteral("slot_onLoginFailed, ecode:%1").arg(ecode);
     ActionLog::instance()->ErrorInfo(
         QStringLiteral("sig_login_failure"), QStringLiteral("{uid:%1, code:%2}").arg(uid()).arg(ecode));
     emit m_owner->signal_onLoginFailed(ecode);
@@ -63,17 +63,17 @@ void AgoraLoginMgr::onLoginFailed(int ecode)
 
 void AgoraLoginMgr::onLogout(int ecode)
 {
-    qInfo() << QStringLiteral("slot_onLogout, ecode:%1").arg(ecode);
+    qInfo().noquote() << QStringLiteral("slot_onLogout, ecode:%1").arg(ecode);
     ActionLog::instance()->NormalInfo(
         QStringLiteral("sig_login_logout"), QStringLiteral("{uid:%1, code:%2}").arg(uid()).arg(ecode));
     if (ecode == agora_sdk_win::LOGOUT_E_USER) {
-        qWarning() << "normal logout";
+        qWarning().noquote() << "normal logout";
         emit m_owner->signal_onNormalLogut();
     } else if (ecode == agora_sdk_win::LOGOUT_E_KICKED) {
-        qCritical() << "kicked by someone else";
+        qCritical().noquote() << "kicked by someone else";
         emit m_owner->signal_onKicked();
     } else {
-        qCritical() << "disconnected";
+        qCritical().noquote() << "disconnected";
         emit m_owner->signal_onDisconnected(ecode);
         emit m_owner->signal_networkStatusChanged(false);
     }
@@ -81,10 +81,10 @@ void AgoraLoginMgr::onLogout(int ecode)
 
 void AgoraLoginMgr::onReconnecting(unsigned int nretry)
 {
-    qInfo() << QStringLiteral("slot_onReconnecting nretry:%1").arg(nretry);
+    qInfo().noquote() << QStringLiteral("slot_onReconnecting nretry:%1").arg(nretry);
 }
 
 void AgoraLoginMgr::onReconnected(int fd)
 {
-    qInfo() << QStringLiteral("slot_onReconnected fd:%1").arg(fd);
+    qInfo().noquote() << QStringLiteral("slot_onReconnected fd:%1").arg(fd);
 }

@@ -28,7 +28,7 @@ QString AgoraMsgMgr::sendChannelMsg(const QString& text)
 {
     const QString channelId = m_owner->getChannelId();
     if (channelId.isEmpty() || !m_owner->sdk()) {
-        qCritical() << "not in channel";
+        qCritical().noquote() << "not in channel";
         return QString();
     }
     const AgoraMsgRecord record = keepRecord(channelId, text);
@@ -37,7 +37,7 @@ QString AgoraMsgMgr::sendChannelMsg(const QString& text)
     const QByteArray id = record.id.toUtf8();
     m_owner->sdk()->sendChannelMessage(channel.constData(), unsigned(channel.size()), message.constData(),
         unsigned(message.size()), id.constData(), unsigned(id.size()));
-    qInfo() << QStringLiteral("send channel msg:%1").arg(record.toString());
+    qInfo().noquote() << QStringLiteral("send channel msg:%1").arg(record.toString());
     return record.id;
 }
 
@@ -49,7 +49,7 @@ QString AgoraMsgMgr::sendPeerMsg(const QString& peerId, const QString& text)
     const QByteArray id = record.id.toUtf8();
     m_owner->sdk()->sendInstantMessage(peer.constData(), unsigned(peer.size()), 0, message.constData(),
         unsigned(message.size()), id.constData(), unsigned(id.size()));
-    qInfo() << QStringLiteral("sendPeerMsg:%1").arg(record.toString());
+    qInfo().noquote() << QStringLiteral("sendPeerMsg:%1").arg(record.toString());
     return record.id;
 }
 
@@ -57,12 +57,12 @@ bool AgoraMsgMgr::reSendChannelMsg(const QString& msgId)
 {
     const QString channelId = m_owner->getChannelId();
     if (channelId.isEmpty() || !m_owner->sdk()) {
-        qCritical() << "not in channel";
+        qCritical().noquote() << "not in channel";
         return false;
     }
     const auto found = m_records.constFind(msgId);
     if (found == m_records.constEnd()) {
-        qCritical() << QStringLiteral("no such msgId:%1").arg(msgId);
+        qCritical().noquote() << QStringLiteral("no such msgId:%1").arg(msgId);
         return false;
     }
     const QByteArray channel = channelId.toUtf8();
@@ -89,6 +89,6 @@ void AgoraMsgMgr::removeSentMsg(const QString& msgId)
 
 void AgoraMsgMgr::onMessagePeerReceive(const QString& peerId, const QString& msg)
 {
-    qInfo() << QStringLiteral("slot_onMessagePeerReceive, peerId:%1, msg:%2").arg(peerId, msg);
+    qInfo().noquote() << QStringLiteral("slot_onMessagePeerReceive, peerId:%1, msg:%2").arg(peerId, msg);
     emit m_owner->signal_onMessagePeerReceive(peerId, msg);
 }

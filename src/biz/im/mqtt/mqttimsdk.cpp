@@ -160,7 +160,7 @@ int onMessageArrived(void* context, char* topicName, int topicLength, MQTTAsync_
     }
     const QString topic
         = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
-    qDebug() << "mqtt message arrived, topic:" << topic << "bytes:" << message->payloadlen;
+    qDebug().noquote() << "mqtt message arrived, topic:" << topic << "bytes:" << message->payloadlen;
     const QString text = QString::fromUtf8(static_cast<const char*>(message->payload), message->payloadlen);
     withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageArrived(text); });
     MQTTAsync_freeMessage(&message);
@@ -245,24 +245,24 @@ void MqttImSdk::connectInternalSignals()
 
 void MqttImSdk::init(const QString& uid)
 {
-    qInfo() << "init MqttImSdk.";
+    qInfo().noquote() << "init MqttImSdk.";
     m_classTopicSubscribed = false;
     m_p2pTopicSubscribed = false;
     m_isDoingLogout = false;
     m_isLoginInFuture = false;
     m_isDoingLogin = false;
     for (MQTTAsync_nameValue* info = MQTTAsync_getVersionInfo(); info && info->name; ++info) {
-        qInfo() << QStringLiteral("[MQTT Client Library version] name:%1, value:%2")
-                       .arg(QString::fromUtf8(info->name), QString::fromUtf8(info->value));
+        qInfo().noquote() << QStringLiteral("[MQTT Client Library version] name:%1, value:%2")
+                                 .arg(QString::fromUtf8(info->name), QString::fromUtf8(info->value));
     }
     m_serverUri = ImServerConfig::mqttServerUri().toUtf8();
     m_caFile = ImServerConfig::mqttCaFile().toUtf8();
-    qInfo() << "server_url:" << QString::fromUtf8(m_serverUri);
+    qInfo().noquote() << "server_url:" << QString::fromUtf8(m_serverUri);
     const QByteArray clientId = clientIdFor(uid).toUtf8();
-    qInfo() << QStringLiteral("init mqtt client, clientId:%1").arg(QString::fromUtf8(clientId));
+    qInfo().noquote() << QStringLiteral("init mqtt client, clientId:%1").arg(QString::fromUtf8(clientId));
 
     if (m_client) {
-        qWarning() << "init: a client exists already; it is destroyed first";
+        qWarning().noquote() << "init: a client exists already; it is destroyed first";
         destory();
     }
     auto context = std::make_unique<MqttClientContext>();
@@ -273,17 +273,17 @@ void MqttImSdk::init(const QString& uid)
     int rc = MQTTAsync_create(
         &m_client, m_serverUri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     if (rc != MQTTASYNC_SUCCESS) {
-        qCritical() << QStringLiteral("MQTTAsync_create error, errCode:%1, clientId:%2")
-                           .arg(rc)
-                           .arg(QString::fromUtf8(clientId));
+        qCritical().noquote() << QStringLiteral("MQTTAsync_create error, errCode:%1, clientId:%2")
+                                     .arg(rc)
+                                     .arg(QString::fromUtf8(clientId));
         m_client = nullptr;
     } else {
         rc = MQTTAsync_setCallbacks(
             m_client, m_context, &onConnectionLost, &onMessageArrived, &onDeliveryComplete);
         if (rc != MQTTASYNC_SUCCESS) {
-            qCritical() << QStringLiteral("MQTTAsync_setCallbacks error, errCode:%1, clientId:%2")
-                               .arg(rc)
-                               .arg(QString::fromUtf8(clientId));
+            qCritical().noquote() << QStringLiteral("MQTTAsync_setCallbacks error, errCode:%1, clientId:%2")
+                                         .arg(rc)
+                                         .arg(QString::fromUtf8(clientId));
         }
     }
     connectInternalSignals();
@@ -291,7 +291,7 @@ void MqttImSdk::init(const QString& uid)
 
 void MqttImSdk::destory()
 {
-    qInfo() << "destory mqtt client!";
+    qInfo().noquote() << "destory mqtt client!";
     if (m_context) {
         // From here on, callbacks of this client (also those already running) reach nobody.
         QMutexLocker locker(&m_context->mutex);
@@ -310,9 +310,9 @@ void MqttImSdk::login(const QString& classId, const QString& uid, const QString&
     m_uid = uid;
     m_userName = userNameFor(uid).toUtf8();
     m_password = password.toUtf8();
-    qInfo() << QStringLiteral(
+    qInfo().noquote() << QStringLiteral(
         "connectMqtt: start login class:%1, uid:%2, isDoingLogout:%3, isLoginInFuture:%4")
-                   .arg(classId, uid, flag(m_isDoingLogout), flag(m_isLoginInFuture));
+                             .arg(classId, uid, flag(m_isDoingLogout), flag(m_isLoginInFuture));
     if (m_isDoingLogout) {
         // Runs when the disconnect completes.
         m_isLoginInFuture = true;
@@ -320,8 +320,8 @@ void MqttImSdk::login(const QString& classId, const QString& uid, const QString&
         loginImpl();
         m_isLoginInFuture = false;
     }
-    qInfo() << QStringLiteral("connectMqtt: end login class:%1, uid:%2, isLoginInFuture:%3")
-                   .arg(classId, uid, flag(m_isLoginInFuture));
+    qInfo().noquote() << QStringLiteral("connectMqtt: end login class:%1, uid:%2, isLoginInFuture:%3")
+                             .arg(classId, uid, flag(m_isLoginInFuture));
 }
 
 void MqttImSdk::loginImpl()
@@ -330,7 +330,7 @@ void MqttImSdk::loginImpl()
         = QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
               .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin));
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_login_start"), state);
-    qInfo() << "connectMqtt: loginImpl" << state;
+    qInfo().noquote() << "connectMqtt: loginImpl" << state;
     if (m_isDoingLogin)
         return;
     m_isDoingLogin = true;
@@ -374,10 +374,12 @@ void MqttImSdk::loginImpl()
 
     const int rc = m_client ? MQTTAsync_connect(m_client, &options) : MQTTASYNC_FAILURE;
     if (rc != MQTTASYNC_SUCCESS) {
-        qCritical() << QStringLiteral("MQTTAsync_connect error, uid:%1").arg(m_uid) << "errCode:" << rc;
+        qCritical().noquote() << QStringLiteral("MQTTAsync_connect error, uid:%1").arg(m_uid)
+                              << "errCode:" << rc;
         m_isDoingLogin = false;
     }
-    qInfo() << QStringLiteral("connectMqtt: end loginImpl, classId:%1, uid:%2").arg(m_classId, m_uid);
+    qInfo().noquote()
+        << QStringLiteral("connectMqtt: end loginImpl, classId:%1, uid:%2").arg(m_classId, m_uid);
 }
 
 void MqttImSdk::slot_loginSuccess()
@@ -385,7 +387,7 @@ void MqttImSdk::slot_loginSuccess()
     m_isDoingLogin = false;
     const QUrl broker(QString::fromUtf8(m_serverUri));
     TcpNoDelay::applyToConnectionsTo(broker.host(), broker.port(ImServerConfig::kDefaultMqttPort));
-    qInfo() << "connectMqtt: connect success," << flagsText();
+    qInfo().noquote() << "connectMqtt: connect success," << flagsText();
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_login_success"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3,isDoingLogin:%4}")
             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture), flag(m_isDoingLogin)));
@@ -397,11 +399,11 @@ void MqttImSdk::slot_loginFailure(int errCode, QString errMsg)
     m_isDoingLogout = false;
     m_isLoginInFuture = false;
     m_isDoingLogin = false;
-    qCritical() << QStringLiteral("connectMqtt: connectFailure, code:%1, msg:%2, uid:%3, "
-                                  "isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6")
-                       .arg(errCode)
-                       .arg(errMsg, QString::fromUtf8(m_userName), flag(m_isDoingLogout),
-                           flag(m_isLoginInFuture), flag(m_isDoingLogin));
+    qCritical().noquote() << QStringLiteral("connectMqtt: connectFailure, code:%1, msg:%2, uid:%3, "
+                                            "isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6")
+                                 .arg(errCode)
+                                 .arg(errMsg, QString::fromUtf8(m_userName), flag(m_isDoingLogout),
+                                     flag(m_isLoginInFuture), flag(m_isDoingLogin));
     ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_login_failure"),
         QStringLiteral("{uid:%1,code:%2,errMsg:%3,isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6}")
             .arg(m_uid)
@@ -412,7 +414,7 @@ void MqttImSdk::slot_loginFailure(int errCode, QString errMsg)
 
 void MqttImSdk::logout()
 {
-    qInfo() << "connectMqtt: start logout, ";
+    qInfo().noquote() << "connectMqtt: start logout, ";
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_logout_start"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
@@ -425,17 +427,17 @@ void MqttImSdk::logout()
     if (rc == MQTTASYNC_SUCCESS)
         m_isDoingLogout = true;
     else
-        qCritical() << QStringLiteral("MQTTAsync_disconnect, errCode:%1").arg(rc);
-    qInfo() << QStringLiteral("connectMqtt: end logout, isDoingLogout:%1, this:%2")
-                   .arg(m_isDoingLogout ? 1 : 0)
-                   .arg(quintptr(this), 0, 16);
+        qCritical().noquote() << QStringLiteral("MQTTAsync_disconnect, errCode:%1").arg(rc);
+    qInfo().noquote() << QStringLiteral("connectMqtt: end logout, isDoingLogout:%1, this:%2")
+                             .arg(m_isDoingLogout ? 1 : 0)
+                             .arg(quintptr(this), 0, 16);
 }
 
 void MqttImSdk::slot_logoutSuccess()
 {
     const QString state = QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
                               .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture));
-    qInfo() << "connectMqtt: logout success" << state;
+    qInfo().noquote() << "connectMqtt: logout success" << state;
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_logout_success"), state);
     m_isDoingLogout = false;
     if (m_isLoginInFuture) {
@@ -448,9 +450,9 @@ void MqttImSdk::slot_logoutSuccess()
 void MqttImSdk::slot_logoutFailure(int errCode, QString errMsg)
 {
     m_isDoingLogout = false;
-    qCritical() << QStringLiteral("connectMqtt: logout failure, code:%1, msg:%2, isDoingLogout:%3")
-                       .arg(errCode)
-                       .arg(errMsg, flag(m_isDoingLogout));
+    qCritical().noquote() << QStringLiteral("connectMqtt: logout failure, code:%1, msg:%2, isDoingLogout:%3")
+                                 .arg(errCode)
+                                 .arg(errMsg, flag(m_isDoingLogout));
     ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_logout_failure"),
         QStringLiteral("{uid:%1, code:%2, errMsg:%3,isDoingLogout:%4,isLoginInFuture:%5}")
             .arg(m_uid)
@@ -462,14 +464,14 @@ void MqttImSdk::slot_logoutFailure(int errCode, QString errMsg)
 bool MqttImSdk::isConnected()
 {
     const bool connected = m_client && MQTTAsync_isConnected(m_client);
-    qInfo() << "isConnected:" << connected;
+    qInfo().noquote() << "isConnected:" << connected;
     return connected;
 }
 
 bool MqttImSdk::isInChannel()
 {
     const bool inChannel = m_classTopicSubscribed && m_p2pTopicSubscribed;
-    qInfo() << QStringLiteral("isInChannel:%1").arg(inChannel ? 1 : 0);
+    qInfo().noquote() << QStringLiteral("isInChannel:%1").arg(inChannel ? 1 : 0);
     return inChannel;
 }
 
@@ -477,12 +479,12 @@ void MqttImSdk::joinChannel(const QString& classId, const QString& uid)
 {
     m_classId = classId;
     m_uid = uid;
-    qInfo() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
+    qInfo().noquote() << QStringLiteral("start joinChannel, classId:%1, uid:%2").arg(classId, uid);
     ActionLog::instance()->NormalInfo(
         QStringLiteral("mqtt_joinchannel_start"), QStringLiteral("{channelid:%1}").arg(classId));
     subscribe(ownP2pTopic());
     subscribe(classTopic());
-    qInfo() << QStringLiteral("end joinChannel, classId:%1, uid:%2").arg(classId, uid);
+    qInfo().noquote() << QStringLiteral("end joinChannel, classId:%1, uid:%2").arg(classId, uid);
 }
 
 void MqttImSdk::subscribe(const QString& topic)
@@ -522,14 +524,15 @@ void MqttImSdk::topicRequest(const QString& topic, bool subscribing)
         return;
     delete request;
     if (subscribing)
-        qCritical() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
+        qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
     else
-        qCritical() << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1, topic:%2").arg(rc).arg(topic);
+        qCritical().noquote()
+            << QStringLiteral("MQTTAsync_unsubscribe error, errCode:%1, topic:%2").arg(rc).arg(topic);
 }
 
 void MqttImSdk::slot_joinChannelSuccess(QString topic)
 {
-    qInfo() << QStringLiteral("join channel success, classId:%1, topic:%2").arg(m_classId, topic);
+    qInfo().noquote() << QStringLiteral("join channel success, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_joinchannel_success"),
         QStringLiteral("{channelid:%1, topic:%2}").arg(m_classId, topic));
     const bool isClassTopic = topic == classTopic();
@@ -544,7 +547,8 @@ void MqttImSdk::slot_joinChannelSuccess(QString topic)
 
 void MqttImSdk::slot_joinChannelFailure(QString topic, int errCode, QString errMsg)
 {
-    qCritical() << QStringLiteral("join channel failure, classId:%1, topic:%2").arg(m_classId, topic);
+    qCritical().noquote()
+        << QStringLiteral("join channel failure, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_joinchannel_failure"),
         QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
             .arg(m_classId)
@@ -555,7 +559,7 @@ void MqttImSdk::slot_joinChannelFailure(QString topic, int errCode, QString errM
 
 void MqttImSdk::leaveChannel()
 {
-    qInfo() << "start leaveChannel";
+    qInfo().noquote() << "start leaveChannel";
     ActionLog::instance()->NormalInfo(
         QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
     sendMsg(buildPresence(static_cast<int>(IMMsgType::LeaveChannel)));
@@ -565,7 +569,7 @@ void MqttImSdk::leaveChannel()
 
 void MqttImSdk::slot_leaveChannelSuccess(QString topic)
 {
-    qInfo() << QStringLiteral("leave channel success, classId:%1, topic:%2").arg(m_classId, topic);
+    qInfo().noquote() << QStringLiteral("leave channel success, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_exitchannel_success"),
         QStringLiteral("{channelid:%1,topic:%2}").arg(m_classId, topic));
     if (topic == classTopic())
@@ -576,7 +580,8 @@ void MqttImSdk::slot_leaveChannelSuccess(QString topic)
 
 void MqttImSdk::slot_leaveChannelFailure(QString topic, int errCode, QString errMsg)
 {
-    qCritical() << QStringLiteral("leave channel failure, classId:%1, topic:%2").arg(m_classId, topic);
+    qCritical().noquote()
+        << QStringLiteral("leave channel failure, classId:%1, topic:%2").arg(m_classId, topic);
     ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_exitchannel_failure"),
         QStringLiteral("{channelid:%1,code:%2,errMsg:%3,topic:%4}")
             .arg(m_classId)
@@ -600,15 +605,16 @@ int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
     const int rc = m_client ? MQTTAsync_sendMessage(m_client, topicBytes.constData(), &message, &options)
                             : MQTTASYNC_FAILURE;
     if (rc != MQTTASYNC_SUCCESS) {
-        qCritical() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
-                           .arg(options.token)
-                           .arg(rc);
+        qCritical().noquote() << QStringLiteral(
+            "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
+                                     .arg(options.token)
+                                     .arg(rc);
         return -1;
     }
-    qInfo() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
-                   .arg(message.msgid)
-                   .arg(options.token)
-                   .arg(text);
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
+                             .arg(message.msgid)
+                             .arg(options.token)
+                             .arg(text);
     return options.token;
 }
 
@@ -620,7 +626,7 @@ int MqttImSdk::sendMsg(const QString& text)
 int MqttImSdk::sendPeerMsg(const QString& dstUid, const QString& text)
 {
     if (!isSafeTopicLevel(dstUid)) {
-        qCritical() << "<SendMqttMsg> refused: the peer uid is not a valid topic level:" << dstUid;
+        qCritical().noquote() << "<SendMqttMsg> refused: the peer uid is not a valid topic level:" << dstUid;
         return -1;
     }
     return innerSendMsg(p2pTopic(dstUid), text);
@@ -628,19 +634,20 @@ int MqttImSdk::sendPeerMsg(const QString& dstUid, const QString& text)
 
 int MqttImSdk::sendMsgToServer(const QString& text)
 {
-    qInfo() << QStringLiteral("send topic:%1 msg:%2").arg(serverTopic(), text);
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(serverTopic(), text);
     return innerSendMsg(serverTopic(), text);
 }
 
 void MqttImSdk::slot_sendMsgSuccess(int token)
 {
-    qInfo() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
     emit signal_sendMsgSuccess(token);
 }
 
 void MqttImSdk::slot_sendMsgFailure(int token, int errCode, QString errMsg)
 {
-    qCritical() << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(errCode).arg(errMsg);
+    qCritical().noquote()
+        << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(errCode).arg(errMsg);
     ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_message_send_failure"),
         QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId).arg(errCode).arg(errMsg));
     emit signal_sendMsgFailure(token, errCode, errMsg);
@@ -648,12 +655,12 @@ void MqttImSdk::slot_sendMsgFailure(int token, int errCode, QString errMsg)
 
 void MqttImSdk::slot_messageDelivered(int token)
 {
-    qInfo() << QStringLiteral("deliveryComplete, token:%1").arg(token);
+    qInfo().noquote() << QStringLiteral("deliveryComplete, token:%1").arg(token);
 }
 
 void MqttImSdk::slot_connectionLost(QString lostCause)
 {
-    qInfo() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
+    qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
     ActionLog::instance()->ErrorInfo(
         QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
     emit signal_connectionLost(lostCause);
@@ -664,13 +671,13 @@ void MqttImSdk::slot_messageArrived(QString strMsg)
     BaseMessageEntity header;
     fromJson(strMsg, header);
     if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
-        qInfo() << "The msg that received is from current user.";
+        qInfo().noquote() << "The msg that received is from current user.";
         return;
     }
     // The sender names a peer topic below (and a member everywhere else): one that would change a
     // topic's shape is not a member's uid.
     if (!header.sender.isEmpty() && !isSafeTopicLevel(header.sender)) {
-        qCritical() << "dropped an mqtt message whose sender is not a valid uid:" << header.sender;
+        qCritical().noquote() << "dropped an mqtt message whose sender is not a valid uid:" << header.sender;
         return;
     }
     switch (header.type) {
@@ -692,13 +699,13 @@ void MqttImSdk::slot_messageArrived(QString strMsg)
 
 void MqttImSdk::slot_channelUserJoined(QString uid)
 {
-    qInfo() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
+    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
     emit signal_channelUserJoined(uid);
 }
 
 void MqttImSdk::slot_channelUserLeaved(QString uid)
 {
-    qInfo() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(uid);
+    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(uid);
     emit signal_channelUserLeaved(uid);
 }
 
