@@ -247,7 +247,8 @@ EntityNetworkReplyHolder* StudentApis::checkUpgrade(QObject* receiver)
 
 EntityNetworkReplyHolder* StudentApis::networkingTest(QObject* receiver, NETLINK_TYPE line, int timeoutMs)
 {
-    return wrap(receiver, HttpMgr::instance()->get(BaseApis::getNetworkingTestUrl(line), {}, timeoutMs), false);
+    return wrap(
+        receiver, HttpMgr::instance()->get(BaseApis::getNetworkingTestUrl(line), {}, timeoutMs), false);
 }
 
 EntityNetworkReplyHolder* StudentApis::checkChangeClass(QObject* receiver, const QString& cid)
