@@ -175,4 +175,31 @@
         <translation>点击重试</translation>
     </message>
 </context>
+<context>
+    <name>baseloginwidget</name>
+    <message>
+        <source>Login</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>Phone number</source>
+        <translation>手机号</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Remember me</source>
+        <translation>记住密码</translation>
+    </message>
+    <message>
+        <source>Auto login</source>
+        <translation>自动登录</translation>
+    </message>
+</context>
 </TS>
