@@ -1,54 +1,29 @@
 #include "support/messagecapture.h"
 
-#include <QAtomicPointer>
-
-namespace {
-QAtomicPointer<MessageCapture> g_capture;
-} // namespace
+#include "support/logcollector.h"
 
 MessageCapture::MessageCapture()
 {
-    g_capture.storeRelease(this);
-    m_previous = qInstallMessageHandler(&MessageCapture::handler);
-}
-
-MessageCapture::~MessageCapture()
-{
-    qInstallMessageHandler(m_previous);
-    g_capture.storeRelease(nullptr);
+    LogCollector::install();
+    m_start = LogCollector::allLines().size();
 }
 
 QStringList MessageCapture::messages() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_messages;
+    return LogCollector::allLines().mid(m_start);
 }
 
 void MessageCapture::clear()
 {
-    QMutexLocker lock(&m_mutex);
-    m_messages.clear();
+    m_start = LogCollector::allLines().size();
 }
 
 bool MessageCapture::contains(const QString& text) const
 {
-    QMutexLocker lock(&m_mutex);
-    for (const QString& message : m_messages) {
-        if (message.contains(text))
+    const QStringList lines = messages();
+    for (const QString& line : lines) {
+        if (line.contains(text))
             return true;
     }
     return false;
-}
-
-void MessageCapture::handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    MessageCapture* capture = g_capture.loadAcquire();
-    if (!capture)
-        return;
-    {
-        QMutexLocker lock(&capture->m_mutex);
-        capture->m_messages.append(message);
-    }
-    if (capture->m_previous)
-        capture->m_previous(type, context, message);
 }

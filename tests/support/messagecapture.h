@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QMutex>
 #include <QStringList>
-#include <QtGlobal>
 
-// Collects every Qt log message while it exists (from any thread), so a test can look at the lines
-// a piece of code wrote, or make sure a secret never reached one.
+// The Qt log messages written while it exists (from any thread), so a test can look at the lines a
+// piece of code wrote, or make sure a secret never reached one. A scoped view over LogCollector.
 class MessageCapture
 {
 public:
     MessageCapture();
-    ~MessageCapture();
     MessageCapture(const MessageCapture&) = delete;
     MessageCapture& operator=(const MessageCapture&) = delete;
 
@@ -20,9 +17,5 @@ public:
     bool contains(const QString& text) const;
 
 private:
-    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
-
-    mutable QMutex m_mutex;
-    QStringList m_messages;
-    QtMessageHandler m_previous = nullptr;
+    int m_start = 0; // lines of the whole run written before this capture began
 };
