@@ -6,6 +6,7 @@
 
 #include <QListView>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QtDebug>
 
 SwitchModeCombobox::SwitchModeCombobox(QWidget* parent)
@@ -15,6 +16,7 @@ SwitchModeCombobox::SwitchModeCombobox(QWidget* parent)
     ui->setupUi(this);
     // A plain list view as the popup, so that the item rules of the style sheet apply.
     ui->comboBoxMode->setView(new QListView(ui->comboBoxMode));
+    ui->comboBoxMode->setItemDelegate(new QStyledItemDelegate(ui->comboBoxMode));
     // Filling the empty box selects its first item; that is no switch of the classroom's mode.
     const QSignalBlocker blocker(ui->comboBoxMode);
     ui->comboBoxMode->addItem(QStringLiteral("Class mode"));

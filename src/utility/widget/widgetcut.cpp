@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QtDebug>
 
@@ -21,8 +22,7 @@ WidgetCut::WidgetCut(QWidget* parent)
     , ui(new Ui::WidgetCut)
 {
     setResizable(false);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAutoFillBackground(false); // only the size label and the tool bar are painted
+    setAutoFillBackground(false); // paintEvent draws the snapshot under the tool
     ui->setupUi(this);
     connect(ui->btnCancel, &QPushButton::clicked, this, &WidgetCut::slot_close);
     connect(ui->btnSave, &QPushButton::clicked, this, &WidgetCut::slot_Save);
@@ -41,15 +41,23 @@ void WidgetCut::setCutSize(int width, int height)
     ui->widget->resize(width, height);
 }
 
+void WidgetCut::setSnapshotFile(const QString& path)
+{
+    m_snapshotFile = path;
+    m_snapshot = QPixmap(path, "PNG");
+    if (m_snapshot.isNull())
+        qCritical("cut image: cannot read the snapshot %s", qUtf8Printable(path));
+    update();
+}
+
 QPixmap WidgetCut::crop() const
 {
-    const QPixmap snapshot(m_snapshotFile, "PNG");
-    if (snapshot.isNull()) {
-        qCritical("cut image: cannot read the snapshot %s", qUtf8Printable(m_snapshotFile));
+    if (m_snapshot.isNull()) {
+        qCritical("cut image: no snapshot to cut from (%s)", qUtf8Printable(m_snapshotFile));
         return QPixmap();
     }
     const QRect frame = frameGeometry();
-    return snapshot.copy(ScreenCaptureGeometry::selectionUnderTool(frame.topLeft(), frame.bottomRight()));
+    return m_snapshot.copy(ScreenCaptureGeometry::selectionUnderTool(frame.topLeft(), frame.bottomRight()));
 }
 
 QString WidgetCut::writeCropToCutImageDir() const
@@ -115,9 +123,24 @@ void WidgetCut::keyReleaseEvent(QKeyEvent* event)
     BaseMainWidget::keyReleaseEvent(event);
 }
 
+void WidgetCut::paintEvent(QPaintEvent* event)
+{
+    if (!m_snapshot.isNull()) {
+        QPainter painter(this);
+        const QRect frame = frameGeometry();
+        painter.drawPixmap(rect(), m_snapshot, frame);
+        painter.fillRect(rect(), QColor(51, 51, 51, 100)); // the capture's veil
+        const QRect selection
+            = ScreenCaptureGeometry::selectionUnderTool(frame.topLeft(), frame.bottomRight());
+        painter.drawPixmap(selection.translated(-frame.topLeft()), m_snapshot, selection);
+    }
+    BaseMainWidget::paintEvent(event);
+}
+
 void WidgetCut::moveEvent(QMoveEvent* event)
 {
     BaseMainWidget::moveEvent(event);
+    update();
     const QRect frame = frameGeometry();
     emit signal_move(frame.topLeft(), frame.bottomRight());
 }

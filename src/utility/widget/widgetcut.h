@@ -2,6 +2,7 @@
 
 #include "utility/widget/basemainwidget.h"
 
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -21,8 +22,10 @@ public:
     explicit WidgetCut(QWidget* parent = nullptr);
     ~WidgetCut() override;
 
-    // The snapshot the selection is cut from.
-    void setSnapshotFile(const QString& path) { m_snapshotFile = path; }
+    // The snapshot the selection is cut from; the tool also shows it under itself (the selection
+    // clear, its size label and tool bar rows under the capture's veil), so that it looks the same
+    // with or without a compositing window manager.
+    void setSnapshotFile(const QString& path);
     // Shows "width * height" and sizes the tool around a selection of that size.
     void setCutSize(int width, int height);
     // The part of the snapshot under the tool (its selection area); null when the snapshot cannot
@@ -44,8 +47,10 @@ public slots:
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Ui::WidgetCut* ui;
     QString m_snapshotFile;
+    QPixmap m_snapshot;
 };
