@@ -6,13 +6,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -70,6 +73,32 @@ void whenToolOpens(const std::function<void(WidgetCut*)>& act)
         delete tries;
         if (cut)
             act(cut);
+    });
+    timer->start(20);
+}
+
+// Runs `answer` on the file dialog once it is open (it runs its own loop); after 5 s without one,
+// closes whatever modal window there is, so that the test ends.
+void answerFileDialog(const std::function<void(QFileDialog*)>& answer)
+{
+    auto* timer = new QTimer;
+    auto* tries = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
+        QFileDialog* found = nullptr;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows)
+            if (auto* dialog = qobject_cast<QFileDialog*>(window))
+                if (dialog->isVisible())
+                    found = dialog;
+        if (!found && ++*tries < 250)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete tries;
+        if (found)
+            answer(found);
+        else if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
     });
     timer->start(20);
 }
@@ -203,6 +232,50 @@ private slots:
         QCOMPARE(capture.ends, 1);
         QVERIFY(capture.result.isEmpty());
         QVERIFY(!capture.screen.isVisible());
+    }
+
+    void saveWritesWhereTheUserChoosesAndPassesNothingOn_data()
+    {
+        QTest::addColumn<bool>("chooseFile");
+        QTest::newRow("file chosen") << true;
+        QTest::newRow("dialog cancelled") << false;
+    }
+
+    void saveWritesWhereTheUserChoosesAndPassesNothingOn()
+    {
+        if (!g_haveXScreen)
+            QSKIP("no X screen (Xvfb is not installed)");
+        QFETCH(bool, chooseFile);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("saved.jpg")); // PNG whatever the name says
+        Capture capture;
+        capture.screen.grabScreen();
+        QVERIFY(QTest::qWaitForWindowExposed(&capture.screen));
+        drag(&capture.screen, QPoint(250, 200), QPoint(330, 260));
+
+        whenToolOpens([&](WidgetCut* cut) {
+            // The save dialog runs its own loop: answer it from a timer.
+            answerFileDialog([&](QFileDialog* dialog) {
+                if (chooseFile) {
+                    // As typed by the user into the file name box.
+                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(target);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                } else {
+                    dialog->reject();
+                }
+            });
+            cut->findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
+        });
+        sendMouse(
+            &capture.screen, QEvent::MouseButtonRelease, QPoint(330, 260), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(capture.ends, 1);
+        QVERIFY(capture.result.isEmpty()); // a saved picture is not passed on
+        QCOMPARE(QFile::exists(target), chooseFile);
+        if (chooseFile) {
+            QImage saved;
+            QVERIFY(saved.load(target, "PNG"));
+            QCOMPARE(saved.size(), QSize(80, 60));
+        }
     }
 
     void clickWithoutDragOpensNoToolAndEscapeEnds()
