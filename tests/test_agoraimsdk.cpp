@@ -44,6 +44,8 @@ private slots:
     void initTestCase()
     {
         QString error;
+        for (const char* uid : {"1001", "2002", "3003"})
+            ImPeer::admit(m_broker, QLatin1String(uid));
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
         m_sdk = Singleton<AgoraIMSdk>::instance();
@@ -52,7 +54,7 @@ private slots:
 
         QSignalSpy loggedIn(m_sdk, &AgoraIMSdk::signal_onLoginSuccess);
         QSignalSpy network(m_sdk, &AgoraIMSdk::signal_networkStatusChanged);
-        m_sdk->login(kOwnAccount, QStringLiteral("signalling-key"));
+        m_sdk->login(kOwnAccount, QLatin1String(ImPeer::kSignallingKey));
         QVERIFY(loggedIn.wait(10000));
         QCOMPARE(loggedIn.first().at(0).value<uint32_t>(), 1001u);
         QTRY_COMPARE_WITH_TIMEOUT(network.count(), 1, 5000);
@@ -176,7 +178,7 @@ private slots:
         sameAccount.stop();
 
         QSignalSpy loggedIn(m_sdk, &AgoraIMSdk::signal_onLoginSuccess);
-        m_sdk->login(kOwnAccount, QStringLiteral("signalling-key"));
+        m_sdk->login(kOwnAccount, QLatin1String(ImPeer::kSignallingKey));
         QVERIFY(loggedIn.wait(10000));
         m_sdk->leaveChannel();
         QVERIFY(enterChannel());

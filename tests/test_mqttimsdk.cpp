@@ -85,6 +85,9 @@ private slots:
     void initTestCase()
     {
         QString error;
+        m_broker.addUser(MqttImSdk::userNameFor(kOwnUid), kSecret);
+        ImPeer::admit(m_broker, QStringLiteral("2002"));
+        ImPeer::admit(m_broker, QStringLiteral("3003"));
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
         StudentLoginDataEntity login;
@@ -323,6 +326,7 @@ private slots:
     {
         QFETCH(bool, withCa);
         MosquittoBroker tlsBroker;
+        tlsBroker.addUser(MqttImSdk::userNameFor(kOwnUid), kSecret);
         QString error;
         QVERIFY2(tlsBroker.enableTls(&error), qPrintable(error));
         QVERIFY2(tlsBroker.start(&error), qPrintable(error));

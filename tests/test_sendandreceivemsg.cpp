@@ -97,6 +97,10 @@ private slots:
     void initTestCase()
     {
         QString error;
+        m_broker.addUser(kOwnUid, QStringLiteral("key"));
+        m_broker.addUser(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("session"));
+        for (const QString& uid : {kTeacherUid, QStringLiteral("3003"), QStringLiteral("4004")})
+            ImPeer::admit(m_broker, uid);
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
 

@@ -1,6 +1,7 @@
 #include "biz/im/agora/sdk/agorasigsdk.h"
 #include "support/impeer.h"
 #include "support/mosquittobroker.h"
+#include "support/rawmqtt.h"
 
 #include <QJsonObject>
 #include <QMutex>
@@ -122,6 +123,8 @@ private slots:
     void initTestCase()
     {
         QString error;
+        m_broker.addUser(QStringLiteral("4004"), QStringLiteral("key"));
+        ImPeer::admit(m_broker, QStringLiteral("5005"));
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
         qputenv("NORVALE_IM_APP_ID", kAppId);
@@ -220,6 +223,7 @@ private slots:
     void aLoginEndsWhenEveryRetryFails()
     {
         MosquittoBroker broker;
+        broker.addUser(QStringLiteral("4004"), QStringLiteral("key"));
         QString error;
         QVERIFY2(broker.start(&error), qPrintable(error));
         Session session(broker.uri());
@@ -235,6 +239,59 @@ private slots:
         QVERIFY(events.contains(QStringLiteral("reconnecting:2")));
         QVERIFY(!events.contains(QStringLiteral("reconnecting:3")));
         QVERIFY(!events.contains(QStringLiteral("reconnected")));
+    }
+
+    // Only an account itself may write its session topic: a login notice forged by anyone else is
+    // dropped by the broker and does not end the login. On an open broker it would.
+    void aForgedLoginNoticeIsRefusedByTheBroker_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("forger");
+        QTest::addColumn<bool>("kicked");
+        QTest::newRow("another-account") << false << QStringLiteral("6006") << false;
+        QTest::newRow("anonymous") << false << QString() << false;
+        QTest::newRow("open-broker") << true << QStringLiteral("6006") << true;
+    }
+
+    void aForgedLoginNoticeIsRefusedByTheBroker()
+    {
+        QFETCH(bool, open);
+        QFETCH(QString, forger);
+        QFETCH(bool, kicked);
+        MosquittoBroker broker;
+        broker.setOpen(open);
+        broker.addUser(QStringLiteral("4004"), QStringLiteral("key"));
+        broker.addUser(QStringLiteral("6006"), QStringLiteral("key"));
+        QString error;
+        QVERIFY2(broker.start(&error), qPrintable(error));
+        Session session(broker.uri());
+        session.login("4004");
+        session.join("room-5");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-5")), 5000);
+
+        RawMqtt forging;
+        QVERIFY(forging.connect(broker.uri(), QStringLiteral("forger"), forger,
+            forger.isEmpty() ? QString() : QStringLiteral("key")));
+        const QString root = QStringLiteral("nvsig/%1").arg(QLatin1String(kAppId));
+        QVERIFY(forging.publish(
+            root + QStringLiteral("/session/4004"), QStringLiteral("{\"op\":\"login\",\"session\":\"x\"}")));
+        // The broker has taken the notice in (acknowledged it): a message published after it
+        // reaches the session after the notice would have.
+        RawMqtt marker;
+        QVERIFY(marker.connect(broker.uri(), QStringLiteral("marker"), QStringLiteral("6006"),
+            QStringLiteral("key")));
+        QVERIFY(marker.publish(root + QStringLiteral("/channel/room-5/msg"),
+            QStringLiteral("{\"from\":\"6006\",\"msg\":\"marker\",\"session\":\"m1\",\"uid\":6006}")));
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:6006,marker"))
+                || session.recorder.has(QStringLiteral("logout:%1").arg(LOGOUT_E_KICKED)),
+            5000);
+        if (kicked) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                session.recorder.has(QStringLiteral("logout:%1").arg(LOGOUT_E_KICKED)), 5000);
+        } else {
+            QVERIFY(session.recorder.has(QStringLiteral("channelMessage:6006,marker")));
+            QVERIFY(!session.recorder.has(QStringLiteral("logout:%1").arg(LOGOUT_E_KICKED)));
+        }
     }
 
     void stopEndsTheLoopWhileLoggedIn()
