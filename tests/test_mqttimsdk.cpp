@@ -94,6 +94,8 @@ private slots:
         login.id = kOwnUid;
         Singleton<StudentCurrentUser>::instance()->setLoginData(login);
         UserList::instance()->setClassId(kClassId);
+        // The message layer builds the presence messages.
+        Singleton<SendAndReceiveMsg>::instance();
         m_mqtt = Singleton<MqttImSdk>::instance();
         m_mqtt->destory();
         m_mqtt->init(kOwnUid);

@@ -246,7 +246,7 @@ private slots:
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
         MessageCapture logs;
         m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
-        m_layer->slot_receiveMqttMsg(text);
+        m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
         QVariantMap stream;
         stream.insert(QStringLiteral("message"), text);
         ZoLiveUtils::instance()->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(stream));

@@ -278,8 +278,8 @@ private slots:
         // The broker has taken the notice in (acknowledged it): a message published after it
         // reaches the session after the notice would have.
         RawMqtt marker;
-        QVERIFY(marker.connect(broker.uri(), QStringLiteral("marker"), QStringLiteral("6006"),
-            QStringLiteral("key")));
+        QVERIFY(marker.connect(
+            broker.uri(), QStringLiteral("marker"), QStringLiteral("6006"), QStringLiteral("key")));
         QVERIFY(marker.publish(root + QStringLiteral("/channel/room-5/msg"),
             QStringLiteral("{\"from\":\"6006\",\"msg\":\"marker\",\"session\":\"m1\",\"uid\":6006}")));
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:6006,marker"))

@@ -1,7 +1,7 @@
 #include "support/impeer.h"
 
-#include "support/testsupport.h"
 #include "support/mosquittobroker.h"
+#include "support/testsupport.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -60,8 +60,8 @@ bool ImPeer::enterSignalling(const QString& account, const QString& channel)
 bool ImPeer::enterMqttLesson(const QString& uid, const QString& classId)
 {
     send(command(QStringLiteral("mqtt.init"), {{"uid", uid}}));
-    send(
-        command(QStringLiteral("mqtt.login"), {{"classId", classId}, {"uid", uid}, {"password", kMqttPassword}}));
+    send(command(
+        QStringLiteral("mqtt.login"), {{"classId", classId}, {"uid", uid}, {"password", kMqttPassword}}));
     if (waitFor(QStringLiteral("mqtt.loginSuccess")).name.isEmpty())
         return false;
     send(command(QStringLiteral("mqtt.join"), {{"classId", classId}, {"uid", uid}}));

@@ -210,8 +210,8 @@ bool MosquittoBroker::writeAccessFiles(QString* configLines, QString* error)
     if (!m_users.isEmpty()) {
         QString tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd"));
         if (tool.isEmpty())
-            tool = QStandardPaths::findExecutable(
-                QStringLiteral("mosquitto_passwd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+            tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd"),
+                {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
         if (tool.isEmpty()) {
             *error = QStringLiteral("mosquitto_passwd not found (install the Debian package mosquitto)");
             return false;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QPair>
 #include <QVector>
 #include <memory>
 

@@ -1,10 +1,12 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 
 #include "biz/im/imserverconfig.h"
+#include "biz/im/imtext.h"
 #include "biz/im/topiclevel.h"
 #include "mgr/actionlog.h"
 #include "mgr/globalcurrentuser.h"
-#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/message/immsgtype.h"
+#include "mgr/message/messageentity.h"
 #include "mgr/singleton.h"
 #include "platform/tcpnodelay.h"
 #include "role/buildrole.h"
@@ -32,6 +34,7 @@ struct MqttClientContext
 
     QMutex mutex;
     MqttImSdk* owner = nullptr; // guarded by mutex
+    qsizetype maxMessageBytes = ImServerConfig::kDefaultMaxMessageBytes; // set before callbacks run
     std::set<Request*> requests; // guarded by mutex: requests whose completion has not come yet
 };
 
@@ -39,7 +42,7 @@ namespace {
 using Request = MqttClientContext::Request;
 
 constexpr int kKeepAliveSeconds = 60;
-constexpr int kMaxInflight = 10;
+constexpr int kMaxInflight = MqttImSdk::kMaxInflight;
 constexpr int kConnectTimeoutSeconds = 30;
 constexpr int kDisconnectTimeoutMs = 1;
 constexpr int kQos = 1;
@@ -160,11 +163,27 @@ int onMessageArrived(void* context, char* topicName, int topicLength, MQTTAsync_
     }
     const QString topic
         = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
-    qDebug().noquote() << "mqtt message arrived, topic:" << topic << "bytes:" << message->payloadlen;
-    const QString text = QString::fromUtf8(static_cast<const char*>(message->payload), message->payloadlen);
-    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageArrived(text); });
+    const auto* payload = static_cast<const char*>(message->payload);
+    const qsizetype size = message->payloadlen;
+    if (size > static_cast<MqttClientContext*>(context)->maxMessageBytes) {
+        // Dropped before it is copied, parsed or logged: one line says what it was.
+        qWarning().noquote() << QStringLiteral("dropped an mqtt message above the size limit, topic:%1, "
+                                               "sender:%2, bytes:%3, limit:%4")
+                                    .arg(ImText::cut(topic), ImText::peekString(payload, size, "sender"))
+                                    .arg(size)
+                                    .arg(static_cast<MqttClientContext*>(context)->maxMessageBytes);
+        MQTTAsync_freeMessage(&message);
+        MQTTAsync_free(topicName);
+        return 1;
+    }
+    qDebug().noquote() << "mqtt message arrived, topic:" << ImText::cut(topic) << "bytes:" << size;
+    const QByteArray utf8 = QByteArray::fromRawData(payload, int(size));
+    // Parsed once, here off the GUI thread; everything after reads the parsed envelope.
+    const QJsonObject envelope = ImText::parseObject(utf8);
+    const QString text = QString::fromUtf8(utf8);
     MQTTAsync_freeMessage(&message);
     MQTTAsync_free(topicName);
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageArrived(text, envelope); });
     return 1;
 }
 
@@ -267,6 +286,7 @@ void MqttImSdk::init(const QString& uid)
     }
     auto context = std::make_unique<MqttClientContext>();
     context->owner = this;
+    context->maxMessageBytes = ImServerConfig::maxMessageBytes();
     m_context = context.get();
     m_contexts.push_back(std::move(context));
 
@@ -302,6 +322,7 @@ void MqttImSdk::destory()
         MQTTAsync_destroy(&m_client);
         m_client = nullptr;
     }
+    failAllSends(MQTTASYNC_DISCONNECTED, QStringLiteral("client destroyed"));
 }
 
 void MqttImSdk::login(const QString& classId, const QString& uid, const QString& password)
@@ -357,7 +378,7 @@ void MqttImSdk::loginImpl()
     options.keepAliveInterval = kKeepAliveSeconds;
     options.cleansession = 1;
     options.maxInflight = kMaxInflight;
-    options.will = &will;
+    options.will = m_connectWillText.isEmpty() ? nullptr : &will;
     options.username = m_connectUserName.constData();
     options.password = m_connectPassword.constData();
     options.connectTimeout = kConnectTimeoutSeconds;
@@ -541,7 +562,7 @@ void MqttImSdk::slot_joinChannelSuccess(QString topic)
     else if (topic == ownP2pTopic())
         m_p2pTopicSubscribed = true;
     if (isClassTopic)
-        sendMsg(buildPresence(static_cast<int>(IMMsgType::JoinChannel)));
+        sendPresence(classTopic(), static_cast<int>(IMMsgType::JoinChannel));
     emit signal_joinChannelSuccess(m_classId);
 }
 
@@ -562,7 +583,7 @@ void MqttImSdk::leaveChannel()
     qInfo().noquote() << "start leaveChannel";
     ActionLog::instance()->NormalInfo(
         QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
-    sendMsg(buildPresence(static_cast<int>(IMMsgType::LeaveChannel)));
+    sendPresence(classTopic(), static_cast<int>(IMMsgType::LeaveChannel));
     unsubscribe(classTopic());
     unsubscribe(ownP2pTopic());
 }
@@ -591,31 +612,112 @@ void MqttImSdk::slot_leaveChannelFailure(QString topic, int errCode, QString err
 
 int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
 {
-    QByteArray payload = text.toUtf8();
-    const QByteArray topicBytes = topic.toUtf8();
+    Outgoing message;
+    message.topic = topic.toUtf8();
+    message.payload = text.toUtf8();
+    const bool connected = m_client && MQTTAsync_isConnected(m_client);
+    if (!connected) {
+        qCritical().noquote() << QStringLiteral(
+            "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
+                                     .arg(0)
+                                     .arg(MQTTASYNC_DISCONNECTED);
+        return -1;
+    }
+    m_lastToken = m_lastToken >= 0x7fffffff ? 1 : m_lastToken + 1;
+    message.token = m_lastToken;
+    if (m_inflight.size() < kMaxInflight && m_outbox.empty()) {
+        int libraryToken = 0;
+        if (!publish(message, &libraryToken))
+            return -1;
+        m_inflight.insert(libraryToken, message.token);
+    } else {
+        // The library would keep it queued and release it slowly: it waits here for room instead.
+        m_outbox.push_back(message);
+    }
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
+                             .arg(0)
+                             .arg(message.token)
+                             .arg(ImText::cut(text));
+    return message.token;
+}
+
+bool MqttImSdk::publish(const Outgoing& outgoing, int* libraryToken)
+{
     MQTTAsync_message message = MQTTAsync_message_initializer;
-    message.payload = payload.data();
-    message.payloadlen = payload.size();
+    message.payload = const_cast<char*>(outgoing.payload.constData());
+    message.payloadlen = outgoing.payload.size();
     message.qos = kQos;
     message.retained = 0;
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     options.onSuccess = &onSendSuccess;
     options.onFailure = &onSendFailure;
     options.context = m_context;
-    const int rc = m_client ? MQTTAsync_sendMessage(m_client, topicBytes.constData(), &message, &options)
+    const int rc = m_client ? MQTTAsync_sendMessage(m_client, outgoing.topic.constData(), &message, &options)
                             : MQTTASYNC_FAILURE;
     if (rc != MQTTASYNC_SUCCESS) {
         qCritical().noquote() << QStringLiteral(
             "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
-                                     .arg(options.token)
+                                     .arg(outgoing.token)
                                      .arg(rc);
-        return -1;
+        return false;
     }
-    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
-                             .arg(message.msgid)
-                             .arg(options.token)
-                             .arg(text);
-    return options.token;
+    *libraryToken = options.token;
+    return true;
+}
+
+void MqttImSdk::sendQueued()
+{
+    while (!m_outbox.empty() && m_inflight.size() < kMaxInflight) {
+        const Outgoing message = std::move(m_outbox.front());
+        m_outbox.pop_front();
+        int libraryToken = 0;
+        if (publish(message, &libraryToken)) {
+            m_inflight.insert(libraryToken, message.token);
+        } else {
+            emit signal_sendMsgFailure(
+                message.token, MQTTASYNC_FAILURE, QStringLiteral("refused by the library"));
+        }
+    }
+}
+
+void MqttImSdk::failAllSends(int errCode, const QString& errMsg)
+{
+    if (m_inflight.isEmpty() && m_outbox.empty())
+        return;
+    qCritical().noquote() << QStringLiteral("<SendMqttMsg> %1 publishes failed: %2")
+                                 .arg(m_inflight.size() + int(m_outbox.size()))
+                                 .arg(errMsg);
+    QList<int> tokens = m_inflight.values();
+    std::sort(tokens.begin(), tokens.end());
+    for (const Outgoing& message : m_outbox)
+        tokens.append(message.token);
+    m_inflight.clear();
+    m_outbox.clear();
+    for (const int token : qAsConst(tokens))
+        emit signal_sendMsgFailure(token, errCode, errMsg);
+}
+
+void MqttImSdk::completeSend(int libraryToken, bool success, int errCode, const QString& errMsg)
+{
+    const auto found = m_inflight.find(libraryToken);
+    if (found == m_inflight.end()) {
+        qWarning().noquote()
+            << QStringLiteral("<SendMqttMsg> completion of an unknown publish, token:%1").arg(libraryToken);
+        return;
+    }
+    const int token = found.value();
+    m_inflight.erase(found);
+    if (success) {
+        qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
+        emit signal_sendMsgSuccess(token);
+    } else {
+        qCritical().noquote()
+            << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(errCode).arg(errMsg);
+        ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_message_send_failure"),
+            QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId).arg(errCode).arg(errMsg));
+        emit signal_sendMsgFailure(token, errCode, errMsg);
+    }
+    sendQueued();
 }
 
 int MqttImSdk::sendMsg(const QString& text)
@@ -634,23 +736,18 @@ int MqttImSdk::sendPeerMsg(const QString& dstUid, const QString& text)
 
 int MqttImSdk::sendMsgToServer(const QString& text)
 {
-    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(serverTopic(), text);
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(serverTopic(), ImText::cut(text));
     return innerSendMsg(serverTopic(), text);
 }
 
 void MqttImSdk::slot_sendMsgSuccess(int token)
 {
-    qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
-    emit signal_sendMsgSuccess(token);
+    completeSend(token, true, 0, QString());
 }
 
 void MqttImSdk::slot_sendMsgFailure(int token, int errCode, QString errMsg)
 {
-    qCritical().noquote()
-        << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(errCode).arg(errMsg);
-    ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_message_send_failure"),
-        QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId).arg(errCode).arg(errMsg));
-    emit signal_sendMsgFailure(token, errCode, errMsg);
+    completeSend(token, false, errCode, errMsg);
 }
 
 void MqttImSdk::slot_messageDelivered(int token)
@@ -663,13 +760,14 @@ void MqttImSdk::slot_connectionLost(QString lostCause)
     qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
     ActionLog::instance()->ErrorInfo(
         QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
+    failAllSends(MQTTASYNC_DISCONNECTED, QStringLiteral("connection lost"));
     emit signal_connectionLost(lostCause);
 }
 
-void MqttImSdk::slot_messageArrived(QString strMsg)
+void MqttImSdk::slot_messageArrived(QString strMsg, QJsonObject envelope)
 {
     BaseMessageEntity header;
-    fromJson(strMsg, header);
+    header.readJson(envelope);
     if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
         qInfo().noquote() << "The msg that received is from current user.";
         return;
@@ -677,12 +775,13 @@ void MqttImSdk::slot_messageArrived(QString strMsg)
     // The sender names a peer topic below (and a member everywhere else): one that would change a
     // topic's shape is not a member's uid.
     if (!header.sender.isEmpty() && !isSafeTopicLevel(header.sender)) {
-        qCritical().noquote() << "dropped an mqtt message whose sender is not a valid uid:" << header.sender;
+        qCritical().noquote() << "dropped an mqtt message whose sender is not a valid uid:"
+                              << ImText::cut(header.sender);
         return;
     }
     switch (header.type) {
     case static_cast<int>(IMMsgType::JoinChannel):
-        sendPeerMsg(header.sender, buildPresence(static_cast<int>(IMMsgType::UserJoin)));
+        sendPresence(p2pTopic(header.sender), static_cast<int>(IMMsgType::UserJoin));
         slot_channelUserJoined(header.sender);
         break;
     case static_cast<int>(IMMsgType::LeaveChannel):
@@ -694,7 +793,7 @@ void MqttImSdk::slot_messageArrived(QString strMsg)
     default:
         break;
     }
-    emit signal_messageArrived(strMsg);
+    emit signal_messageArrived(strMsg, envelope);
 }
 
 void MqttImSdk::slot_channelUserJoined(QString uid)
@@ -711,9 +810,16 @@ void MqttImSdk::slot_channelUserLeaved(QString uid)
 
 QString MqttImSdk::buildPresence(int type) const
 {
-    EmptyData payload;
-    payload.classid = m_classId;
-    return Singleton<SendAndReceiveMsg>::instance()
-        ->buildMsg(payload, static_cast<IMMsgType>(type), m_uid)
-        .first;
+    if (!m_presenceBuilder) {
+        qCritical().noquote() << "no presence builder is set; presence" << type << "is not sent";
+        return QString();
+    }
+    return m_presenceBuilder(type, m_classId, m_uid);
+}
+
+void MqttImSdk::sendPresence(const QString& topic, int type)
+{
+    const QString text = buildPresence(type);
+    if (!text.isEmpty())
+        innerSendMsg(topic, text);
 }
