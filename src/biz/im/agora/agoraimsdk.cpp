@@ -4,6 +4,7 @@
 #include "biz/im/agora/agoraloginmgr.h"
 #include "biz/im/agora/agoramsgmgr.h"
 #include "biz/im/imserverconfig.h"
+#include "biz/im/imtext.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -65,6 +66,7 @@ void AgoraIMSdk::init()
         return;
     }
     m_sdk->registerCallback(this);
+    m_sdk->setMaxReceivedBytes(unsigned(ImServerConfig::maxMessageBytes()));
     m_networkThread.start(QThread::InheritPriority);
     qWarning().noquote() << "initAgora ok";
 }
@@ -256,8 +258,8 @@ void AgoraIMSdk::onMessageInstantReceive(
 {
     if (!account || !msg)
         return;
-    qInfo().noquote()
-        << QStringLiteral("onMessageInstantReceive uid:%1, msg:%2").arg(sdkText(account), sdkText(msg));
+    qInfo().noquote() << QStringLiteral("onMessageInstantReceive uid:%1, msg:%2")
+                             .arg(sdkText(account), ImText::cut(sdkText(msg)));
     m_msgMgr->onMessagePeerReceive(sdkText(account), sdkText(msg));
 }
 
@@ -266,16 +268,17 @@ void AgoraIMSdk::onMessageChannelReceive(const char* channelId, unsigned int, co
 {
     if (!channelId || !account || !msg)
         return;
+    const QString text = sdkText(msg);
     qInfo().noquote() << QStringLiteral("onMessageChannelReceive channelID:%1, uid:%2, msg:%3")
-                             .arg(sdkText(channelId), sdkText(account), sdkText(msg));
-    emit signal_onMessageChannelReceive(sdkText(channelId), sdkText(account), sdkText(msg));
+                             .arg(sdkText(channelId), sdkText(account), ImText::cut(text));
+    emit signal_onMessageChannelReceive(sdkText(channelId), sdkText(account), text);
 }
 
 void AgoraIMSdk::onLog(const char* text, unsigned int)
 {
     if (!text)
         return;
-    qDebug().noquote() << QStringLiteral("agora im log:%1").arg(sdkText(text));
+    qDebug().noquote() << QStringLiteral("agora im log:%1").arg(ImText::cut(sdkText(text)));
 }
 
 void AgoraIMSdk::onError(const char* name, unsigned int, int ecode, const char* desc, unsigned int)
@@ -287,5 +290,5 @@ void AgoraIMSdk::onError(const char* name, unsigned int, int ecode, const char* 
     qCritical().noquote() << QStringLiteral("agora:onError, name:%1, ecode:%2, desc:%3")
                                  .arg(sdkText(name))
                                  .arg(ecode)
-                                 .arg(sdkText(desc));
+                                 .arg(ImText::cut(sdkText(desc)));
 }
