@@ -277,25 +277,32 @@ void MqttImSdk::init(const QString& uid)
     m_serverUri = ImServerConfig::mqttServerUri().toUtf8();
     m_caFile = ImServerConfig::mqttCaFile().toUtf8();
     qInfo().noquote() << "server_url:" << QString::fromUtf8(m_serverUri);
-    const QByteArray clientId = clientIdFor(uid).toUtf8();
-    qInfo().noquote() << QStringLiteral("init mqtt client, clientId:%1").arg(QString::fromUtf8(clientId));
+    m_clientId = clientIdFor(uid).toUtf8();
+    qInfo().noquote() << QStringLiteral("init mqtt client, clientId:%1").arg(QString::fromUtf8(m_clientId));
 
     if (m_client) {
         qWarning().noquote() << "init: a client exists already; it is destroyed first";
         destory();
     }
+    createClient();
+    connectInternalSignals();
+}
+
+void MqttImSdk::createClient()
+{
     auto context = std::make_unique<MqttClientContext>();
     context->owner = this;
     context->maxMessageBytes = ImServerConfig::maxMessageBytes();
     m_context = context.get();
     m_contexts.push_back(std::move(context));
+    m_hasConnected = false;
 
     int rc = MQTTAsync_create(
-        &m_client, m_serverUri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+        &m_client, m_serverUri.constData(), m_clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     if (rc != MQTTASYNC_SUCCESS) {
         qCritical().noquote() << QStringLiteral("MQTTAsync_create error, errCode:%1, clientId:%2")
                                      .arg(rc)
-                                     .arg(QString::fromUtf8(clientId));
+                                     .arg(QString::fromUtf8(m_clientId));
         m_client = nullptr;
     } else {
         rc = MQTTAsync_setCallbacks(
@@ -303,15 +310,13 @@ void MqttImSdk::init(const QString& uid)
         if (rc != MQTTASYNC_SUCCESS) {
             qCritical().noquote() << QStringLiteral("MQTTAsync_setCallbacks error, errCode:%1, clientId:%2")
                                          .arg(rc)
-                                         .arg(QString::fromUtf8(clientId));
+                                         .arg(QString::fromUtf8(m_clientId));
         }
     }
-    connectInternalSignals();
 }
 
-void MqttImSdk::destory()
+void MqttImSdk::releaseClient()
 {
-    qInfo().noquote() << "destory mqtt client!";
     if (m_context) {
         // From here on, callbacks of this client (also those already running) reach nobody.
         QMutexLocker locker(&m_context->mutex);
@@ -322,6 +327,12 @@ void MqttImSdk::destory()
         MQTTAsync_destroy(&m_client);
         m_client = nullptr;
     }
+}
+
+void MqttImSdk::destory()
+{
+    qInfo().noquote() << "destory mqtt client!";
+    releaseClient();
     failAllSends(MQTTASYNC_DISCONNECTED, QStringLiteral("client destroyed"));
 }
 
@@ -355,6 +366,14 @@ void MqttImSdk::loginImpl()
     if (m_isDoingLogin)
         return;
     m_isDoingLogin = true;
+    if (m_client && m_hasConnected && !MQTTAsync_isConnected(m_client)) {
+        // A client whose connection was lost connects again only after a second: the library's
+        // network thread notices the new socket when its one-second wait on the old ones ends. A
+        // fresh client (with the same id) connects at once.
+        qInfo().noquote() << "connectMqtt: the earlier connection is gone; a fresh client connects";
+        releaseClient();
+        createClient();
+    }
 
     m_connectUserName = m_userName;
     m_connectPassword = m_password;
@@ -406,6 +425,7 @@ void MqttImSdk::loginImpl()
 void MqttImSdk::slot_loginSuccess()
 {
     m_isDoingLogin = false;
+    m_hasConnected = true;
     const QUrl broker(QString::fromUtf8(m_serverUri));
     TcpNoDelay::applyToConnectionsTo(broker.host(), broker.port(ImServerConfig::kDefaultMqttPort));
     qInfo().noquote() << "connectMqtt: connect success," << flagsText();

@@ -123,6 +123,10 @@ private slots:
 
 private:
     void loginImpl();
+    // Makes the library client for m_clientId with a fresh callback context.
+    void createClient();
+    // Destroys the library client; its callbacks reach nobody from here on.
+    void releaseClient();
     void subscribe(const QString& topic);
     void unsubscribe(const QString& topic);
     void topicRequest(const QString& topic, bool subscribing);
@@ -145,6 +149,8 @@ private:
     void connectInternalSignals();
 
     MQTTAsync m_client = nullptr;
+    QByteArray m_clientId;
+    bool m_hasConnected = false; // the current library client has been connected
     PresenceBuilder m_presenceBuilder;
     int m_lastToken = 0;
     QHash<int, int> m_inflight; // library token -> own token
