@@ -1,6 +1,7 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "mgr/singleton.h"
 #include "support/impeer.h"
+#include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 
 #include <QJsonObject>
@@ -120,6 +121,23 @@ private slots:
         peer.send(ImPeer::command(QStringLiteral("sig.leave")));
         QTRY_VERIFY_WITH_TIMEOUT(!userLeft.isEmpty(), 10000);
         QCOMPARE(userLeft.first().at(0).toString(), QStringLiteral("2002"));
+    }
+
+    // A long message arrives whole; the wrapper's log lines carry only its first few kilobytes.
+    void aLongMessageArrivesWholeAndIsCutInTheLog()
+    {
+        QVERIFY(enterChannel());
+        ImPeer peer;
+        QVERIFY2(startPeer(peer, QStringLiteral("2002"), true), qPrintable(peer.errors()));
+        QSignalSpy incoming(m_sdk, &AgoraIMSdk::signal_onMessageChannelReceive);
+        MessageCapture logs;
+        const QString text(30000, QLatin1Char('z'));
+        peer.send(ImPeer::command(QStringLiteral("sig.send"), {{"text", text}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!incoming.isEmpty(), 10000);
+        QCOMPARE(incoming.first().at(2).toString(), text);
+        QVERIFY(logs.contains(QStringLiteral("onMessageChannelReceive")));
+        for (const QString& line : logs.messages())
+            QVERIFY2(line.size() < 4096, qPrintable(line.left(200)));
     }
 
     void aPeerMessageReachesOnlyItsTarget()
