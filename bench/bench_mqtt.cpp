@@ -58,8 +58,41 @@ void bareFailure(void* context, MQTTAsync_failureData*)
     ++static_cast<BareCounter*>(context)->done;
 }
 
-// A bare asynchronous client with an open window: the burst's reference. Returns ms, or -1.
-double bareBurst(const QString& uri)
+// A bare asynchronous client, window open (65535) or of 10 with the next message handed to the
+// library in the completion callback itself. Returns ms, or -1.
+struct Refill
+{
+    MQTTAsync client = nullptr;
+    BareCounter* counter = nullptr;
+    std::atomic<int> next {0};
+    QByteArray topic;
+    QByteArray payload;
+};
+void refillSuccess(void* context, MQTTAsync_successData*);
+void refillSend(Refill* refill)
+{
+    if (refill->next.fetch_add(1) >= kBurst)
+        return;
+    MQTTAsync_message message = MQTTAsync_message_initializer;
+    message.payload = refill->payload.data();
+    message.payloadlen = refill->payload.size();
+    message.qos = 1;
+    MQTTAsync_responseOptions response = MQTTAsync_responseOptions_initializer;
+    response.onSuccess = &refillSuccess;
+    response.onFailure = &bareFailure;
+    response.context = refill->counter;
+    if (MQTTAsync_sendMessage(refill->client, refill->topic.constData(), &message, &response)
+        != MQTTASYNC_SUCCESS)
+        ++refill->counter->done;
+}
+Refill* g_refill = nullptr;
+void refillSuccess(void* context, MQTTAsync_successData* data)
+{
+    bareSuccess(context, data);
+    refillSend(g_refill);
+}
+
+double bareBurst(const QString& uri, int window)
 {
     MQTTAsync client = nullptr;
     MQTTAsync_create(&client, uri.toUtf8().constData(), "bench-bare", MQTTCLIENT_PERSISTENCE_NONE, nullptr);
@@ -67,7 +100,7 @@ double bareBurst(const QString& uri)
     MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
     options.cleansession = 1;
     options.MQTTVersion = MQTTVERSION_3_1_1;
-    options.maxInflight = 65535;
+    options.maxInflight = window;
     const QByteArray user = MqttImSdk::userNameFor(QStringLiteral("9009")).toUtf8();
     options.username = user.constData();
     options.password = "bench";
@@ -88,7 +121,17 @@ double bareBurst(const QString& uri)
     QByteArray payload = QByteArrayLiteral("{\"type\":1,\"sender\":\"9009\"}");
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < kBurst; ++i) {
+    Refill refill;
+    refill.client = client;
+    refill.counter = &sent;
+    refill.topic = topic;
+    refill.payload = payload;
+    g_refill = &refill;
+    for (int i = 0; i < kBurst && window < kBurst; ++i) {
+        if (i < window)
+            refillSend(&refill);
+    }
+    for (int i = 0; i < kBurst && window >= kBurst; ++i) {
         MQTTAsync_message message = MQTTAsync_message_initializer;
         message.payload = payload.data();
         message.payloadlen = payload.size();
@@ -156,7 +199,8 @@ int main(int argc, char** argv)
     const double clientMs = timer.nsecsElapsed() / 1e6;
     const int confirmedCount = confirmed.count();
 
-    const double bareMs = bareBurst(broker.uri());
+    const double bareMs = bareBurst(broker.uri(), 65535);
+    const double windowMs = bareBurst(broker.uri(), MqttImSdk::kMaxInflight);
 
     // Re-login after a restart of the broker.
     QSignalSpy lost(mqtt, &MqttImSdk::signal_connectionLost);
@@ -168,6 +212,11 @@ int main(int argc, char** argv)
     std::printf("mqtt burst of %d: %.1f ms (%d confirmed, at most %d in flight)\n", kBurst, clientMs,
         confirmedCount, maxInFlight);
     std::printf("bare paho burst of %d (open window): %.1f ms\n", kBurst, bareMs);
+    std::printf("bare paho burst of %d (window of %d, refilled in its callback): %.1f ms\n", kBurst,
+        MqttImSdk::kMaxInflight, windowMs);
+    if (windowMs > 0)
+        std::printf("mqtt burst window ratio: %.2fx bare paho window of %d\n", clientMs / windowMs,
+            MqttImSdk::kMaxInflight);
     if (bareMs > 0)
         std::printf("mqtt burst ratio: %.2fx bare paho open window\n", clientMs / bareMs);
     std::printf("mqtt first login: %.1f ms\n", firstLogin);

@@ -15,15 +15,27 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
+#include <algorithm>
+#include <deque>
 #include <set>
 
-// What a library callback needs: the object to signal, cleared when the client is destroyed.
+// What a library callback needs: the object to signal, cleared when the client is destroyed; and
+// the publishes of the client, sent through a window of kMaxInflight: a completion on the library's
+// thread hands the next waiting message to the library at once.
 struct MqttClientContext
 {
     struct Request
     {
         MqttClientContext* client = nullptr;
         QString topic; // the topic of a subscribe or unsubscribe, formed when it was requested
+        int token = 0; // of a publish: its own token (the library's is not known until it returns)
+        bool abandoned = false; // a publish already reported failed (the connection went)
+    };
+    struct Outgoing
+    {
+        int token = 0;
+        QByteArray topic;
+        QByteArray payload;
     };
 
     ~MqttClientContext()
@@ -36,6 +48,10 @@ struct MqttClientContext
     MqttImSdk* owner = nullptr; // guarded by mutex
     qsizetype maxMessageBytes = ImServerConfig::kDefaultMaxMessageBytes; // set before callbacks run
     std::set<Request*> requests; // guarded by mutex: requests whose completion has not come yet
+    MQTTAsync handle = nullptr; // guarded by mutex: the library client, null once destroyed
+    std::deque<Outgoing> outbox; // guarded by mutex: publishes waiting for room in the window
+    int inflight = 0; // guarded by mutex: publishes handed to the library and not completed
+    bool handingOn = false; // guarded by mutex: a waiting publish is being handed to the library
 };
 
 namespace {
@@ -138,18 +154,107 @@ void onUnsubscribeFailure(void* context, MQTTAsync_failureData* response)
     });
 }
 
-void onSendSuccess(void* context, MQTTAsync_successData* response)
+void pumpOutbox(MqttClientContext* client);
+
+// Hands one publish to the library (the request carries its own token); false when refused at once.
+bool startPublish(
+    MqttClientContext* client, MQTTAsync handle, const MqttClientContext::Outgoing& outgoing, int* rc);
+
+// A publish completed: its slot in the window is free, the next waiting message goes out from here.
+void finishPublish(void* context, bool success, int code, const QString& message)
 {
-    const int token = response ? response->token : 0;
-    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalSendMsgSuccess(token); });
+    auto* request = static_cast<Request*>(context);
+    if (!request)
+        return;
+    MqttClientContext* client = request->client;
+    {
+        QMutexLocker locker(&client->mutex);
+        if (client->requests.erase(request) == 0)
+            return;
+        const int token = request->token;
+        const bool abandoned = request->abandoned;
+        delete request;
+        if (abandoned)
+            return;
+        --client->inflight;
+        if (client->owner) {
+            if (success)
+                emit client->owner->signalSendMsgSuccess(token);
+            else
+                emit client->owner->signalSendMsgFailure(token, code, message);
+        }
+    }
+    pumpOutbox(client);
+}
+
+void onSendSuccess(void* context, MQTTAsync_successData*)
+{
+    finishPublish(context, true, 0, QString());
 }
 
 void onSendFailure(void* context, MQTTAsync_failureData* response)
 {
-    const int token = response ? response->token : 0;
-    const int code = response ? response->code : -1;
-    const QString message = failureText(response);
-    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalSendMsgFailure(token, code, message); });
+    finishPublish(context, false, response ? response->code : -1, failureText(response));
+}
+
+bool startPublish(
+    MqttClientContext* client, MQTTAsync handle, const MqttClientContext::Outgoing& outgoing, int* rc)
+{
+    auto* request = new Request {client, QString(), outgoing.token, false};
+    {
+        QMutexLocker locker(&client->mutex);
+        client->requests.insert(request);
+    }
+    MQTTAsync_message message = MQTTAsync_message_initializer;
+    message.payload = const_cast<char*>(outgoing.payload.constData());
+    message.payloadlen = outgoing.payload.size();
+    message.qos = kQos;
+    message.retained = 0;
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.onSuccess = &onSendSuccess;
+    options.onFailure = &onSendFailure;
+    options.context = request;
+    // Called without the context's lock: the library calls back (and takes that lock) while it
+    // holds its own.
+    *rc = MQTTAsync_sendMessage(handle, outgoing.topic.constData(), &message, &options);
+    if (*rc == MQTTASYNC_SUCCESS)
+        return true;
+    QMutexLocker locker(&client->mutex);
+    if (client->requests.erase(request))
+        delete request;
+    return false;
+}
+
+// Hands waiting publishes to the library while the window has room. One caller at a time takes
+// messages from the queue (handingOn), so they reach the library in the order they were sent.
+void pumpOutbox(MqttClientContext* client)
+{
+    for (;;) {
+        MqttClientContext::Outgoing outgoing;
+        MQTTAsync handle = nullptr;
+        {
+            QMutexLocker locker(&client->mutex);
+            if (client->handingOn || client->outbox.empty() || client->inflight >= kMaxInflight
+                || !client->handle)
+                return;
+            outgoing = std::move(client->outbox.front());
+            client->outbox.pop_front();
+            ++client->inflight;
+            client->handingOn = true;
+            handle = client->handle;
+        }
+        int rc = MQTTASYNC_SUCCESS;
+        const bool started = startPublish(client, handle, outgoing, &rc);
+        QMutexLocker locker(&client->mutex);
+        client->handingOn = false;
+        if (!started) {
+            --client->inflight;
+            if (client->owner) {
+                emit client->owner->signalSendMsgFailure(
+                    outgoing.token, rc, QString::fromUtf8(MQTTAsync_strerror(rc)));
+            }
+        }
+    }
 }
 
 void onConnectionLost(void* context, char* cause)
@@ -311,6 +416,10 @@ void MqttImSdk::createClient()
                                      .arg(QString::fromUtf8(m_clientId));
         m_client = nullptr;
     } else {
+        {
+            QMutexLocker locker(&m_context->mutex);
+            m_context->handle = m_client;
+        }
         rc = MQTTAsync_setCallbacks(
             m_client, m_context, &onConnectionLost, &onMessageArrived, &onDeliveryComplete);
         if (rc != MQTTASYNC_SUCCESS) {
@@ -327,6 +436,7 @@ void MqttImSdk::releaseClient()
         // From here on, callbacks of this client (also those already running) reach nobody.
         QMutexLocker locker(&m_context->mutex);
         m_context->owner = nullptr;
+        m_context->handle = nullptr;
     }
     m_context = nullptr;
     if (m_client) {
@@ -338,8 +448,9 @@ void MqttImSdk::releaseClient()
 void MqttImSdk::destory()
 {
     qInfo().noquote() << "destory mqtt client!";
+    MqttClientContext* context = m_context;
     releaseClient();
-    failAllSends(MQTTASYNC_DISCONNECTED, QStringLiteral("client destroyed"));
+    failAllSends(context, MQTTASYNC_DISCONNECTED, QStringLiteral("client destroyed"));
 }
 
 void MqttImSdk::login(const QString& classId, const QString& uid, const QString& password)
@@ -645,11 +756,10 @@ void MqttImSdk::slot_leaveChannelFailure(QString topic, int errCode, QString err
 
 int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
 {
-    Outgoing message;
+    MqttClientContext::Outgoing message;
     message.topic = topic.toUtf8();
     message.payload = text.toUtf8();
-    const bool connected = m_client && MQTTAsync_isConnected(m_client);
-    if (!connected) {
+    if (!m_client || !m_context || !MQTTAsync_isConnected(m_client)) {
         qCritical().noquote() << QStringLiteral(
             "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
                                      .arg(0)
@@ -658,14 +768,31 @@ int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
     }
     m_lastToken = m_lastToken >= 0x7fffffff ? 1 : m_lastToken + 1;
     message.token = m_lastToken;
-    if (m_inflight.size() < kMaxInflight && m_outbox.empty()) {
-        int libraryToken = 0;
-        if (!publish(message, &libraryToken))
+    bool direct = false;
+    {
+        QMutexLocker locker(&m_context->mutex);
+        if (m_context->inflight < kMaxInflight && m_context->outbox.empty() && !m_context->handingOn) {
+            ++m_context->inflight;
+            direct = true;
+        } else {
+            // The library would keep it queued and release it slowly: it waits here for room and
+            // goes out as soon as an earlier one completes.
+            m_context->outbox.push_back(message);
+        }
+    }
+    if (direct) {
+        int rc = MQTTASYNC_SUCCESS;
+        if (!startPublish(m_context, m_client, message, &rc)) {
+            {
+                QMutexLocker locker(&m_context->mutex);
+                --m_context->inflight;
+            }
+            qCritical().noquote() << QStringLiteral(
+                "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
+                                         .arg(message.token)
+                                         .arg(rc);
             return -1;
-        m_inflight.insert(libraryToken, message.token);
-    } else {
-        // The library would keep it queued and release it slowly: it waits here for room instead.
-        m_outbox.push_back(message);
+        }
     }
     qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
                              .arg(0)
@@ -674,83 +801,51 @@ int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
     return message.token;
 }
 
-bool MqttImSdk::publish(const Outgoing& outgoing, int* libraryToken)
+int MqttImSdk::sendsInFlight() const
 {
-    MQTTAsync_message message = MQTTAsync_message_initializer;
-    message.payload = const_cast<char*>(outgoing.payload.constData());
-    message.payloadlen = outgoing.payload.size();
-    message.qos = kQos;
-    message.retained = 0;
-    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.onSuccess = &onSendSuccess;
-    options.onFailure = &onSendFailure;
-    options.context = m_context;
-    const int rc = m_client ? MQTTAsync_sendMessage(m_client, outgoing.topic.constData(), &message, &options)
-                            : MQTTASYNC_FAILURE;
-    if (rc != MQTTASYNC_SUCCESS) {
-        qCritical().noquote() << QStringLiteral(
-            "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
-                                     .arg(outgoing.token)
-                                     .arg(rc);
-        return false;
-    }
-    *libraryToken = options.token;
-    return true;
+    if (!m_context)
+        return 0;
+    QMutexLocker locker(&m_context->mutex);
+    return m_context->inflight;
 }
 
-void MqttImSdk::sendQueued()
+int MqttImSdk::sendsQueued() const
 {
-    while (!m_outbox.empty() && m_inflight.size() < kMaxInflight) {
-        const Outgoing message = std::move(m_outbox.front());
-        m_outbox.pop_front();
-        int libraryToken = 0;
-        if (publish(message, &libraryToken)) {
-            m_inflight.insert(libraryToken, message.token);
-        } else {
-            emit signal_sendMsgFailure(
-                message.token, MQTTASYNC_FAILURE, QStringLiteral("refused by the library"));
-        }
-    }
+    if (!m_context)
+        return 0;
+    QMutexLocker locker(&m_context->mutex);
+    return int(m_context->outbox.size());
 }
 
-void MqttImSdk::failAllSends(int errCode, const QString& errMsg)
+void MqttImSdk::failAllSends(MqttClientContext* context, int errCode, const QString& errMsg)
 {
-    if (m_inflight.isEmpty() && m_outbox.empty())
+    if (!context)
         return;
-    qCritical().noquote() << QStringLiteral("<SendMqttMsg> %1 publishes failed: %2")
-                                 .arg(m_inflight.size() + int(m_outbox.size()))
-                                 .arg(errMsg);
-    QList<int> tokens = m_inflight.values();
-    std::sort(tokens.begin(), tokens.end());
-    for (const Outgoing& message : m_outbox)
-        tokens.append(message.token);
-    m_inflight.clear();
-    m_outbox.clear();
+    QList<int> tokens;
+    {
+        QMutexLocker locker(&context->mutex);
+        std::vector<int> started;
+        for (Request* request : context->requests) {
+            if (request->token > 0 && !request->abandoned) {
+                // Its completion, should the library still report one, is ignored.
+                request->abandoned = true;
+                started.push_back(request->token);
+            }
+        }
+        std::sort(started.begin(), started.end());
+        for (const int token : started)
+            tokens.append(token);
+        for (const auto& message : context->outbox)
+            tokens.append(message.token);
+        context->outbox.clear();
+        context->inflight = 0;
+    }
+    if (tokens.isEmpty())
+        return;
+    qCritical().noquote()
+        << QStringLiteral("<SendMqttMsg> %1 publishes failed: %2").arg(tokens.size()).arg(errMsg);
     for (const int token : qAsConst(tokens))
         emit signal_sendMsgFailure(token, errCode, errMsg);
-}
-
-void MqttImSdk::completeSend(int libraryToken, bool success, int errCode, const QString& errMsg)
-{
-    const auto found = m_inflight.find(libraryToken);
-    if (found == m_inflight.end()) {
-        qWarning().noquote()
-            << QStringLiteral("<SendMqttMsg> completion of an unknown publish, token:%1").arg(libraryToken);
-        return;
-    }
-    const int token = found.value();
-    m_inflight.erase(found);
-    if (success) {
-        qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
-        emit signal_sendMsgSuccess(token);
-    } else {
-        qCritical().noquote()
-            << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(errCode).arg(errMsg);
-        ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_message_send_failure"),
-            QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId).arg(errCode).arg(errMsg));
-        emit signal_sendMsgFailure(token, errCode, errMsg);
-    }
-    sendQueued();
 }
 
 int MqttImSdk::sendMsg(const QString& text)
@@ -775,12 +870,17 @@ int MqttImSdk::sendMsgToServer(const QString& text)
 
 void MqttImSdk::slot_sendMsgSuccess(int token)
 {
-    completeSend(token, true, 0, QString());
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> sendMsgSuccess token:%1").arg(token);
+    emit signal_sendMsgSuccess(token);
 }
 
 void MqttImSdk::slot_sendMsgFailure(int token, int errCode, QString errMsg)
 {
-    completeSend(token, false, errCode, errMsg);
+    qCritical().noquote()
+        << QStringLiteral("<SendMqttMsg> sendMsgFailure, code:%1, msg:%2").arg(errCode).arg(errMsg);
+    ActionLog::instance()->ErrorInfo(QStringLiteral("mqtt_message_send_failure"),
+        QStringLiteral("{channelid:%1,code:%2,errMsg:%3}").arg(m_classId).arg(errCode).arg(errMsg));
+    emit signal_sendMsgFailure(token, errCode, errMsg);
 }
 
 void MqttImSdk::slot_messageDelivered(int token)
@@ -793,7 +893,7 @@ void MqttImSdk::slot_connectionLost(QString lostCause)
     qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
     ActionLog::instance()->ErrorInfo(
         QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
-    failAllSends(MQTTASYNC_DISCONNECTED, QStringLiteral("connection lost"));
+    failAllSends(m_context, MQTTASYNC_DISCONNECTED, QStringLiteral("connection lost"));
     emit signal_connectionLost(lostCause);
 }
 

@@ -25,8 +25,8 @@ struct MqttClientContext;
 //
 // A received message larger than im/max_message_bytes is dropped on the library thread with one log
 // line; the others are parsed once there and handed on with their parsed envelope. Publishes beyond
-// the window of messages in flight wait in the client's own queue and go to the library one by one
-// as earlier ones complete; the token a send returns is the client's own.
+// the window of messages in flight wait in the client's own queue; each completion (on the
+// library's thread) hands the next one to the library. The token a send returns is the client's own.
 //
 // The password (the session value of the operator's API) lives in memory only and is never logged.
 class MqttImSdk : public QObject
@@ -70,8 +70,8 @@ public:
     bool isLoginInFuture() const { return m_isLoginInFuture; }
 
     // Publishes handed to the library and not yet completed, and those waiting for room.
-    int sendsInFlight() const { return int(m_inflight.size()); }
-    int sendsQueued() const { return int(m_outbox.size()); }
+    int sendsInFlight() const;
+    int sendsQueued() const;
     static constexpr int kMaxInflight = 10;
 
 signals:
@@ -132,19 +132,8 @@ private:
     void topicRequest(const QString& topic, bool subscribing);
     QString buildPresence(int type) const;
     void sendPresence(const QString& topic, int type);
-    struct Outgoing
-    {
-        int token = 0;
-        QByteArray topic;
-        QByteArray payload;
-    };
-    // Hands the message to the library; false (logged) when it refuses.
-    bool publish(const Outgoing& message, int* libraryToken);
-    // Hands queued messages to the library while the window has room.
-    void sendQueued();
-    void completeSend(int libraryToken, bool success, int errCode, const QString& errMsg);
-    // Reports every queued and unfinished publish as failed (the connection is gone).
-    void failAllSends(int errCode, const QString& errMsg);
+    // Reports every waiting and unfinished publish of context as failed (the connection is gone).
+    void failAllSends(MqttClientContext* context, int errCode, const QString& errMsg);
     QString flagsText() const;
     void connectInternalSignals();
 
@@ -153,8 +142,6 @@ private:
     bool m_hasConnected = false; // the current library client has been connected
     PresenceBuilder m_presenceBuilder;
     int m_lastToken = 0;
-    QHash<int, int> m_inflight; // library token -> own token
-    std::deque<Outgoing> m_outbox;
     QString m_classId;
     QString m_uid;
     bool m_classTopicSubscribed = false;
