@@ -223,7 +223,7 @@ void AgoraIMSdk::onChannelUserJoined(const char* account, unsigned int, unsigned
         qCritical().noquote() << "account is null";
         return;
     }
-    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(sdkText(account));
+    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(ImText::cut(sdkText(account)));
     m_channelMgr->onChannelUserJoined(sdkText(account));
 }
 
@@ -233,7 +233,7 @@ void AgoraIMSdk::onChannelUserLeaved(const char* account, unsigned int, unsigned
         qCritical().noquote() << "account is null";
         return;
     }
-    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(sdkText(account));
+    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(ImText::cut(sdkText(account)));
     m_channelMgr->onChannelUserLeaved(sdkText(account));
 }
 
@@ -260,7 +260,7 @@ void AgoraIMSdk::onMessageInstantReceive(
     if (!account || !msg)
         return;
     qInfo().noquote() << QStringLiteral("onMessageInstantReceive uid:%1, msg:%2")
-                             .arg(sdkText(account), ImText::cut(sdkText(msg)));
+                             .arg(ImText::cut(sdkText(account)), ImText::cut(sdkText(msg)));
     m_msgMgr->onMessagePeerReceive(sdkText(account), sdkText(msg));
 }
 
@@ -271,7 +271,7 @@ void AgoraIMSdk::onMessageChannelReceive(const char* channelId, unsigned int, co
         return;
     const QString text = sdkText(msg);
     qInfo().noquote() << QStringLiteral("onMessageChannelReceive channelID:%1, uid:%2, msg:%3")
-                             .arg(sdkText(channelId), sdkText(account), ImText::cut(text));
+                             .arg(sdkText(channelId), ImText::cut(sdkText(account)), ImText::cut(text));
     emit signal_onMessageChannelReceive(sdkText(channelId), sdkText(account), text);
 }
 

@@ -90,7 +90,7 @@ void AgoraMsgMgr::removeSentMsg(const QString& msgId)
 
 void AgoraMsgMgr::onMessagePeerReceive(const QString& peerId, const QString& msg)
 {
-    qInfo().noquote()
-        << QStringLiteral("slot_onMessagePeerReceive, peerId:%1, msg:%2").arg(peerId, ImText::cut(msg));
+    qInfo().noquote() << QStringLiteral("slot_onMessagePeerReceive, peerId:%1, msg:%2")
+                             .arg(ImText::cut(peerId), ImText::cut(msg));
     emit m_owner->signal_onMessagePeerReceive(peerId, msg);
 }

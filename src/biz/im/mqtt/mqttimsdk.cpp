@@ -931,13 +931,13 @@ void MqttImSdk::slot_messageArrived(QString strMsg, QJsonObject envelope)
 
 void MqttImSdk::slot_channelUserJoined(QString uid)
 {
-    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
+    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(ImText::cut(uid));
     emit signal_channelUserJoined(uid);
 }
 
 void MqttImSdk::slot_channelUserLeaved(QString uid)
 {
-    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(uid);
+    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(ImText::cut(uid));
     emit signal_channelUserLeaved(uid);
 }
 
