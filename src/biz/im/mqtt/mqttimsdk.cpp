@@ -485,8 +485,9 @@ void MqttImSdk::loginImpl()
     m_isDoingLogin = true;
     if (m_client && m_hasConnected && !MQTTAsync_isConnected(m_client)) {
         // A client whose connection was lost connects again only after a second: the library's
-        // network thread notices the new socket when its one-second wait on the old ones ends. A
-        // fresh client (with the same id) connects at once.
+        // network thread checks a new socket for a completed TCP connect before it waits (up to a
+        // second) for data on it, and only then sends the MQTT connect. A fresh client starts fresh
+        // threads, which look again after 10 ms; ending the old ones costs about 0.1 s.
         qInfo().noquote() << "connectMqtt: the earlier connection is gone; a fresh client connects";
         releaseClient();
         createClient();
