@@ -4,12 +4,12 @@
 #include "live/zostrovamgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
 #include "support/impeer.h"
 #include "support/loopbackengine.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
+#include "support/signedinstudent.h"
 #include "utility/userlist.h"
 
 #include <QJsonDocument>
@@ -71,7 +71,8 @@ class TestSendAndReceiveMsg : public QObject
 {
     Q_OBJECT
 private:
-    MosquittoBroker m_broker;
+    SignedInStudent m_student;
+    MosquittoBroker& m_broker = m_student.broker();
     SendAndReceiveMsg* m_layer = nullptr;
     MqttImSdk* m_mqtt = nullptr;
     AgoraIMSdk* m_agora = nullptr;
@@ -97,14 +98,13 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_broker.start(&error), qPrintable(error));
-        m_broker.exportToEnvironment();
+        m_broker.addUser(kOwnUid, QStringLiteral("key"));
+        m_broker.addUser(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("session"));
+        for (const QString& uid : {kTeacherUid, QStringLiteral("3003"), QStringLiteral("4004")})
+            ImPeer::admit(m_broker, uid);
+        QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
 
-        StudentLoginDataEntity login;
-        login.id = kOwnUid;
-        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
         UserList* members = UserList::instance();
-        members->setClassId(kClassId);
         UserInfo teacher;
         teacher.uid = kTeacherUid;
         teacher.userType = 2;
@@ -228,6 +228,38 @@ private slots:
             QCOMPARE(linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1);
     }
 
+    // A long message reaches its receiver whole, by any entry; the log and action-log lines carry
+    // only its first few kilobytes.
+    void aLongMessageIsDispatchedWholeAndCutInTheLog_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("receiveMsg") << QStringLiteral("receiveMsg");
+        QTest::newRow("mqtt") << QStringLiteral("mqtt");
+        QTest::newRow("signalling") << QStringLiteral("signalling");
+    }
+
+    void aLongMessageIsDispatchedWholeAndCutInTheLog()
+    {
+        QFETCH(QString, entry);
+        TextMessage message;
+        message.classid = kClassId;
+        message.content = QString(30000, QLatin1Char('w'));
+        const QString text = m_layer->buildMsg(message, IMMsgType::Text, kTeacherUid).first;
+        QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
+        MessageCapture logs;
+        if (entry == QLatin1String("mqtt"))
+            m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+        else if (entry == QLatin1String("signalling"))
+            m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
+        else
+            m_layer->receiveMsg(text);
+        QCOMPARE(texts.count(), 1);
+        QCOMPARE(texts.first().at(1).value<TextMessage>().content, message.content);
+        QVERIFY(logs.contains(QStringLiteral("receiveMsg msgType:")));
+        for (const QString& line : logs.messages())
+            QVERIFY2(line.size() < 4096, qPrintable(line.left(200)));
+    }
+
     void textThatIsNotAnEnvelopeEmitsNothingTyped()
     {
         SignalLog log(m_layer);
@@ -242,7 +274,7 @@ private slots:
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
         MessageCapture logs;
         m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
-        m_layer->slot_receiveMqttMsg(text);
+        m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
         QVariantMap stream;
         stream.insert(QStringLiteral("message"), text);
         ZoLiveUtils::instance()->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(stream));

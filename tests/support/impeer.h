@@ -8,12 +8,21 @@
 #include <functional>
 #include <memory>
 
+class MosquittoBroker;
+
 // Another classroom client in a child process (the imclient helper): commands go to it as JSON
-// lines, its signals come back as events {name, args}. It inherits this process's environment, so
-// it talks to the same broker.
+// lines, its signals come back as events {name, args}. It inherits this process's environment
+// unless given one, so it talks to the same broker.
 class ImPeer
 {
 public:
+    // What a peer signs in with: its signalling key and its MQTT password.
+    static constexpr const char* kSignallingKey = "signalling-key";
+    static constexpr const char* kMqttPassword = "session";
+    // Lets a peer with this uid sign in at broker: its signalling account and its MQTT user (call
+    // before the broker starts).
+    static void admit(MosquittoBroker& broker, const QString& uid);
+
     struct Event
     {
         QString name;
@@ -28,8 +37,10 @@ public:
     static QJsonObject command(
         const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields = {});
 
-    // Starts the helper and waits until it is ready.
+    // Starts the helper and waits until it is ready. With an environment, the helper gets exactly
+    // that one instead of this process's.
     bool start();
+    bool start(const QProcessEnvironment& environment);
     void send(const QJsonObject& command);
 
     // Steps every test repeats; each waits (bounded) for its outcome and says whether it came.
