@@ -69,7 +69,13 @@ public:
 
     GstElement* createLocalVideoSource() override
     {
-        return m_videoTap->createSource(QStringLiteral("video/x-raw,format=I420"), "local-video-");
+        const ZoLiveVideoProfile profile = videoProfile();
+        return m_videoTap->createSource(
+            QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1,pixel-aspect-ratio=1/1")
+                .arg(profile.width)
+                .arg(profile.height)
+                .arg(profile.frameRate),
+            "local-video-");
     }
     GstElement* createLocalAudioSource() override
     {
@@ -420,6 +426,8 @@ void RtcEngine::release()
     d->testSound = false;
     d->mixing = false;
     d->mixingReplace = false;
+    d->videoProfileNumber = LiveVideoProfiles::kDefaultProfile;
+    LiveVideoProfiles::lookup(d->videoProfileNumber, &d->profile);
     LiveEngineLog::info(QStringLiteral("release: the engine has stopped"));
     ZoLiveUtils::instance()->logNormal(QStringLiteral("live_engine_release"), QStringLiteral("{}"));
 }

@@ -18,8 +18,16 @@ LiveGate::LiveGate(QObject* target)
 void LiveGate::post(std::function<void()> function)
 {
     QMutexLocker locker(&m_mutex);
-    if (m_target)
-        QMetaObject::invokeMethod(m_target, std::move(function), Qt::QueuedConnection);
+    if (!m_target)
+        return;
+    std::shared_ptr<LiveGate> self = shared_from_this();
+    QMetaObject::invokeMethod(
+        m_target,
+        [self, function] {
+            if (self->isOpen())
+                function();
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveGate::close()

@@ -11,9 +11,9 @@
 #include <vector>
 
 // The way from GStreamer's threads to the GUI thread: post() runs a function on the target's
-// thread, until close(). Shared by everything a streaming thread may still hold after the target
-// has moved on.
-class LiveGate
+// thread, unless the gate has been closed by then. Shared (make it with std::make_shared) by
+// everything a streaming thread may still hold after the target has moved on.
+class LiveGate : public std::enable_shared_from_this<LiveGate>
 {
 public:
     explicit LiveGate(QObject* target);

@@ -70,10 +70,7 @@ void LivePipeline::postToGui(std::function<void()> function)
     std::shared_ptr<LiveGate> gate = m_gate;
     if (!gate)
         return;
-    gate->post([gate, function] {
-        if (gate->isOpen())
-            function();
-    });
+    gate->post(std::move(function));
 }
 
 bool LivePipeline::linkBins(GstElement* source, GstElement* sink)
@@ -101,11 +98,8 @@ GstBusSyncReply LivePipeline::busSyncHandler(GstBus*, GstMessage* message, gpoin
         std::shared_ptr<GstMessage> held = LiveGst::share(gst_message_ref(message));
         std::shared_ptr<LiveGate> gate = handler->gate;
         LivePipeline* self = handler->self;
-        gate->post([held, gate, self] {
-            // A message of a pipeline that has been stopped since is stale.
-            if (gate->isOpen())
-                self->handleMessage(held.get());
-        });
+        // A message of a pipeline that has been stopped since is stale: the closed gate drops it.
+        gate->post([held, self] { self->handleMessage(held.get()); });
         break;
     }
     default:

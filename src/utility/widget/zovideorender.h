@@ -21,6 +21,8 @@ public:
     bool renderFlag() const { return m_renderFlag; }
 
     bool hasFrame() const { return m_frame != nullptr; }
+    // The size of the picture shown; invalid without one.
+    QSize frameSize() const { return m_frame ? m_frame->image.size() : QSize(); }
     // Pictures taken since the render was made.
     int frameCount() const { return m_frameCount; }
 
