@@ -5,12 +5,12 @@
 #include "live/zostrovamgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
 #include "support/impeer.h"
 #include "support/loopbackchannel.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
+#include "support/signedinstudent.h"
 #include "utility/userlist.h"
 
 #include <QJsonDocument>
@@ -72,7 +72,8 @@ class TestSendAndReceiveMsg : public QObject
 {
     Q_OBJECT
 private:
-    MosquittoBroker m_broker;
+    SignedInStudent m_student;
+    MosquittoBroker& m_broker = m_student.broker();
     SendAndReceiveMsg* m_layer = nullptr;
     MqttImSdk* m_mqtt = nullptr;
     AgoraIMSdk* m_agora = nullptr;
@@ -117,14 +118,9 @@ private slots:
         // The engine's devices are the virtual set, whatever the machine has.
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QString error;
-        QVERIFY2(m_broker.start(&error), qPrintable(error));
-        m_broker.exportToEnvironment();
+        QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
 
-        StudentLoginDataEntity login;
-        login.id = kOwnUid;
-        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
         UserList* members = UserList::instance();
-        members->setClassId(kClassId);
         UserInfo teacher;
         teacher.uid = kTeacherUid;
         teacher.userType = 2;
