@@ -1,7 +1,7 @@
 #include "widget/widgetplayback.h"
 
 #include "live/rtcengine.h"
-#include "live/zostrovamgr.h"
+#include "mgr/zostrovamgr.h"
 #include "ui_widgetplayback.h"
 
 #include <QtDebug>

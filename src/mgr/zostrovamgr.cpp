@@ -1,4 +1,4 @@
-#include "live/zostrovamgr.h"
+#include "mgr/zostrovamgr.h"
 
 #include "live/rtcengine.h"
 #include "live/zoliveutils.h"

@@ -1,10 +1,10 @@
-#include "live/zodevicemgr.h"
+#include "mgr/zodevicemgr.h"
 
 #include "live/devicemanager.h"
 #include "live/rtcengine.h"
 #include "live/zoliveresult.h"
 #include "live/zoliveutils.h"
-#include "live/zostrovamgr.h"
+#include "mgr/zostrovamgr.h"
 #include "utility/pathutil.h"
 
 #include <QSettings>

@@ -1,8 +1,8 @@
-#include "live/agoraaudiomgr.h"
+#include "mgr/agoraaudiomgr.h"
 
 #include "live/audiomixer.h"
 #include "live/zoliveresult.h"
-#include "live/zostrovamgr.h"
+#include "mgr/zostrovamgr.h"
 
 #include <QtDebug>
 
