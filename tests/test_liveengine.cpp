@@ -313,6 +313,39 @@ private slots:
         QVERIFY(events.volumes(echo).size() <= 1);
     }
 
+    void aMixingFileIsSentToTheOthersUnlessLoopback()
+    {
+        m_channel->echoUid = kEchoUid;
+        startEngine();
+        LiveEventRecorder events({eventName(ZoLiveEvent::VolumeChange)});
+        const QString echo = QString::number(kEchoUid);
+        // The others hear silence from the muted microphone.
+        m_engine->muteLocalAudio(true);
+        QVERIFY(m_engine->joinChannel());
+        const auto lastLevels = [&events, &echo](int count) {
+            const QVector<int> volumes = events.volumes(echo);
+            return volumes.size() >= count ? volumes.mid(volumes.size() - count) : QVector<int>();
+        };
+        const auto silent = [&lastLevels] {
+            const QVector<int> last = lastLevels(3);
+            return !last.isEmpty() && std::all_of(last.cbegin(), last.cend(), [](int v) { return v == 0; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(silent(), kWait);
+        AudioMixer* mixer = m_engine->audioMixer();
+        QCOMPARE(
+            mixer->startMixing(toneFile(5000).toUtf8().constData(), false, false, 1), int(ZoLiveResult::Ok));
+        QTRY_VERIFY_WITH_TIMEOUT(!lastLevels(1).isEmpty() && lastLevels(1).first() > 0, kWait);
+        // Played for the own speaker only, the file does not reach the others.
+        QCOMPARE(
+            mixer->startMixing(toneFile(5000).toUtf8().constData(), true, false, 1), int(ZoLiveResult::Ok));
+        QTRY_VERIFY_WITH_TIMEOUT(silent(), kWait);
+        events.clear();
+        QTest::qWait(600);
+        const QVector<int> later = events.volumes(echo);
+        QVERIFY(std::all_of(later.cbegin(), later.cend(), [](int v) { return v == 0; }));
+        QVERIFY(mixer->getMixingPosition() >= 0);
+    }
+
     void aFailedJoinIsReportedAndAllowsANewJoin()
     {
         m_channel->failJoin = true;

@@ -351,6 +351,8 @@ RtcEngine::RtcEngine()
 
 RtcEngine::~RtcEngine()
 {
+    // At process exit the dispatcher may be gone already: release raises no event and writes to the
+    // action log only while it exists.
     release();
 }
 
@@ -429,7 +431,8 @@ void RtcEngine::release()
     d->videoProfileNumber = LiveVideoProfiles::kDefaultProfile;
     LiveVideoProfiles::lookup(d->videoProfileNumber, &d->profile);
     LiveEngineLog::info(QStringLiteral("release: the engine has stopped"));
-    ZoLiveUtils::instance()->logNormal(QStringLiteral("live_engine_release"), QStringLiteral("{}"));
+    if (ZoLiveUtils::exists())
+        ZoLiveUtils::instance()->logNormal(QStringLiteral("live_engine_release"), QStringLiteral("{}"));
 }
 
 // ---- channel ----
@@ -495,7 +498,9 @@ void RtcEngine::leaveChannel()
     d->channelHost.reset();
     d->remoteAudio.clear();
     d->remoteAudioMuted.clear();
-    ZoLiveUtils::instance()->logNormal(QStringLiteral("live_leave_channel"), QStringLiteral("{}"));
+    d->hub->clearRemoteAll();
+    if (ZoLiveUtils::exists())
+        ZoLiveUtils::instance()->logNormal(QStringLiteral("live_leave_channel"), QStringLiteral("{}"));
     updateMedia();
 }
 
@@ -862,11 +867,7 @@ void RtcEngine::onDevicesChanged()
     d->microphoneFailed = false;
     d->playoutFailed = false;
     auto moved = [this](int kind, const QString& chosen, const QString& used) {
-        QString now;
-        GstElement* probe = d->watcher->createElement(kind, chosen, &now);
-        if (probe)
-            gst_object_unref(gst_object_ref_sink(probe));
-        return now != used;
+        return d->watcher->resolveId(kind, chosen) != used;
     };
     if (d->camera->isRunning() && moved(ZoLiveDeviceCamera, d->cameraId, d->cameraUsed))
         d->camera->stop();

@@ -240,6 +240,14 @@ GstElement* LiveDeviceWatcher::createElement(int kind, const QString& id, QStrin
     }
 }
 
+QString LiveDeviceWatcher::resolveId(int kind, const QString& id) const
+{
+    const QVector<Entry> entries = m_lists.value(kind);
+    if (entries.isEmpty())
+        return QString();
+    return contains(kind, id) ? id : entries.first().device.id;
+}
+
 void LiveDeviceWatcher::releaseLists(Lists& lists)
 {
     for (QVector<Entry>& entries : lists) {

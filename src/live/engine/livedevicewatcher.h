@@ -39,6 +39,8 @@ public:
     // A new element of the device of kind with id, or of the kind's first device when the id is
     // not listed; usedId tells which. Null when the kind has no device.
     GstElement* createElement(int kind, const QString& id, QString* usedId = nullptr) const;
+    // The id createElement would use; empty when the kind has no device.
+    QString resolveId(int kind, const QString& id) const;
 
     static QString virtualId(int kind);
 

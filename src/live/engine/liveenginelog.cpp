@@ -23,10 +23,11 @@ struct LogState
     QString path;
 };
 
+// Never destroyed: the engine still writes while the program's static objects are torn down.
 LogState& state()
 {
-    static LogState log;
-    return log;
+    static auto* log = new LogState;
+    return *log;
 }
 
 const char* levelName(LiveEngineLog::Level level)

@@ -121,3 +121,10 @@ void LiveViewHub::clearRemote(unsigned uid)
     if (IZoLiveVideoView* view = m_remote.value(uid))
         view->clear();
 }
+
+void LiveViewHub::clearRemoteAll()
+{
+    const auto views = m_remote.values();
+    for (IZoLiveVideoView* view : views)
+        view->clear();
+}

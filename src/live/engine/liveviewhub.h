@@ -32,6 +32,8 @@ public:
     // The camera stopped, or the member left: their views are cleared.
     void clearLocal();
     void clearRemote(unsigned uid);
+    // The channel was left: every member's view is cleared (and stays set up).
+    void clearRemoteAll();
 
     int localFrameCount() const { return m_localFrames; }
 
