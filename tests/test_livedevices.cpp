@@ -119,7 +119,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_engine->release();
+        if (m_engine)
+            m_engine->release();
         ZoStrovaMgr::instance()->setEngine(nullptr);
     }
 };

@@ -246,22 +246,31 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("cycle");
-        QTest::newRow("missing-file") << QStringLiteral("/nonexistent/tone.wav") << 1;
-        QTest::newRow("remote-url") << QStringLiteral("http://127.0.0.1:9/tone.wav") << 1;
-        QTest::newRow("folder") << QStringLiteral("/tmp") << 1;
-        QTest::newRow("zero-cycles") << QString() << 0;
-        QTest::newRow("bad-cycles") << QString() << -2;
+        QTest::addColumn<int>("result");
+        const int invalid = ZoLiveResult::InvalidArgument;
+        QTest::newRow("missing-file") << QStringLiteral("/nonexistent/tone.wav") << 1 << invalid;
+        QTest::newRow("remote-url") << QStringLiteral("http://127.0.0.1:9/tone.wav") << 1 << invalid;
+        QTest::newRow("folder") << QStringLiteral("/tmp") << 1 << invalid;
+        QTest::newRow("zero-cycles") << QString() << 0 << invalid;
+        QTest::newRow("bad-cycles") << QString() << -2 << invalid;
+        QTest::newRow("not-a-sound") << QStringLiteral("text") << 1 << int(ZoLiveResult::Failed);
     }
 
     void startMixing_refuses()
     {
         QFETCH(QString, path);
         QFETCH(int, cycle);
+        QFETCH(int, result);
         startEngine();
         if (path.isEmpty())
             path = toneFile(300);
-        QCOMPARE(m_engine->audioMixer()->startMixing(path.toUtf8().constData(), false, false, cycle),
-            int(ZoLiveResult::InvalidArgument));
+        if (path == QLatin1String("text")) {
+            path = m_dir.filePath(QStringLiteral("notes.wav"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        QCOMPARE(m_engine->audioMixer()->startMixing(path.toUtf8().constData(), false, false, cycle), result);
         QCOMPARE(m_engine->audioMixer()->getMixingPosition(), -1);
     }
 

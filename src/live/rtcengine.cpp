@@ -382,8 +382,9 @@ void RtcEngine::start()
     d->audioTap->setEnabled(false);
     d->watcher->start(LiveDeviceWatcher::configuredMode());
     d->started = true;
-    LiveEngineLog::info(QStringLiteral("start: user %1, GStreamer %2")
-                            .arg(params.userId, QString::fromUtf8(gst_version_string())));
+    gchar* version = gst_version_string();
+    LiveEngineLog::info(QStringLiteral("start: user %1, %2").arg(params.userId, QString::fromUtf8(version)));
+    g_free(version);
     ZoLiveUtils::instance()->logNormal(
         QStringLiteral("live_engine_start"), QStringLiteral("{uid:%1}").arg(params.userId));
     gate->post([this] {

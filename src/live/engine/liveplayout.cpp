@@ -123,7 +123,17 @@ bool LiveFilePlayer::start(const QString& filePath, const QStringList& channels,
     }),
         rest);
     LiveEngineLog::info(QStringLiteral("%1: %2, %3 times").arg(name(), filePath).arg(cycles));
-    return run(pipeline);
+    if (!run(pipeline))
+        return false;
+    // A local file that cannot be decoded fails while the pipeline prerolls: the caller hears of it
+    // now, not as a later error.
+    if (gst_element_get_state(this->pipeline(), nullptr, nullptr, 2 * GST_SECOND)
+        == GST_STATE_CHANGE_FAILURE) {
+        LiveEngineLog::error(QStringLiteral("%1: %2 cannot be played").arg(name(), filePath));
+        stop();
+        return false;
+    }
+    return true;
 }
 
 bool LiveFilePlayer::pause()
