@@ -1,9 +1,9 @@
 #include "live/rtcengine.h"
 
+#include "live/engine/enginegst.h"
 #include "live/engine/livecapture.h"
 #include "live/engine/livedevicewatcher.h"
 #include "live/engine/liveenginelog.h"
-#include "live/engine/livegst.h"
 #include "live/engine/livehandoff.h"
 #include "live/engine/liveplayout.h"
 #include "live/engine/livevideoprofiles.h"
@@ -79,19 +79,19 @@ public:
     }
     GstElement* createLocalAudioSource() override
     {
-        return m_audioTap->createSource(LiveGst::audioCaps(), "local-audio-");
+        return m_audioTap->createSource(EngineGst::audioCaps(), "local-audio-");
     }
     GstElement* createRemoteVideoSink(unsigned uid) override
     {
         GstElement* bin
-            = LiveGst::makeBin(QStringLiteral("videoconvert ! video/x-raw,format=BGRx ! "
-                                              "appsink name=frames sync=false max-buffers=1 drop=true"));
+            = EngineGst::makeBin(QStringLiteral("videoconvert ! video/x-raw,format=BGRx ! "
+                                                "appsink name=frames sync=false max-buffers=1 drop=true"));
         if (!bin)
             return nullptr;
         LiveViewHub* hub = m_hub;
         auto relay = std::make_shared<LiveFrameRelay>(
             m_gate, [hub, uid](const ZoLiveVideoFramePtr& frame) { hub->deliverRemote(uid, frame); });
-        GstElement* sink = LiveGst::child(bin, "frames");
+        GstElement* sink = EngineGst::child(bin, "frames");
         relay->attach(sink);
         gst_object_unref(sink);
         return bin;
@@ -103,9 +103,9 @@ public:
             QMutexLocker locker(&m_mutex);
             channel = QStringLiteral("%1-r%2-%3").arg(m_interPrefix).arg(uid).arg(++m_serial);
         }
-        GstElement* bin
-            = LiveGst::makeBin(QStringLiteral("audioconvert ! audioresample ! %1 ! interaudiosink channel=%2")
-                                   .arg(LiveGst::audioCaps(), channel));
+        GstElement* bin = EngineGst::makeBin(
+            QStringLiteral("audioconvert ! audioresample ! %1 ! interaudiosink channel=%2")
+                .arg(EngineGst::audioCaps(), channel));
         if (!bin)
             return nullptr;
         RtcEngine* engine = m_engine;
@@ -180,14 +180,14 @@ public:
     {
         post([](RtcEngine* engine) {
             LiveEngineLog::warning(QStringLiteral("channel: forced offline"));
-            engine->raise(QLatin1String(ZoLiveEvent::ForceOffline), QString());
+            engine->raise(QLatin1String(ZoLiveEvent::UserForceOffline), QString());
         });
     }
     void onConnectionLost() override
     {
         post([](RtcEngine* engine) {
             LiveEngineLog::warning(QStringLiteral("channel: connection lost"));
-            engine->raise(QLatin1String(ZoLiveEvent::NetworkDisconnect), QString());
+            engine->raise(QLatin1String(ZoLiveEvent::UserNetworkDisconnect), QString());
         });
     }
 
@@ -365,7 +365,7 @@ void RtcEngine::start()
     d->gate = std::make_shared<LiveGate>(this);
     const std::shared_ptr<LiveGate> gate = d->gate;
     QString error;
-    if (!LiveGst::init(&error)) {
+    if (!EngineGst::init(&error)) {
         LiveEngineLog::error(QStringLiteral("start: GStreamer cannot start: %1").arg(error));
         ZoLiveUtils::instance()->logError(QStringLiteral("live_engine_init_fail"), error);
         gate->post([this, error] { raise(QLatin1String(ZoLiveEvent::EngineInitFail), error); });
@@ -850,7 +850,7 @@ void RtcEngine::updatePlayout()
     if (!sink) {
         LiveEngineLog::warning(QStringLiteral("speaker: no device; the sound plays nowhere"));
         d->speakerUsed.clear();
-        sink = LiveGst::makeBin(QStringLiteral("fakesink sync=true"));
+        sink = EngineGst::makeBin(QStringLiteral("fakesink sync=true"));
     }
     LiveEngineLog::info(QStringLiteral("speaker: %1 inputs on %2").arg(inputs.size()).arg(d->speakerUsed));
     if (!d->playout->start(sink, inputs)) {

@@ -60,7 +60,7 @@ inline const char* const UserJoin = "ZOLIVE_USER_JOIN";
 inline const char* const UserLeave = "ZOLIVE_USER_LEAVE";
 inline const char* const UserCameraMute = "ZOLIVE_USER_CAMERA_MUTE";
 inline const char* const RequestChannelKey = "AGORA_REQUEST_CHANNEL_KEY";
-inline const char* const ForceOffline = "ZOLIVE_USER_FORCE_OFFLINE";
-inline const char* const NetworkDisconnect = "ZOLIVE_USER_NETWORK_DISCONNECT";
+inline const char* const UserForceOffline = "ZOLIVE_USER_FORCE_OFFLINE";
+inline const char* const UserNetworkDisconnect = "ZOLIVE_USER_NETWORK_DISCONNECT";
 inline const char* const SwitchClass = "zolive_switch_class";
 } // namespace ZoLiveEvent

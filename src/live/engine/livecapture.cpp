@@ -1,7 +1,7 @@
 #include "live/engine/livecapture.h"
 
+#include "live/engine/enginegst.h"
 #include "live/engine/liveenginelog.h"
-#include "live/engine/livegst.h"
 #include "live/engine/livehandoff.h"
 
 // ---- LiveCamera ----
@@ -17,7 +17,7 @@ bool LiveCamera::start(GstElement* source, const ZoLiveVideoProfile& profile,
     stop();
     if (!source)
         return false;
-    GstElement* rest = LiveGst::makeBin(QStringLiteral(
+    GstElement* rest = EngineGst::makeBin(QStringLiteral(
         "videoconvert ! videoscale ! videorate ! "
         "video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1,pixel-aspect-ratio=1/1 ! "
         "tee name=t "
@@ -25,9 +25,9 @@ bool LiveCamera::start(GstElement* source, const ZoLiveVideoProfile& profile,
         "appsink name=view sync=false max-buffers=1 drop=true "
         "t. ! queue leaky=downstream max-size-buffers=2 ! "
         "appsink name=send sync=false max-buffers=2 drop=true")
-                                            .arg(profile.width)
-                                            .arg(profile.height)
-                                            .arg(profile.frameRate));
+                                              .arg(profile.width)
+                                              .arg(profile.height)
+                                              .arg(profile.frameRate));
     if (!rest) {
         gst_object_unref(gst_object_ref_sink(source));
         return false;
@@ -38,8 +38,8 @@ bool LiveCamera::start(GstElement* source, const ZoLiveVideoProfile& profile,
         gst_object_unref(pipeline);
         return false;
     }
-    GstElement* viewSink = LiveGst::child(rest, "view");
-    GstElement* sendSink = LiveGst::child(rest, "send");
+    GstElement* viewSink = EngineGst::child(rest, "view");
+    GstElement* sendSink = EngineGst::child(rest, "send");
     views->attach(viewSink);
     send->attach(sendSink);
     gst_object_unref(viewSink);
@@ -64,19 +64,19 @@ bool LiveMicrophone::start(
     stop();
     if (!source) {
         LiveEngineLog::warning(QStringLiteral("microphone: no device, the sent sound has no microphone"));
-        source = LiveGst::makeBin(QStringLiteral("audiotestsrc is-live=true wave=silence"));
+        source = EngineGst::makeBin(QStringLiteral("audiotestsrc is-live=true wave=silence"));
         if (!source)
             return false;
     }
-    const QString caps = LiveGst::audioCaps();
-    GstElement* rest = LiveGst::makeBin(QStringLiteral(
+    const QString caps = EngineGst::audioCaps();
+    GstElement* rest = EngineGst::makeBin(QStringLiteral(
         "audioconvert ! audioresample ! %1 ! volume name=mute ! "
         "level name=level interval=200000000 post-messages=true ! volume name=replace ! "
         "queue leaky=downstream max-size-time=200000000 ! out. "
         "interaudiosrc channel=%2 period-time=20000000 latency-time=40000000 ! "
         "audioconvert ! audioresample ! %1 ! queue leaky=downstream max-size-time=200000000 ! out. "
         "audiomixer name=out ! %1 ! appsink name=send sync=false max-buffers=8 drop=true")
-                                            .arg(caps, sendChannel));
+                                              .arg(caps, sendChannel));
     if (!rest) {
         gst_object_unref(gst_object_ref_sink(source));
         return false;
@@ -87,7 +87,7 @@ bool LiveMicrophone::start(
         gst_object_unref(pipeline);
         return false;
     }
-    GstElement* sendSink = LiveGst::child(rest, "send");
+    GstElement* sendSink = EngineGst::child(rest, "send");
     send->attach(sendSink);
     gst_object_unref(sendSink);
     if (!run(pipeline))
@@ -112,8 +112,8 @@ void LiveMicrophone::applyVolumes()
 {
     if (!pipeline())
         return;
-    GstElement* mute = LiveGst::child(pipeline(), "mute");
-    GstElement* replace = LiveGst::child(pipeline(), "replace");
+    GstElement* mute = EngineGst::child(pipeline(), "mute");
+    GstElement* replace = EngineGst::child(pipeline(), "replace");
     if (mute) {
         g_object_set(mute, "mute", gboolean(m_muted), nullptr);
         gst_object_unref(mute);
@@ -126,7 +126,7 @@ void LiveMicrophone::applyVolumes()
 
 bool LiveMicrophone::takeElementMessage(GstMessage* message)
 {
-    const int volume = LiveGst::levelOf(message);
+    const int volume = EngineGst::levelOf(message);
     if (volume < 0)
         return false;
     postToGui([this, volume] { emit signal_level(volume); });

@@ -1,7 +1,7 @@
 #include "live/engine/livedevicewatcher.h"
 
+#include "live/engine/enginegst.h"
 #include "live/engine/liveenginelog.h"
-#include "live/engine/livegst.h"
 #include "live/engine/livehandoff.h"
 #include "utility/startupconfig.h"
 
@@ -232,11 +232,11 @@ GstElement* LiveDeviceWatcher::createElement(int kind, const QString& id, QStrin
         return gst_device_create_element(chosen->gstDevice, nullptr);
     switch (kind) {
     case ZoLiveDeviceCamera:
-        return LiveGst::makeBin(QStringLiteral("videotestsrc is-live=true pattern=smpte"));
+        return EngineGst::makeBin(QStringLiteral("videotestsrc is-live=true pattern=smpte"));
     case ZoLiveDeviceRecording:
-        return LiveGst::makeBin(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.5"));
+        return EngineGst::makeBin(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.5"));
     default:
-        return LiveGst::makeBin(QStringLiteral("fakesink sync=true"));
+        return EngineGst::makeBin(QStringLiteral("fakesink sync=true"));
     }
 }
 

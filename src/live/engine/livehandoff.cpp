@@ -1,6 +1,6 @@
 #include "live/engine/livehandoff.h"
 
-#include "live/engine/livegst.h"
+#include "live/engine/enginegst.h"
 
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -116,7 +116,7 @@ void LiveFrameRelay::deliverLatest()
     }
     if (!sample)
         return;
-    const ZoLiveVideoFramePtr frame = LiveGst::frameFromSample(sample);
+    const ZoLiveVideoFramePtr frame = EngineGst::frameFromSample(sample);
     gst_sample_unref(sample);
     if (frame)
         m_deliver(frame);
@@ -136,7 +136,7 @@ LiveSendTap::~LiveSendTap() = default;
 
 GstElement* LiveSendTap::createSource(const QString& caps, const char* namePrefix)
 {
-    GstElement* source = LiveGst::makeElement("appsrc", nullptr);
+    GstElement* source = EngineGst::makeElement("appsrc", nullptr);
     if (!source)
         return nullptr;
     GstElement* bin = gst_bin_new(nullptr);

@@ -1,7 +1,7 @@
 #include "live/engine/livepipeline.h"
 
+#include "live/engine/enginegst.h"
 #include "live/engine/liveenginelog.h"
-#include "live/engine/livegst.h"
 #include "live/engine/livehandoff.h"
 
 LivePipeline::LivePipeline(const QString& name, QObject* parent)
@@ -95,7 +95,7 @@ GstBusSyncReply LivePipeline::busSyncHandler(GstBus*, GstMessage* message, gpoin
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_WARNING:
     case GST_MESSAGE_EOS: {
-        std::shared_ptr<GstMessage> held = LiveGst::share(gst_message_ref(message));
+        std::shared_ptr<GstMessage> held = EngineGst::share(gst_message_ref(message));
         std::shared_ptr<LiveGate> gate = handler->gate;
         LivePipeline* self = handler->self;
         // A message of a pipeline that has been stopped since is stale: the closed gate drops it.

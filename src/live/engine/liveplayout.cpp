@@ -1,7 +1,7 @@
 #include "live/engine/liveplayout.h"
 
+#include "live/engine/enginegst.h"
 #include "live/engine/liveenginelog.h"
-#include "live/engine/livegst.h"
 
 #include <QUrl>
 
@@ -18,7 +18,7 @@ bool LivePlayout::start(GstElement* sink, const QVector<Input>& inputs)
     m_inputs = inputs;
     if (!sink)
         return false;
-    const QString caps = LiveGst::audioCaps();
+    const QString caps = EngineGst::audioCaps();
     QString description = QStringLiteral("audiomixer name=mix ! audioconvert ! audioresample ! queue ");
     for (int i = 0; i < inputs.size(); ++i) {
         const Input& input = inputs.at(i);
@@ -32,7 +32,7 @@ bool LivePlayout::start(GstElement* sink, const QVector<Input>& inputs)
                                .arg(input.levelUid);
         description += QStringLiteral("mix. ");
     }
-    GstElement* rest = LiveGst::makeBin(description);
+    GstElement* rest = EngineGst::makeBin(description);
     if (!rest) {
         gst_object_unref(gst_object_ref_sink(sink));
         return false;
@@ -53,7 +53,7 @@ void LivePlayout::setVolume(const QString& channel, double volume)
             continue;
         m_inputs[i].volume = volume;
         GstElement* element
-            = LiveGst::child(pipeline(), QStringLiteral("volume%1").arg(i).toUtf8().constData());
+            = EngineGst::child(pipeline(), QStringLiteral("volume%1").arg(i).toUtf8().constData());
         if (element) {
             g_object_set(element, "volume", volume, nullptr);
             gst_object_unref(element);
@@ -63,7 +63,7 @@ void LivePlayout::setVolume(const QString& channel, double volume)
 
 bool LivePlayout::takeElementMessage(GstMessage* message)
 {
-    const int volume = LiveGst::levelOf(message);
+    const int volume = EngineGst::levelOf(message);
     if (volume < 0)
         return false;
     const QString name = QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message)));
@@ -90,12 +90,12 @@ bool LiveFilePlayer::start(const QString& filePath, const QStringList& channels,
     m_cyclesLeft = cycles;
     QString description
         = QStringLiteral("audioconvert ! audioresample ! %1 ! volume name=volume volume=%2 ! tee name=t ")
-              .arg(LiveGst::audioCaps())
+              .arg(EngineGst::audioCaps())
               .arg(volume);
     for (const QString& channel : channels)
         description += QStringLiteral("t. ! queue ! interaudiosink channel=%1 ").arg(channel);
-    GstElement* decode = LiveGst::makeElement("uridecodebin", "decode");
-    GstElement* rest = decode ? LiveGst::makeBin(description) : nullptr;
+    GstElement* decode = EngineGst::makeElement("uridecodebin", "decode");
+    GstElement* rest = decode ? EngineGst::makeBin(description) : nullptr;
     if (!rest) {
         if (decode)
             gst_object_unref(gst_object_ref_sink(decode));
@@ -156,7 +156,7 @@ bool LiveFilePlayer::resume()
 
 void LiveFilePlayer::setVolume(double volume)
 {
-    GstElement* element = LiveGst::child(pipeline(), "volume");
+    GstElement* element = EngineGst::child(pipeline(), "volume");
     if (element) {
         g_object_set(element, "volume", volume, nullptr);
         gst_object_unref(element);

@@ -7,7 +7,7 @@
 #include <memory>
 
 // Small GStreamer helpers of the engine.
-namespace LiveGst {
+namespace EngineGst {
 // Initialises GStreamer once per process; false with the reason when it cannot.
 bool init(QString* error);
 
@@ -39,4 +39,4 @@ template <typename T> std::shared_ptr<T> share(T* object)
             gst_mini_object_unref(GST_MINI_OBJECT_CAST(held));
     });
 }
-} // namespace LiveGst
+} // namespace EngineGst

@@ -1,4 +1,4 @@
-#include "live/engine/livegst.h"
+#include "live/engine/enginegst.h"
 
 #include "live/engine/liveenginelog.h"
 
@@ -23,7 +23,7 @@ void releaseMappedFrame(void* info)
 }
 } // namespace
 
-bool LiveGst::init(QString* error)
+bool EngineGst::init(QString* error)
 {
     static std::once_flag once;
     static bool ok = false;
@@ -43,7 +43,7 @@ bool LiveGst::init(QString* error)
     return ok;
 }
 
-GstElement* LiveGst::makeElement(const char* factory, const char* name)
+GstElement* EngineGst::makeElement(const char* factory, const char* name)
 {
     GstElement* element = gst_element_factory_make(factory, name);
     if (!element)
@@ -51,7 +51,7 @@ GstElement* LiveGst::makeElement(const char* factory, const char* name)
     return element;
 }
 
-GstElement* LiveGst::makeBin(const QString& description)
+GstElement* EngineGst::makeBin(const QString& description)
 {
     GError* gerror = nullptr;
     GstElement* bin = gst_parse_bin_from_description_full(
@@ -67,12 +67,12 @@ GstElement* LiveGst::makeBin(const QString& description)
     return bin;
 }
 
-GstElement* LiveGst::child(GstElement* bin, const char* name)
+GstElement* EngineGst::child(GstElement* bin, const char* name)
 {
     return bin ? gst_bin_get_by_name(GST_BIN(bin), name) : nullptr;
 }
 
-ZoLiveVideoFramePtr LiveGst::frameFromSample(GstSample* sample)
+ZoLiveVideoFramePtr EngineGst::frameFromSample(GstSample* sample)
 {
     GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
@@ -94,12 +94,12 @@ ZoLiveVideoFramePtr LiveGst::frameFromSample(GstSample* sample)
     return frame;
 }
 
-QString LiveGst::audioCaps()
+QString EngineGst::audioCaps()
 {
     return QStringLiteral("audio/x-raw,format=S16LE,rate=48000,channels=2,layout=interleaved");
 }
 
-int LiveGst::levelFromDecibels(double peakDb)
+int EngineGst::levelFromDecibels(double peakDb)
 {
     if (!std::isfinite(peakDb))
         return 0;
@@ -107,7 +107,7 @@ int LiveGst::levelFromDecibels(double peakDb)
     return int(std::lround(std::min(1.0, std::max(0.0, amplitude)) * 255.0));
 }
 
-int LiveGst::levelOf(GstMessage* message)
+int EngineGst::levelOf(GstMessage* message)
 {
     const GstStructure* structure = gst_message_get_structure(message);
     if (!structure || !gst_structure_has_name(structure, "level"))
