@@ -448,7 +448,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sent.isEmpty(), 10000);
         const QString msgId = sent.first().at(0).toString();
         AgoraMsgRecord record;
-        QVERIFY(!m_agora->getSentMsg(msgId, record)); // the layer removed it on success
+        // The spy hears the report on the signalling thread; the layer, on the GUI thread, a moment
+        // later: it removes the record then.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_agora->getSentMsg(msgId, record), 5000);
 
         const QString failingId = m_agora->sendChannelMsg(QStringLiteral("will be reported failed"));
         QSignalSpy failed(m_layer, &SendAndReceiveMsg::signal_onMessageSendError);
