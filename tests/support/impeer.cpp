@@ -6,7 +6,10 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-ImPeer::ImPeer() = default;
+ImPeer::ImPeer(const QString& helper)
+    : m_helper(helper)
+{
+}
 
 ImPeer::~ImPeer()
 {
@@ -16,7 +19,7 @@ ImPeer::~ImPeer()
 bool ImPeer::start()
 {
     m_process = std::make_unique<QProcess>();
-    m_process->setProgram(TestSupport::helperPath(QStringLiteral("imclient")));
+    m_process->setProgram(TestSupport::helperPath(m_helper));
     m_process->start();
     if (!m_process->waitForStarted(10000))
         return false;
