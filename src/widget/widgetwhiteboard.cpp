@@ -77,6 +77,11 @@ QString WidgetWhiteBoard::pageLabelText() const
     return ui->btnPageNum->text();
 }
 
+bool WidgetWhiteBoard::isPageRendered(int page) const
+{
+    return m_renderCache->contains(page, m_zoomRate);
+}
+
 bool WidgetWhiteBoard::fitZoom(float& fit) const
 {
     return PageViewGeometry::fitZoom(m_doc.pageSize(targetPage()), size(), fit);

@@ -87,6 +87,8 @@ public:
     TextInputBox* inputBox() const { return m_inputBox; }
     QColor penColor() const { return m_penColor; }
     QString pageLabelText() const;
+    // True when the page's image at the present zoom is rendered already (a turn to it is instant).
+    bool isPageRendered(int page) const;
     // The zoom at which the current page fits the board; false when it cannot be computed.
     bool fitZoom(float& fit) const;
 
