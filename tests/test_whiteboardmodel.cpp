@@ -1,5 +1,6 @@
 #include "biz/whiteboard/drawpagestore.h"
 #include "biz/whiteboard/drawunit.h"
+#include "biz/whiteboard/pagecanvas.h"
 #include "biz/whiteboard/wbmessagecodec.h"
 #include "widget/textlinebreaker.h"
 
@@ -269,6 +270,38 @@ private slots:
         QCOMPARE(store.pages(), QList<int> {2});
         store.clearPage(2);
         QVERIFY(store.pages().isEmpty());
+    }
+
+    void canvasGrowsByNewDrawingsAsIfPaintedAnew()
+    {
+        QImage page(120, 160, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        DrawPageStore store;
+        store.add(0, stroke("a", {{1000, 1000}, {9000, 9000}}));
+        PageCanvas kept;
+        const auto fresh = [&] {
+            PageCanvas canvas;
+            return canvas.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), 0, store);
+        };
+        QCOMPARE(
+            kept.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), 0, store), fresh());
+        store.add(0, stroke("b", {{9000, 1000}, {1000, 9000}}));
+        store.add(1, stroke("b", {{5000, 0}, {5000, 10000}})); // another page: not on this picture
+        auto* text = new TextUnit(Qt::blue, "c", QString());
+        text->setText("Hi");
+        text->setFontSize(800);
+        text->setRect(QRect(QPoint(2000, 4000), QPoint(8000, 6000)));
+        store.add(0, text);
+        QCOMPARE(
+            kept.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), 0, store), fresh());
+        QVERIFY(store.undoOwn(0, "b"));
+        QCOMPARE(
+            kept.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), 0, store), fresh());
+        // Scrolled: the page and its drawings move together.
+        const QImage moved
+            = kept.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(10, 5), 0, store);
+        QCOMPARE(moved.pixelColor(5, 150), QColor(Qt::darkGray));
+        QCOMPARE(moved.pixelColor(12, 7), QColor(Qt::white));
     }
 
     void codecRejectsPagesBelowOneBeforeComputingTheIndex_data()

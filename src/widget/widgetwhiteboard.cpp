@@ -331,17 +331,17 @@ void WidgetWhiteBoard::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event)
     QPainter painter(this);
-    painter.fillRect(rect(), kBoardColor);
-    if (!m_doc.isOpen() || m_pageImage.isNull())
+    if (!m_doc.isOpen() || m_pageImage.isNull()) {
+        painter.fillRect(rect(), kBoardColor);
         return;
-    painter.drawImage(m_offX, m_offY, m_pageImage);
-    const int w = m_pageImage.width();
-    const int h = m_pageImage.height();
-    const QVector<DrawLayer*> units = m_units.units(m_currentPage);
-    for (const DrawLayer* unit : units)
-        unit->paint(painter, m_offX, m_offY, w, h);
+    }
+    // The board colour, the page and its drawings come as one picture that only grows by the
+    // drawings added since the last paint; the stroke being drawn goes on top.
+    painter.drawImage(0, 0,
+        m_canvas.render(size(), devicePixelRatioF(), logicalDpiY(), kBoardColor, m_pageImage,
+            QPoint(m_offX, m_offY), m_currentPage, m_units));
     if (m_stroke)
-        m_stroke->paint(painter, m_offX, m_offY, w, h);
+        m_stroke->paint(painter, m_offX, m_offY, m_pageImage.width(), m_pageImage.height());
 }
 
 // --- the unit store --------------------------------------------------------------------------
@@ -502,8 +502,11 @@ void WidgetWhiteBoard::mouseMoveEvent(QMouseEvent* event)
         if (std::abs(point.x() - m_lastPoint.x()) > kPenStepPixels
             || std::abs(point.y() - m_lastPoint.y()) > kPenStepPixels) {
             m_stroke->appendPoint(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
+            const int margin = kPenWidth + 2;
+            update(QRect(m_lastPoint + QPoint(m_offX, m_offY), point + QPoint(m_offX, m_offY))
+                       .normalized()
+                       .adjusted(-margin, -margin, margin, margin));
             m_lastPoint = point;
-            update();
         }
         return;
     }
@@ -617,7 +620,8 @@ void WidgetWhiteBoard::slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnit
     if (!unit)
         return;
     addDrawUnit(page, unit);
-    update();
+    if (page == m_currentPage && !m_pageImage.isNull())
+        update(unit->paintedRect(m_offX, m_offY, m_pageImage.width(), m_pageImage.height()));
     qInfo().noquote()
         << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.atPage).arg(info.uid, data.classid);
 }

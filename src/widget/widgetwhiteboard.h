@@ -2,6 +2,7 @@
 
 #include "biz/whiteboard/drawpagestore.h"
 #include "biz/whiteboard/materialdoc.h"
+#include "biz/whiteboard/pagecanvas.h"
 #include "biz/whiteboard/pageviewgeometry.h"
 #include "mgr/message/whiteboardmsg.h"
 
@@ -183,6 +184,7 @@ private:
     bool m_textMode = false;
     bool m_textBoxOpen = false;
     DrawPageStore m_units;
+    PageCanvas m_canvas;
     DrawCurveUnit* m_stroke = nullptr;
     QPoint m_lastPoint;
     QPoint m_dragAnchor;

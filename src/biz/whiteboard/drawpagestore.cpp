@@ -31,6 +31,7 @@ void DrawPageStore::clearPage(int page)
 {
     const QVector<DrawLayer*> units = m_pages.take(page);
     qDeleteAll(units);
+    ++m_removals;
 }
 
 void DrawPageStore::clear()
@@ -38,6 +39,7 @@ void DrawPageStore::clear()
     for (const QVector<DrawLayer*>& units : qAsConst(m_pages))
         qDeleteAll(units);
     m_pages.clear();
+    ++m_removals;
 }
 
 void DrawPageStore::removeUserUnits(const QString& uid, int page)
@@ -45,6 +47,7 @@ void DrawPageStore::removeUserUnits(const QString& uid, int page)
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return;
+    ++m_removals;
     QVector<DrawLayer*>& units = it.value();
     for (int i = units.size() - 1; i >= 0; --i) {
         if (units.at(i)->uid() == uid)
@@ -59,6 +62,7 @@ void DrawPageStore::removeAt(int page, const QVector<int>& indices)
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return;
+    ++m_removals;
     QVector<int> sorted = indices;
     std::sort(sorted.begin(), sorted.end(), std::greater<int>());
     QVector<DrawLayer*>& units = it.value();

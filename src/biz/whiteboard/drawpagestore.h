@@ -22,6 +22,9 @@ public:
     QVector<DrawLayer*> units(int page) const;
     int unitCount(int page) const;
     QList<int> pages() const { return m_pages.keys(); }
+    // Counts every operation that took drawings away (units are otherwise only appended), so a
+    // picture of a page can tell whether it only needs the units added since.
+    quint64 removals() const { return m_removals; }
 
     // Deletes every unit of the page.
     void clearPage(int page);
@@ -40,4 +43,5 @@ private:
     void removeAt(int page, const QVector<int>& indices);
 
     QMap<int, QVector<DrawLayer*>> m_pages;
+    quint64 m_removals = 0;
 };

@@ -109,6 +109,17 @@ bool DrawCurveUnit::isValid() const
     return m_points.size() > 1;
 }
 
+QRect DrawCurveUnit::paintedRect(int offX, int offY, int imageW, int imageH) const
+{
+    QRect area;
+    for (const QPoint& point : m_points) {
+        const QPoint pixel = resolvePoint(point, offX, offY, imageW, imageH);
+        area |= QRect(pixel, QSize(1, 1));
+    }
+    const int margin = m_penWidth / 2 + 2; // half the pen, and the antialiased edge
+    return area.adjusted(-margin, -margin, margin, margin);
+}
+
 TextUnit::TextUnit(const QColor& color, const QString& uid, const QString& fontFamily)
     : DrawLayer(color, uid)
     , m_fontFamily(fontFamily)

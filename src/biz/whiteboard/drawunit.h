@@ -84,6 +84,9 @@ public:
     int type() const override { return kType; }
     // One point alone is no stroke.
     bool isValid() const override;
+    // The board area the stroke paints (with the pen's width around it) when painted with these
+    // arguments.
+    QRect paintedRect(int offX, int offY, int imageW, int imageH) const;
 };
 
 // A text box: lines of text whose font is fitted to the box's height when painted.
