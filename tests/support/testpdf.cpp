@@ -40,7 +40,8 @@ bool write(const QString& path, int pages, const QSizeF& pageSize, bool rich)
         body.setPixelSize(14);
         painter.setFont(body);
         painter.setPen(Qt::black);
-        for (int line = 0; line < 6; ++line) {
+        const int bodyLines = rich ? 3 : 6;
+        for (int line = 0; line < bodyLines; ++line) {
             painter.drawText(QPointF(40, pageSize.height() * 0.45 + line * 22),
                 QStringLiteral("Lesson %1, line %2: the quick brown fox jumps over the lazy dog.")
                     .arg(i + 1)
@@ -49,8 +50,10 @@ bool write(const QString& path, int pages, const QSizeF& pageSize, bool rich)
         if (rich) {
             body.setPixelSize(9);
             painter.setFont(body);
-            for (int line = 0; line < 40; ++line) {
-                painter.drawText(QPointF(40, pageSize.height() * 0.62 + line * 7.5),
+            const double top = pageSize.height() * 0.62;
+            const int lines = qMin(40, int((pageSize.height() - 30 - top) / 7.5));
+            for (int line = 0; line < lines; ++line) {
+                painter.drawText(QPointF(40, top + line * 7.5),
                     QStringLiteral(
                         "%1. Reading practice: Whereas recognition of the inherent dignity and of the "
                         "equal and inalienable rights of all members")
