@@ -75,6 +75,13 @@ public:
     // Tells the lesson to turn to `page` (1-based).
     void sendTurnToPage(int page);
 
+    // The drawing tools: the tool strips connect their buttons here. Not slots of the form: the
+    // buttons live on the strips, so the form's connection by name must not look for them.
+    void on_btnPen_clicked();
+    void on_btnText_clicked();
+    void on_btnUndo_clicked();
+    virtual void on_btnErase_clicked();
+
     int currentPage() const { return m_currentPage; }
     // The page being rendered to be shown next (-1 when none).
     int pendingPage() const { return m_pendingPage; }
@@ -108,10 +115,6 @@ public slots:
     void on_btnZoomIn_clicked();
     void on_btnZoomOut_clicked();
     void on_btnZoomReset_clicked();
-    void on_btnPen_clicked();
-    void on_btnText_clicked();
-    void on_btnUndo_clicked();
-    virtual void on_btnErase_clicked();
     void setColor(QColor color);
     void showPageNum(int pageNum, int totalNum);
 
