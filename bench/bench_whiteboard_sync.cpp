@@ -5,12 +5,11 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
 #include "platform/tcpnodelay.h"
 #include "support/boarddriver.h"
 #include "support/impeer.h"
-#include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
+#include "support/signedinstudent.h"
 #include "support/testpdf.h"
 #include "utility/userlist.h"
 #include "widget/widgetwhiteboard.h"
@@ -103,11 +102,7 @@ private:
 
 bool enterLesson()
 {
-    StudentLoginDataEntity login;
-    login.id = kSelf;
-    Singleton<StudentCurrentUser>::instance()->setLoginData(login);
     UserList* members = UserList::instance();
-    members->setClassId(kClassId);
     for (const QJsonValue& value : membersJson()) {
         UserInfo info;
         info.uid = value.toObject().value("uid").toString();
@@ -158,13 +153,12 @@ qint64 waitPainted(ImPeer& peer, int count, int& seen)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    MosquittoBroker broker;
+    SignedInStudent self;
     QString error;
-    if (!broker.start(&error)) {
+    if (!self.start(kSelf, kClassId, &error)) {
         std::fprintf(stderr, "broker: %s\n", qPrintable(error));
         return 1;
     }
-    broker.exportToEnvironment();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("lesson.pdf"));
     if (!TestPdf::write(pdf, 3, QSizeF(595, 842), true) || !enterLesson())
@@ -192,7 +186,7 @@ int main(int argc, char** argv)
         return 1;
 
     RoundTrip roundTrip;
-    if (!roundTrip.start(broker.uri()))
+    if (!roundTrip.start(self.broker().uri()))
         return 1;
     const QString payload(900, QLatin1Char('x')); // about one stroke's message
 

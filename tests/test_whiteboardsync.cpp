@@ -3,10 +3,9 @@
 #include "biz/whiteboard/drawunit.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
 #include "support/boarddriver.h"
 #include "support/impeer.h"
-#include "support/mosquittobroker.h"
+#include "support/signedinstudent.h"
 #include "support/testpdf.h"
 #include "utility/userlist.h"
 #include "widget/textinputbox.h"
@@ -76,7 +75,7 @@ class TestWhiteboardSync : public QObject
 {
     Q_OBJECT
 private:
-    MosquittoBroker m_broker;
+    SignedInStudent m_self;
     QTemporaryDir m_dir;
     QString m_pdf;
     std::unique_ptr<WidgetWhiteBoard> m_board;
@@ -172,16 +171,11 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QString error;
-        QVERIFY2(m_broker.start(&error), qPrintable(error));
-        m_broker.exportToEnvironment();
+        QVERIFY2(m_self.start(kSelf, kClassId, &error), qPrintable(error));
         m_pdf = m_dir.filePath(QStringLiteral("lesson.pdf"));
         QVERIFY(TestPdf::write(m_pdf, 6));
 
-        StudentLoginDataEntity login;
-        login.id = kSelf;
-        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
         UserList* members = UserList::instance();
-        members->setClassId(kClassId);
         for (const QJsonValue& value : membersJson()) {
             UserInfo info;
             info.uid = value.toObject().value("uid").toString();

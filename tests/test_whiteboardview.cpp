@@ -2,9 +2,9 @@
 #include "biz/whiteboard/pageviewgeometry.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
 #include "support/boarddriver.h"
 #include "support/messagecapture.h"
+#include "support/signedinstudent.h"
 #include "support/testpdf.h"
 #include "utility/userlist.h"
 #include "widget/textinputbox.h"
@@ -106,11 +106,8 @@ private slots:
         QVERIFY(TestPdf::write(m_landscape, 2, QSizeF(842, 595)));
         QVERIFY(TestPdf::writeWithPageSizes(m_withHugePage, {QSizeF(595, 842), QSizeF(1e7, 1e7)}));
 
-        StudentLoginDataEntity login;
-        login.id = kSelf;
-        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
+        SignedInStudent::signIn(kSelf, kClassId);
         UserList* members = UserList::instance();
-        members->setClassId(kClassId);
         UserInfo teacher;
         teacher.uid = kTeacher;
         teacher.userType = 2;

@@ -10,7 +10,7 @@
 
 // Another classroom client in a child process (the imclient helper, or another helper of the same
 // line protocol): commands go to it as JSON lines, its signals come back as events {name, args}. It
-// inherits this process's environment, so it talks to the same broker.
+// inherits this process's environment unless given one, so it talks to the same broker.
 class ImPeer
 {
 public:
@@ -29,8 +29,10 @@ public:
     static QJsonObject command(
         const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields = {});
 
-    // Starts the helper and waits until it is ready.
+    // Starts the helper and waits until it is ready. With an environment, the helper gets exactly
+    // that one instead of this process's.
     bool start();
+    bool start(const QProcessEnvironment& environment);
     void send(const QJsonObject& command);
 
     // Steps every test repeats; each waits (bounded) for its outcome and says whether it came.
