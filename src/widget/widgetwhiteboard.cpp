@@ -620,8 +620,10 @@ void WidgetWhiteBoard::slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnit
     if (!unit)
         return;
     addDrawUnit(page, unit);
+    // Painted at once, and only where the stroke lands: another member's stroke shows without
+    // waiting behind the event queue, and costs no more than the stroke itself (PageCanvas).
     if (page == m_currentPage && !m_pageImage.isNull())
-        update(unit->paintedRect(m_offX, m_offY, m_pageImage.width(), m_pageImage.height()));
+        repaint(unit->paintedRect(m_offX, m_offY, m_pageImage.width(), m_pageImage.height()));
     qInfo().noquote()
         << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.atPage).arg(info.uid, data.classid);
 }
