@@ -94,7 +94,7 @@ public:
 
 private:
     RawMqtt m_client;
-    const QString m_topic = QStringLiteral("bench/roundtrip");
+    const QString m_topic = QStringLiteral("tp/mirelo/signal/bench-roundtrip");
     std::mutex m_mutex;
     std::condition_variable m_wake;
     qint64 m_arrived = 0;
@@ -155,6 +155,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     SignedInStudent self;
     QString error;
+    self.broker().addUser(kSelf, QStringLiteral("key"));
+    self.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));
+    ImPeer::admit(self.broker(), kPeer);
     if (!self.start(kSelf, kClassId, &error)) {
         std::fprintf(stderr, "broker: %s\n", qPrintable(error));
         return 1;

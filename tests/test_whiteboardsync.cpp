@@ -171,6 +171,10 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QString error;
+        m_self.broker().addUser(kSelf, QStringLiteral("key"));
+        m_self.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));
+        for (const QString& uid : {kTeacher, kStudent})
+            ImPeer::admit(m_self.broker(), uid);
         QVERIFY2(m_self.start(kSelf, kClassId, &error), qPrintable(error));
         m_pdf = m_dir.filePath(QStringLiteral("lesson.pdf"));
         QVERIFY(TestPdf::write(m_pdf, 6));
