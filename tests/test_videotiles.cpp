@@ -1,11 +1,26 @@
+#include "live/rtcengine.h"
+#include "live/zoliveutils.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "mgr/zostrovamgr.h"
+#include "support/livetestsupport.h"
+#include "support/loopbackchannel.h"
 #include "support/messagecapture.h"
+#include "support/testsupport.h"
 #include "utility/userlist.h"
 #include "widget/remotedeviceswitch.h"
 #include "widget/videotoolbuttons.h"
+#include "widget/widgetbigvideo.h"
+#include "widget/widgetvideo.h"
+#include "widget/widgetvideoitemlist.h"
+#include "widget/widgetvideoitems.h"
+#include "widget/widgetvideoitemt.h"
+#include "widget/widgetvideotoolstudentrole.h"
+#include "widget/widgetvideotoolteacherrole.h"
 #include "widget/widgetvolumechange.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 #include <functional>
@@ -14,6 +29,9 @@
 namespace {
 const QString kOwnUid = QStringLiteral("2002");
 const QString kTeacherUid = QStringLiteral("1001");
+// The member whose picture and sound the loopback channel sends back: the own camera and tone.
+constexpr unsigned kEchoUid = 77;
+constexpr int kWait = 10000;
 
 UserInfo member(const QString& uid, int userType, const QString& nickname = QString())
 {
@@ -61,6 +79,24 @@ ImMsgInfo from(const QString& uid)
     return info;
 }
 
+void enter(QWidget* widget)
+{
+    QEvent event(QEvent::Enter);
+    QApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget* widget)
+{
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
+}
+
+bool shown(const QWidget* parent, const char* name)
+{
+    const auto* child = parent->findChild<QWidget*>(QLatin1String(name));
+    return child && !child->isHidden();
+}
+
 // Waits that the test ends itself, in the order they were started.
 struct ManualWaits
 {
@@ -83,17 +119,41 @@ struct ManualWaits
 };
 } // namespace
 
-// The rules of the video tiles that need no window: which tool buttons show, the speaking level,
-// and the teacher's remote device switch.
+// The video tiles of the student build: their rules without a window (tool buttons, speaking
+// level, the teacher's remote device switch), then the tiles, the tile list and the big video on the
+// live engine with its virtual devices and a loopback channel.
 class TestVideoTiles : public QObject
 {
     Q_OBJECT
+private:
+    RtcEngine* m_engine = nullptr;
+    std::shared_ptr<LoopbackChannel::Shared> m_channel = std::make_shared<LoopbackChannel::Shared>();
+
 private slots:
     void initTestCase()
     {
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
+        QVERIFY(TestSupport::resetUserFolders());
+        qRegisterMetaType<SwitchDevice>();
         signIn(kOwnUid);
         fillLesson();
+        m_channel->echoUid = kEchoUid;
+        RtcEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
+        ZoLiveInitParams params;
+        params.userId = kOwnUid;
+        ZoStrovaMgr::instance()->init(params);
+        m_engine = ZoStrovaMgr::instance()->engine();
+        QVERIFY(m_engine && m_engine->isInitialized());
     }
+
+    void cleanup()
+    {
+        m_engine->leaveChannel();
+        m_engine->muteLocalAudio(false);
+        m_engine->muteLocalVideo(false);
+    }
+
+    void cleanupTestCase() { m_engine->release(); }
 
     void toolButtonsFollowRoleBigVisibleAndChannel_data()
     {
@@ -295,6 +355,199 @@ private slots:
         delete remote;
         QTest::qWait(50);
         QCOMPARE(switches, 0);
+    }
+
+    void theOwnTileShowsTheCameraAnotherTheChannelAndABadUidNothing()
+    {
+        WidgetVideoItemS own;
+        own.setUserInfo(member(kOwnUid, 1));
+        WidgetVideoItemS echo;
+        echo.setUserInfo(member(QString::number(kEchoUid), 1));
+        WidgetVideoItemS bad;
+        bad.setUserInfo(member(QStringLiteral("abc"), 1));
+        MessageCapture logs;
+        for (WidgetVideoItem* tile :
+            {static_cast<WidgetVideoItem*>(&own), static_cast<WidgetVideoItem*>(&echo)}) {
+            tile->resize(268, 180);
+            tile->switchSmallVideo();
+        }
+        bad.muteVideo(false);
+        QVERIFY(!bad.showVideo());
+        QVERIFY(
+            logs.contains(QStringLiteral("the member's uid is not a user number of the live engine: abc")));
+        // The own camera reaches the own tile alone: the other member's picture comes only from the
+        // channel.
+        QTRY_VERIFY_WITH_TIMEOUT(own.videoRender()->frameCount() >= 3, kWait);
+        QCOMPARE(echo.videoRender()->frameCount(), 0);
+        QVERIFY(m_engine->joinChannel());
+        QTRY_VERIFY_WITH_TIMEOUT(echo.videoRender()->frameCount() >= 3, kWait);
+        QCOMPARE(bad.videoRender()->frameCount(), 0);
+        // Hidden, a tile is detached and gets no more pictures.
+        QVERIFY(echo.hideVideo());
+        QVERIFY(echo.videoRender()->isHidden());
+        QVERIFY(!echo.videoRender()->hasFrame());
+    }
+
+    void theOwnCameraButtonMutesTheOwnStreamAndPicture()
+    {
+        WidgetVideoItemS own;
+        own.setUserInfo(member(kOwnUid, 1));
+        own.addVideoButton();
+        QVERIFY(own.findChild<QLabel*>(QStringLiteral("nickName"))->isHidden());
+        QPushButton* camera = own.videoButton();
+        QCOMPARE(camera->objectName(), QStringLiteral("closePushButton"));
+        own.switchSmallVideo();
+        QTRY_VERIFY_WITH_TIMEOUT(own.videoRender()->frameCount() > 0, kWait);
+        // Set from outside, the button changes without reaching the engine.
+        own.setVideoBtnChecked();
+        QVERIFY(camera->isChecked());
+        QVERIFY(!m_engine->isLocalVideoMuted());
+        own.setVideoBtnUnchecked();
+        QTest::mouseClick(camera, Qt::LeftButton);
+        QVERIFY(camera->isChecked());
+        QVERIFY(m_engine->isLocalVideoMuted());
+        QVERIFY(own.videoRender()->isVideoMuted());
+        QVERIFY(!own.videoRender()->hasFrame());
+        QTest::mouseClick(camera, Qt::LeftButton);
+        QVERIFY(!m_engine->isLocalVideoMuted());
+        QVERIFY(!own.videoRender()->isVideoMuted());
+        const int before = own.videoRender()->frameCount();
+        QTRY_VERIFY_WITH_TIMEOUT(own.videoRender()->frameCount() > before, kWait);
+    }
+
+    void aStudentSeesOnlyTheSpeakingLevelOfTheTiles()
+    {
+        WidgetVideoItemS student;
+        student.setUserInfo(member(QStringLiteral("2003"), 1));
+        WidgetVideoItemT teacher;
+        teacher.setUserInfo(member(kTeacherUid, 2));
+        QVERIFY(shown(&student, "widgetPraise"));
+        QVERIFY(!shown(&teacher, "widgetPraise"));
+        QCOMPARE(teacher.findChild<QLabel*>(QStringLiteral("labelAlertMsg"))->text(),
+            QStringLiteral("Loading the camera..."));
+        for (WidgetVideoItem* tile :
+            {static_cast<WidgetVideoItem*>(&student), static_cast<WidgetVideoItem*>(&teacher)}) {
+            // Out of the channel the mouse changes nothing: the level stays hidden.
+            enter(tile);
+            QVERIFY(!shown(tile, "widget_bg"));
+            leave(tile);
+            tile->setIsInChannel(true);
+            enter(tile);
+            QVERIFY(shown(tile, "widget_bg"));
+            QVERIFY(!tile->tool()->audioButton()->isEnabled());
+            QVERIFY(!shown(tile, "btnDraw"));
+            QVERIFY(!shown(tile, "btnPraise"));
+            QVERIFY(!shown(tile, "btnVideo"));
+            leave(tile);
+            QVERIFY(shown(tile, "widget_bg"));
+            tile->setVolume(128);
+            QCOMPARE(tile->findChild<WidgetVolumeChange*>(QStringLiteral("widget_bg"))->level(), 128);
+            // A closed tile is out of the channel.
+            tile->close();
+            QVERIFY(!tile->getIsInChannel());
+        }
+    }
+
+    void theTileListFollowsTheMemberList()
+    {
+        UserList lesson;
+        lesson.addUserInfo(member(kTeacherUid, 2));
+        lesson.setTeacherIdx(0);
+        lesson.addUserInfo(member(QStringLiteral("2003"), 1, QStringLiteral("Ann")));
+        lesson.addUserInfo(member(kOwnUid, 1, QStringLiteral("Bo")));
+        lesson.setCurUserIdx(2);
+        lesson.addUserInfo(member(QStringLiteral("3001"), 3, QStringLiteral("Observer")));
+        lesson.addUserInfo(member(QStringLiteral("2004"), 1, QStringLiteral("Cy")));
+        QWidget page;
+        WidgetVideoItemList tiles;
+        MessageCapture logs;
+        QVERIFY(!tiles.getCurUserWidget());
+        QVERIFY(
+            logs.contains(QStringLiteral("curUserIdx is incorrect, you may not initialized. curUserIdx:-1")));
+        QVERIFY(!tiles.getTeacherWidget());
+        tiles.init(lesson, &page);
+        QCOMPARE(tiles.count(), lesson.getUserCount());
+        // Every member has its tile at its own position, whatever its role.
+        for (int i = 0; i < lesson.getUserCount(); ++i) {
+            WidgetVideoItem* tile = tiles.getWidgetByIdx(i);
+            QVERIFY(tile);
+            QCOMPARE(tile->parent(), &page);
+            QCOMPARE(tile->getUserInfo().uid, lesson.getUserInfoByIdx(i).uid);
+            QCOMPARE(tiles.getWidgetByUid(tile->getUserInfo().uid), tile);
+            QCOMPARE(qobject_cast<WidgetVideoItemT*>(tile) != nullptr, i == 0);
+        }
+        QCOMPARE(tiles.getTeacherWidget(), tiles.getWidgetByIdx(0));
+        QCOMPARE(tiles.getCurUserWidget(), tiles.getWidgetByIdx(2));
+        // The own tile is named by the text table ("Me"), the others by their nicknames.
+        const auto name = [&tiles](int idx) {
+            return tiles.getWidgetByIdx(idx)->findChild<QLabel*>(QStringLiteral("nickName"))->text();
+        };
+        QCOMPARE(name(2), QStringLiteral("我"));
+        QCOMPARE(name(1), QStringLiteral("Ann"));
+        QCOMPARE(name(3), QStringLiteral("Observer"));
+        QCOMPARE(tiles.getWidgetByIdx(1)->findChild<QLabel*>(QStringLiteral("labelAlertMsg"))->text(),
+            QStringLiteral("尚未进入教室"));
+        logs.clear();
+        QVERIFY(!tiles.getWidgetByIdx(-1));
+        QVERIFY(!tiles.getWidgetByIdx(tiles.count()));
+        QVERIFY(logs.contains(QStringLiteral("idx is incorrect. idx:5")));
+        QVERIFY(!tiles.getWidgetByUid(QStringLiteral(" 2003")));
+        QVERIFY(logs.contains(QStringLiteral("not found WidgetVideoItem, uid: 2003")));
+        // Cleared, the list forgets the tiles; the page still owns them.
+        tiles.clear();
+        QCOMPARE(tiles.count(), 0);
+        QVERIFY(!tiles.getTeacherWidget());
+        QCOMPARE(page.findChildren<WidgetVideoItem*>().size(), lesson.getUserCount());
+    }
+
+    void aTileShowsItsMember()
+    {
+        WidgetVideoItemS tile;
+        UserInfo user = member(QStringLiteral("2003"), 1, QStringLiteral("Ann"));
+        user.likeNum = 12;
+        tile.setUserInfo(user);
+        QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("labelPraiseNum"))->text(), QStringLiteral("x12"));
+        QCOMPARE(tile.findChild<QLabel*>(QStringLiteral("nickName"))->text(), QStringLiteral("Ann"));
+        QCOMPARE(tile.videoRender()->id(), QStringLiteral("Ann-2003"));
+        QCOMPARE(tile.tool()->userInfo().uid, QStringLiteral("2003"));
+        tile.resize(300, 200);
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        QCOMPARE(tile.videoRender()->size(), QSize(300, 200));
+        // Back from big: the picture shows, the status text goes, the tool bar is small again.
+        tile.setIsBigVideo(true);
+        QVERIFY(tile.studentTool()->isBig());
+        tile.hideVideo();
+        tile.slot_switchSmallVideo();
+        QVERIFY(!tile.videoRender()->isHidden());
+        QVERIFY(!tile.videoRender()->isVideoMuted());
+        QVERIFY(tile.findChild<QLabel*>(QStringLiteral("labelAlertMsg"))->text().isEmpty());
+        QVERIFY(!tile.studentTool()->isBig());
+    }
+
+    void theBigVideoMutesOnlyItsMembersSound()
+    {
+        QVERIFY(m_engine->joinChannel());
+        LiveEventRecorder events({QLatin1String(ZoLiveEvent::VolumeChange)});
+        WidgetBigVideo big;
+        big.setUserInfo(member(QString::number(kEchoUid), 1, QStringLiteral("Echo")));
+        QVERIFY(big.setupVideoView());
+        big.setState(1);
+        QCOMPARE(big.size(), QSize(WidgetBigVideo::kWidth, WidgetBigVideo::kHeight));
+        QTRY_VERIFY_WITH_TIMEOUT(big.videoRender()->frameCount() >= 3, kWait);
+        const QString echo = QString::number(kEchoUid);
+        QTRY_VERIFY_WITH_TIMEOUT(!events.volumes(echo).isEmpty() && events.volumes(echo).last() > 0, kWait);
+        QTest::mouseClick(big.findChild<QPushButton*>(QStringLiteral("btnAudio")), Qt::LeftButton);
+        QVERIFY(big.isAudioMuted());
+        QVERIFY(!m_engine->isLocalAudioMuted());
+        events.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(events.volumes(echo).size() >= 3, kWait);
+        const QVector<int> muted = events.volumes(echo).mid(1);
+        QVERIFY2(std::all_of(muted.cbegin(), muted.cend(), [](int volume) { return volume == 0; }),
+            "the member's level must drop to 0");
+        big.setState(0);
+        QVERIFY(big.isHidden());
+        QVERIFY(big.videoRender()->isVideoMuted());
     }
 };
 
