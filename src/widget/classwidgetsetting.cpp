@@ -13,6 +13,11 @@ ClassWidgetSetting::ClassWidgetSetting(QWidget* parent)
     , m_deviceWindow(new DeviceSettingInClassWidget(nullptr))
 {
     ui->setupUi(this);
+    // On a class page the audio button toggles the page's playback volume panel (the page's
+    // on_btnAudio_clicked slot); on any other parent the signal is for whoever connects to it.
+    if (parent && parent->inherits("ClassWidget")) {
+        connect(this, SIGNAL(signal_btnAudioClicked()), parent, SLOT(on_btnAudio_clicked()));
+    }
 }
 
 ClassWidgetSetting::~ClassWidgetSetting()
