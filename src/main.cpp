@@ -7,9 +7,11 @@
 #include "role/buildrole.h"
 #include "startup/exitcode.h"
 #include "startup/screenscalefactors.h"
-#include "startup/testexitscript.h"
 #include "utility/pathutil.h"
 #include "utility/settingsutil.h"
+#ifdef NORVALE_TEST_HOOKS
+#include "startup/testexitscript.h"
+#endif
 
 #include <QApplication>
 #include <QFileInfo>
@@ -79,7 +81,10 @@ int main(int argc, char* argv[])
     // is readable by other users.
     PrivateFiles::restrictNewFiles();
     setDefaultSurfaceFormat();
+#ifdef NORVALE_TEST_HOOKS
+    // Only in the copies of the programs that tests start.
     TestExitScript testExitScript = TestExitScript::fromEnvironment();
+#endif
 
     for (int cycle = 1;; ++cycle) {
         QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -100,18 +105,24 @@ int main(int argc, char* argv[])
         roleApplication->run(argc, argv);
         roleApplication.reset(); // nothing refers to it once run has returned
 
+#ifdef NORVALE_TEST_HOOKS
         testExitScript.startCycle(cycle, argc);
+#endif
         const int exitCode = application->exec();
 
         BaseApplication::endCycle();
         ActionLog::instance()->NormalInfo(
             QStringLiteral("app_close"), QStringLiteral("{code:%1}").arg(exitCode));
         qInfo("<AppRestart> exit applaction exitCode:%d", exitCode);
+#ifdef NORVALE_TEST_HOOKS
         testExitScript.endCycle(cycle, exitCode);
+#endif
 
         const ExitAction action = exitActionFor(exitCode);
         if (action == ExitAction::StartNewCopy) {
+#ifdef NORVALE_TEST_HOOKS
             testExitScript.passRemainingCodesOn();
+#endif
             startNewCopy();
         }
         deleteRemainingWindows();

@@ -170,8 +170,8 @@ private slots:
         QVERIFY(TestSupport::resetUserFolders());
         QTemporaryDir dir;
         const QString program = dir.filePath(QStringLiteral("norvale-student"));
-        QVERIFY(
-            TestSupport::copyProgram(TestSupport::programPath(QStringLiteral("norvale-student")), program));
+        QVERIFY(TestSupport::copyProgram(
+            TestSupport::programWithTestHooksPath(QStringLiteral("norvale-student")), program));
         // What an earlier version left: the settings folder and the data folder open to all.
         const QString settingsFolder = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("mirelo");
         const QString dataFolder = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("norvale-student");
