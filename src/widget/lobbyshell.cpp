@@ -52,7 +52,8 @@ bool LobbyShell::logoutAllowed(bool lessonOpen)
 LobbyShell::LobbyShell(QObject* parent)
     : QObject(parent)
 {
-    connect(Singleton<AgoraIMSdk>::instance(), &AgoraIMSdk::signal_onKicked, this, &LobbyShell::slot_onKicked);
+    connect(
+        Singleton<AgoraIMSdk>::instance(), &AgoraIMSdk::signal_onKicked, this, &LobbyShell::slot_onKicked);
     connect(Singleton<SendAndReceiveMsg>::instance(), &SendAndReceiveMsg::signal_receiveRefreshApp, this,
         &LobbyShell::slot_receiveRefreshApp);
     ZoLiveUtils* live = ZoLiveUtils::instance();
@@ -98,7 +99,8 @@ void LobbyShell::onUserForceOffline(const QString& eventType, const KxAny& data)
 {
     Q_UNUSED(eventType)
     Q_UNUSED(data)
-    raiseFatal(kForceOffline, Translatelanguage::instance()->getText(QStringLiteral("loginedonanotherdevice")));
+    raiseFatal(
+        kForceOffline, Translatelanguage::instance()->getText(QStringLiteral("loginedonanotherdevice")));
 }
 
 void LobbyShell::onEngineInitFail(const QString& eventType, const KxAny& data)

@@ -27,7 +27,8 @@ baseloginwidget::baseloginwidget(LoginController* controller, QWidget* parent)
     connect(m_controller, &LoginController::signal_loginStarted, this, &baseloginwidget::slot_loginStarted);
     connect(m_controller, &LoginController::signal_loginFinished, this, &baseloginwidget::slot_loginFinished);
     connect(m_controller, &LoginController::signal_loginFailed, this, &baseloginwidget::slot_loginFailed);
-    connect(m_controller, &LoginController::signal_loginSucceeded, this, &baseloginwidget::slot_loginSucceeded);
+    connect(
+        m_controller, &LoginController::signal_loginSucceeded, this, &baseloginwidget::slot_loginSucceeded);
 }
 
 baseloginwidget::~baseloginwidget()
@@ -75,10 +76,10 @@ void baseloginwidget::readLoginInfo()
         ui->editPassword->setText(info.password);
     if (!info.avatarUrl.isEmpty()) {
         const QString fallback = QLatin1String(kDefaultAvatar);
-        DownloadUtil::downloadImage(
-            this, info.avatarUrl, ui->labelAvatar, QStringLiteral("QLabel#labelAvatar"), false, fallback, fallback);
-        DownloadUtil::downloadImage(
-            this, info.avatarUrl, ui->labelAvatarLoading, QStringLiteral("QLabel"), false, fallback, fallback);
+        DownloadUtil::downloadImage(this, info.avatarUrl, ui->labelAvatar,
+            QStringLiteral("QLabel#labelAvatar"), false, fallback, fallback);
+        DownloadUtil::downloadImage(this, info.avatarUrl, ui->labelAvatarLoading, QStringLiteral("QLabel"),
+            false, fallback, fallback);
     }
 
     switch (LoginController::autoLoginFor(m_shouldAutoLogin, info, isRestartedProcess())) {
@@ -155,7 +156,8 @@ void baseloginwidget::updateLoginButton()
 {
     const bool hasAccount = !account().isEmpty();
     StyleSheetUtil().changeStyle(ui->btnLogin, QStringLiteral("QPushButton"),
-        hasAccount ? QStringLiteral("background-color:#EB71A4;") : QStringLiteral("background-color:#C6C6C6;"));
+        hasAccount ? QStringLiteral("background-color:#EB71A4;")
+                   : QStringLiteral("background-color:#C6C6C6;"));
     ui->btnLogin->setEnabled(hasAccount);
 }
 

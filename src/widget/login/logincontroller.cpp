@@ -21,8 +21,7 @@
 #include <QJsonParseError>
 #include <QtDebug>
 
-LoginController::AutoLogin LoginController::autoLoginFor(
-    bool allowed, const LoginInfo& saved, bool restarted)
+LoginController::AutoLogin LoginController::autoLoginFor(bool allowed, const LoginInfo& saved, bool restarted)
 {
     if (allowed && saved.shouldAutoLogin != 0)
         return AutoLogin::Chosen;
@@ -97,29 +96,38 @@ QString LoginController::login(const Form& form)
         return QString();
     }
     // The holder reports its start after these connections (on the next pass of the event loop).
-    connect(m_request, &EntityNetworkReplyHolder::signal_onStart, this, &LoginController::slot_onWebLoginStart);
-    connect(m_request, &EntityNetworkReplyHolder::signal_onFinish, this, &LoginController::slot_onWebLoginFinish);
+    connect(
+        m_request, &EntityNetworkReplyHolder::signal_onStart, this, &LoginController::slot_onWebLoginStart);
+    connect(
+        m_request, &EntityNetworkReplyHolder::signal_onFinish, this, &LoginController::slot_onWebLoginFinish);
     connect(m_request, &EntityNetworkReplyHolder::signal_onRawSuccess, this,
         &LoginController::slot_onWebLoginRawReply);
-    connect(m_request, &EntityNetworkReplyHolder::signal_onSuccess, this, &LoginController::slot_onWebLoginSuccess);
-    connect(m_request, &EntityNetworkReplyHolder::signal_onFailure, this, &LoginController::slot_onWebLoginFailure);
-    connect(m_request, &EntityNetworkReplyHolder::signal_onAbort, this, &LoginController::slot_onWebLoginAbort);
+    connect(m_request, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &LoginController::slot_onWebLoginSuccess);
+    connect(m_request, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &LoginController::slot_onWebLoginFailure);
+    connect(
+        m_request, &EntityNetworkReplyHolder::signal_onAbort, this, &LoginController::slot_onWebLoginAbort);
     return QString();
 }
 
 void LoginController::cancel()
 {
-    ActionLog::instance()->ClickInfo(QStringLiteral("login_cancel"), QStringLiteral("{on_btnCancelLogin_clicked}"));
+    ActionLog::instance()->ClickInfo(
+        QStringLiteral("login_cancel"), QStringLiteral("{on_btnCancelLogin_clicked}"));
     qInfo("on_btnCancelLogin_clicked");
     ActionLog::instance()->ErrorInfo(QStringLiteral("user_login_failure"),
-        QStringLiteral("type:1, code:%1, errMsg:%2").arg(kUserCancel).arg(QStringLiteral("user cancel login.")));
+        QStringLiteral("type:1, code:%1, errMsg:%2")
+            .arg(kUserCancel)
+            .arg(QStringLiteral("user cancel login.")));
     if (m_request)
         m_request->abort();
 }
 
 void LoginController::slot_onWebLoginStart()
 {
-    ActionLog::instance()->NormalInfo(QStringLiteral("login_start"), QStringLiteral("{slot_onWebLoginStart}"));
+    ActionLog::instance()->NormalInfo(
+        QStringLiteral("login_start"), QStringLiteral("{slot_onWebLoginStart}"));
     m_waiting = true;
     emit signal_loginStarted();
 }
@@ -143,7 +151,8 @@ void LoginController::slot_onWebLoginSuccess(QString response)
         return;
     }
     const QString userId = Singleton<GlobalCurrentUser>::instance()->getUserId();
-    ActionLog::instance()->NormalInfo(QStringLiteral("user_login_ok"), QStringLiteral("{userid:%1}").arg(userId));
+    ActionLog::instance()->NormalInfo(
+        QStringLiteral("user_login_ok"), QStringLiteral("{userid:%1}").arg(userId));
     MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     mqtt->destory();
     mqtt->init(userId);
@@ -196,7 +205,11 @@ bool LoginController::onWebLoginSuccessBase(const QString& response, const QStri
         return false;
     }
     TencentInfo info;
-    info.readJson(document.object().value(QLatin1String("data")).toObject().value(QLatin1String("tencentinfo")).toObject());
+    info.readJson(document.object()
+                      .value(QLatin1String("data"))
+                      .toObject()
+                      .value(QLatin1String("tencentinfo"))
+                      .toObject());
     Singleton<TeacherCurrentUser>::instance()->setTencentInfo(info);
     Singleton<StudentCurrentUser>::instance()->setTencentInfo(info);
     startLiveEngine(userId, info);

@@ -10,7 +10,8 @@
 
 #include <QtDebug>
 
-EntityNetworkReplyHolder* StudentLoginController::requestLogin(const QString& account, const QString& password)
+EntityNetworkReplyHolder* StudentLoginController::requestLogin(
+    const QString& account, const QString& password)
 {
     return Singleton<StudentApis>::instance()->login(this, account, password);
 }

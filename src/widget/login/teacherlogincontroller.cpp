@@ -42,7 +42,8 @@ QString TeacherLoginController::loginErrorText(const BaseEntity& result) const
         .arg(result.errorCode);
 }
 
-EntityNetworkReplyHolder* TeacherLoginController::requestLogin(const QString& account, const QString& password)
+EntityNetworkReplyHolder* TeacherLoginController::requestLogin(
+    const QString& account, const QString& password)
 {
     return Singleton<TeacherApis>::instance()->login(this, account, password);
 }
