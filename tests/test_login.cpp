@@ -234,8 +234,10 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("text");
         const QString demo = StandInApi::demoStudent().password;
-        QTest::newRow("wrong password: the server's own code") << "" << 0 << "wrong"
-                                                               << "登陆失败，请检查网络！错误码[10002]";
+        QTest::newRow("wrong password") << "" << 0 << "wrong"
+                                        << "密码错误";
+        QTest::newRow("refused with another code")
+            << "refuse" << 10002 << demo << "登陆失败，请检查网络！错误码[10002]";
         QTest::newRow("404") << "refuse" << 404 << demo << "手机号不存在，请检查手机号";
         QTest::newRow("410") << "refuse" << 410 << demo << "密码错误";
         QTest::newRow("500") << "refuse" << 500 << demo << "认证失败";

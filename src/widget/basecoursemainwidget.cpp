@@ -13,8 +13,12 @@
 #include "mgr/singleton.h"
 #include "mgr/upgrademgr.h"
 #include "role/buildrole.h"
+#include "utility/constants.h"
 #include "utility/jsonutil.h"
+#include "utility/settingsutil.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/quitinfo.h"
+#include "utility/widget/widgetquit.h"
 #include "widget/lobbyshell.h"
 #include "widget/login/baseloginwidget.h"
 
@@ -22,15 +26,17 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QUrl>
 #include <QtDebug>
 #include <memory>
 
 BaseCourseMainWidget::BaseCourseMainWidget(QWidget* parent)
-    : QWidget(parent)
+    : BaseMainWidget(parent)
     , m_shell(new LobbyShell(this))
 {
     connect(m_shell, &LobbyShell::signal_fatal, this, &BaseCourseMainWidget::slot_fatal);
@@ -38,6 +44,10 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget* parent)
     runFirstDeviceTest();
     createTray();
     readQuitInfo();
+    m_quitDialog = new WidgetQuit(this);
+    m_quitDialog->hide();
+    connect(m_quitDialog, &WidgetQuit::quitInfoChange, this, &BaseCourseMainWidget::readQuitInfo);
+    connect(m_quitDialog, &WidgetQuit::minToTray, this, &BaseCourseMainWidget::closeCourseMainWidget);
     enterRestartLesson();
 }
 
@@ -108,9 +118,13 @@ void BaseCourseMainWidget::initPersonalMenu()
 
 void BaseCourseMainWidget::readQuitInfo()
 {
-    // Quit choice reading arrives with the window kit.
-    m_remember = 0;
-    m_quit = 0;
+    QuitInfo info;
+    if (SettingsUtil::value(QUIT_INFO_KEY, QString()).toString().isEmpty())
+        qWarning("no jsonQuitInfo");
+    else if (!QuitInfoStore::read(info))
+        info = QuitInfo(); // unreadable: nothing remembered
+    m_remember = info.remember;
+    m_quit = info.quit;
 }
 
 bool BaseCourseMainWidget::isLessonOpen() const
@@ -123,6 +137,8 @@ void BaseCourseMainWidget::onCloseButtonClicked()
 {
     switch (LobbyShell::closeButtonAction(m_remember, m_quit)) {
     case LobbyShell::CloseButtonAction::AskQuitDialog:
+        m_quitDialog->show();
+        m_quitDialog->raise();
         break;
     case LobbyShell::CloseButtonAction::Quit:
         QCoreApplication::quit();
@@ -157,7 +173,17 @@ void BaseCourseMainWidget::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    QWidget::closeEvent(event);
+    BaseMainWidget::closeEvent(event);
+}
+
+void BaseCourseMainWidget::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    BaseMainWidget::showEvent(event);
 }
 
 void BaseCourseMainWidget::logout()

@@ -1,21 +1,23 @@
 #pragma once
 
+#include "utility/widget/basemainwidget.h"
+
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QWidget>
 
 class EntityNetworkReplyHolder;
 class LobbyShell;
 class QAction;
 class QListWidget;
 class QMenu;
+class WidgetQuit;
 
 // The base of the student and teacher lobby windows: the tray icon with its menu, the personal menu
 // with its log-out entry, the close behaviour the user chose ("quit/info" and the quit dialog),
 // log-out back to a fresh login window, the reactions that end the process with the restart exit
 // code and the server's refresh request (LobbyShell), the first-run device test and the login report.
 // The subclasses build the window's content.
-class BaseCourseMainWidget : public QWidget
+class BaseCourseMainWidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
@@ -53,12 +55,15 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QMenu* trayMenu() const { return m_trayMenu; }
     QMenu* personalMenu() const { return m_personalMenu; }
+    WidgetQuit* quitDialog() const { return m_quitDialog; }
 
 protected:
     // Builds the personal menu with its log-out entry; the subclasses call it while they build their
     // window and show the menu where they like.
     virtual void initPersonalMenu();
     void closeEvent(QCloseEvent* event) override;
+    // The first show puts the lobby in the middle of the screen.
+    void showEvent(QShowEvent* event) override;
 
     QMenu* m_personalMenu = nullptr;
     QAction* m_logoutAction = nullptr;
@@ -72,8 +77,10 @@ private:
     LobbyShell* m_shell;
     QPointer<EntityNetworkReplyHolder> m_memberCenterRequest;
     bool m_clearing = false;
+    bool m_placed = false;
     int m_remember = 0;
     int m_quit = 0;
+    WidgetQuit* m_quitDialog = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_trayMenu = nullptr;
     QAction* m_minimizeAction = nullptr;

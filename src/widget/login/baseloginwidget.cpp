@@ -8,6 +8,8 @@
 #include "widget/login/logincontroller.h"
 #include "widget/login/logininfo.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QtDebug>
 
@@ -15,10 +17,20 @@ namespace {
 const int kLoadingTickMs = 800;
 const int kMaxDots = 3;
 const char* const kDefaultAvatar = ":/image/login/default_avatar.png";
+
+// The edits' style sheets give their text colour to the placeholder as well; the placeholder stays
+// a light grey (set again after every change of the style sheet).
+void setPlaceholderColour(QLineEdit* edit)
+{
+    edit->ensurePolished(); // the style sheet's palette first
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(0xb0, 0xb8, 0xc4));
+    edit->setPalette(palette);
+}
 } // namespace
 
 baseloginwidget::baseloginwidget(LoginController* controller, QWidget* parent)
-    : QWidget(parent)
+    : BaseMainWidget(parent)
     , ui(new Ui::baseloginwidget)
     , m_controller(controller)
 {
@@ -46,7 +58,11 @@ void baseloginwidget::init()
     connect(ui->editPassword, &QLineEdit::returnPressed, this, &baseloginwidget::slot_edit_returnPressed);
     connect(ui->editMobile, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editMobile);
     connect(ui->editPassword, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editPassword);
+    setPlaceholderColour(ui->editMobile);
+    setPlaceholderColour(ui->editPassword);
     updateLoginButton();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void baseloginwidget::setShouldAutoLogin(bool shouldAutoLogin)
@@ -143,6 +159,7 @@ void baseloginwidget::slot_textChanged_editMobile(const QString& text)
 {
     StyleSheetUtil().changeStyle(ui->editMobile, QStringLiteral("QLineEdit#editMobile"),
         text.isEmpty() ? QStringLiteral("color:#000000;") : QStringLiteral("color:#2f3244;"));
+    setPlaceholderColour(ui->editMobile);
     updateLoginButton();
 }
 
@@ -150,6 +167,7 @@ void baseloginwidget::slot_textChanged_editPassword(const QString& text)
 {
     StyleSheetUtil().changeStyle(ui->editPassword, QStringLiteral("QLineEdit#editPassword"),
         text.isEmpty() ? QStringLiteral("color:#000000;") : QStringLiteral("color:#2f3244;"));
+    setPlaceholderColour(ui->editPassword);
 }
 
 void baseloginwidget::updateLoginButton()

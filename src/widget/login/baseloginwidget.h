@@ -1,7 +1,8 @@
 #pragma once
 
+#include "utility/widget/basemainwidget.h"
+
 #include <QString>
-#include <QWidget>
 
 class LoginController;
 class QTimer;
@@ -14,7 +15,7 @@ class baseloginwidget;
 // "Auto login", a waiting page while the request runs. It fills itself from the saved form and,
 // when allowed, logs in at once. The sign-in itself is its LoginController's; the window shows the
 // pages and texts the controller reports, and after a login it closes and opens the role's lobby.
-class baseloginwidget : public QWidget
+class baseloginwidget : public BaseMainWidget
 {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "biz/httpapi/baseapis.h"
 #include "mgr/actionlog.h"
 #include "ui_baseloginwidget.h"
+#include "utility/widget/widgettitlebar.h"
 #include "widget/login/studentlogincontroller.h"
 #include "widget/student/coursemainwidget.h"
 
@@ -21,7 +22,9 @@ studentloginwidget::studentloginwidget(QWidget* parent)
 void studentloginwidget::init()
 {
     baseloginwidget::init();
+    // The rounded corners of the form show the desktop.
     setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
     ui->settingNetLink->hide();
     m_loadingText = QStringLiteral("拼命加载中");
 }
@@ -42,7 +45,7 @@ void studentloginwidget::forgotPassword()
 
 void studentloginwidget::goToHelpCenter()
 {
-    const QString url = BaseApis::origins().lanTest + QStringLiteral("/hook/Web/PlatformInfo/index");
+    const QString url = WidgetTitleBar::helpUrl();
     const bool opened = QDesktopServices::openUrl(QUrl(url));
     qInfo() << "open help button is code:" << opened << "url:" << url;
     ActionLog::instance()->ClickInfo(

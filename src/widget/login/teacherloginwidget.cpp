@@ -1,8 +1,8 @@
 #include "widget/login/teacherloginwidget.h"
 
-#include "biz/httpapi/baseapis.h"
 #include "mgr/actionlog.h"
 #include "ui_baseloginwidget.h"
+#include "utility/widget/widgettitlebar.h"
 #include "widget/login/teacherlogincontroller.h"
 #include "widget/teacher/teachercoursemainwidget.h"
 
@@ -19,7 +19,9 @@ teacherloginwidget::teacherloginwidget(QWidget* parent)
 void teacherloginwidget::init()
 {
     baseloginwidget::init();
+    // The rounded corners of the form show the desktop.
     setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
     ui->settingNetLink->hide();
     ui->pushButtonHelp->hide();
     ui->editMobile->setPlaceholderText(QStringLiteral("Email"));
@@ -49,7 +51,7 @@ void teacherloginwidget::forgotPassword()
 
 void teacherloginwidget::goToHelpCenter()
 {
-    const QString url = BaseApis::origins().mainWeb + QStringLiteral("/Web/Index/faq");
+    const QString url = WidgetTitleBar::helpUrl();
     const bool opened = QDesktopServices::openUrl(QUrl(url));
     qInfo() << "open help button is code:" << opened << "url:" << url;
     ActionLog::instance()->ClickInfo(
