@@ -15,7 +15,9 @@
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
+#include "utility/constants.h"
 #include "utility/settingsutil.h"
+#include "utility/widget/widgetquit.h"
 #include "widget/lobbyshell.h"
 #include "widget/login/logincontroller.h"
 #include "widget/login/logininfo.h"
@@ -24,9 +26,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -127,7 +131,11 @@ private slots:
         Singleton<StudentCurrentUser>::instance()->setLoginData(me);
     }
 
-    void init() { Singleton<AppContext>::instance()->setIsInClass(false); }
+    void init()
+    {
+        Singleton<AppContext>::instance()->setIsInClass(false);
+        SettingsUtil::setValue(QUIT_INFO_KEY, QString());
+    }
 
     void cleanup()
     {
@@ -175,6 +183,58 @@ private slots:
         QSignalSpy closed(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_mainAppClosed);
         QVERIFY(lobby->close());
         QCOMPARE(closed.count(), 1);
+        QTRY_VERIFY(m_lobby.isNull());
+    }
+
+    // Nothing remembered: the close button asks with the quit dialog. Remembering "minimise" there
+    // stores the choice, the lobby reads it back and closes (without a tray, for good).
+    void closeButtonAsksUntilAChoiceIsRemembered()
+    {
+        CourseMainWidget* lobby = openLobby();
+        QCOMPARE(lobby->quitRemember(), 0);
+        lobby->onCloseButtonClicked();
+        WidgetQuit* dialog = lobby->quitDialog();
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QCheckBox*>("checkBox")->setChecked(true);
+        dialog->findChild<QRadioButton*>("radioButton")->setChecked(true); // minimise to the tray
+        dialog->findChild<QAbstractButton*>("pushButton")->click();
+        QCOMPARE(
+            SettingsUtil::value(QUIT_INFO_KEY).toString(), QStringLiteral("{\"quit\":0,\"remember\":1}"));
+        QTRY_VERIFY(m_lobby.isNull());
+
+        lobby = openLobby();
+        QCOMPARE(lobby->quitRemember(), 1);
+        QCOMPARE(lobby->quitChoice(), 0);
+        lobby->onCloseButtonClicked();
+        QVERIFY(!lobby->quitDialog()->isVisible());
+        QTRY_VERIFY(m_lobby.isNull());
+    }
+
+    void closeButtonQuitsWhenQuitIsRemembered()
+    {
+        SettingsUtil::setValue(QUIT_INFO_KEY, QStringLiteral("{\"quit\":1,\"remember\":1}"));
+        CourseMainWidget* lobby = openLobby();
+        QCOMPARE(runLoop([lobby] { lobby->onCloseButtonClicked(); }), 0);
+        QVERIFY(!m_lobby.isNull());
+        QVERIFY(!lobby->quitDialog()->isVisible());
+    }
+
+    // With a lesson open the minimising close asks first; No keeps the lobby.
+    void closingDuringALessonAsksFirst()
+    {
+        SettingsUtil::setValue(QUIT_INFO_KEY, QStringLiteral("{\"quit\":0,\"remember\":1}"));
+        Singleton<AppContext>::instance()->setIsInClass(true);
+        CourseMainWidget* lobby = openLobby();
+        {
+            BoxAnswerer answerer(QMessageBox::No);
+            QTimer::singleShot(0, lobby, [lobby] { lobby->onCloseButtonClicked(); });
+            QTRY_COMPARE(answerer.texts.size(), 1);
+            QCOMPARE(answerer.texts.first(), QStringLiteral("正在上课，确定要退出吗？"));
+        }
+        QTest::qWait(20);
+        QVERIFY(!m_lobby.isNull());
+        BoxAnswerer answerer(QMessageBox::Yes);
+        QTimer::singleShot(0, lobby, [lobby] { lobby->onCloseButtonClicked(); });
         QTRY_VERIFY(m_lobby.isNull());
     }
 
