@@ -24,6 +24,8 @@ class TestApplicationTeacher : public QObject
 private slots:
     void initTestCase()
     {
+        // The live engine that the login starts runs on its virtual devices.
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
         QVERIFY(m_api.start());
         StandInClient::pointAt(m_api.origin());

@@ -10,14 +10,18 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "mgr/zodevicemgr.h"
 #include "role/buildrole.h"
 #include "support/messagecapture.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/constants.h"
+#include "utility/pathutil.h"
 #include "utility/settingsutil.h"
+#include "utility/widget/basemainwidget.h"
 #include "utility/widget/widgetquit.h"
+#include "widget/firstrundevicetest.h"
 #include "widget/lobbyshell.h"
 #include "widget/login/logincontroller.h"
 #include "widget/login/logininfo.h"
@@ -31,6 +35,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -236,6 +241,51 @@ private slots:
         BoxAnswerer answerer(QMessageBox::Yes);
         QTimer::singleShot(0, lobby, [lobby] { lobby->onCloseButtonClicked(); });
         QTRY_VERIFY(m_lobby.isNull());
+    }
+
+    void firstRunDeviceTestIsDue_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("missing") << false << "" << true;
+        QTest::newRow("empty") << true << "" << true;
+        QTest::newRow("0") << true << "0" << true;
+        QTest::newRow("not a number") << true << "yes" << true;
+        QTest::newRow("2") << true << "2" << true;
+        QTest::newRow("1: done") << true << "1" << false;
+    }
+
+    void firstRunDeviceTestIsDue()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, value);
+        QFETCH(bool, due);
+        QSettings(PathUtil::getDeviceIniPath(), QSettings::IniFormat)
+            .remove(QStringLiteral("hasDeviceChecked"));
+        if (present)
+            ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), value);
+        QCOMPARE(FirstRunDeviceTest::isNeeded(), due);
+    }
+
+    // The test waits until its window has closed, then notes that the test was done.
+    void firstRunDeviceTestWaitsForItsWindow()
+    {
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("0"));
+        QPointer<BaseMainWidget> window(new BaseMainWidget(nullptr));
+        bool closedBeforeReturn = false;
+        QTimer::singleShot(50, window, [&] {
+            QVERIFY(FirstRunDeviceTest::isNeeded()); // not noted while the window is open
+            QVERIFY(window->isVisible());
+            QVERIFY(window->isModal());
+            closedBeforeReturn = window->close();
+        });
+        FirstRunDeviceTest::run(window);
+        QVERIFY(closedBeforeReturn);
+        QCOMPARE(ZoDeviceMgr::instance()->getDeviceConfig(QStringLiteral("hasDeviceChecked")),
+            QStringLiteral("1"));
+        QVERIFY(!FirstRunDeviceTest::isNeeded());
+        QTRY_VERIFY(window.isNull()); // deleted on close
     }
 
     // Each lobby reports the login once, as the usage event "user/login" = "1".

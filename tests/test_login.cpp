@@ -5,11 +5,14 @@
 #include "biz/httpapi/baseapis.h"
 #include "biz/httpapi/entity/loginentity.h"
 #include "biz/httpapi/studentapis.h"
+#include "live/rtcengine.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "mgr/zodevicemgr.h"
+#include "mgr/zostrovamgr.h"
 #include "role/buildrole.h"
 #include "support/messagecapture.h"
 #include "support/standinapi.h"
@@ -109,6 +112,8 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(isStudentApp(), 1);
+        // The live engine runs on its virtual devices.
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
         QVERIFY(m_api.start());
         StandInClient::pointAt(m_api.origin());

@@ -19,6 +19,7 @@
 #include "utility/translatelanguage.h"
 #include "utility/widget/quitinfo.h"
 #include "utility/widget/widgetquit.h"
+#include "widget/firstrundevicetest.h"
 #include "widget/lobbyshell.h"
 #include "widget/login/baseloginwidget.h"
 
@@ -254,7 +255,11 @@ void BaseCourseMainWidget::clearListWidget(QListWidget* list)
 
 void BaseCourseMainWidget::runFirstDeviceTest()
 {
-    // The first-run device test arrives with the live engine's device settings.
+    if (!FirstRunDeviceTest::isNeeded())
+        return;
+    // Until the device test window is part of the client, the test stays due: the lobby asks again
+    // at its next creation and nothing is noted as done.
+    qWarning("first-run device test due; this build has no device test window");
 }
 
 void BaseCourseMainWidget::enterRestartLesson()

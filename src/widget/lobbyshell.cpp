@@ -17,9 +17,9 @@
 #include <QtDebug>
 
 namespace {
-const char* const kForceOffline = "ZOLIVE_USER_FORCE_OFFLINE";
-const char* const kEngineInitFail = "ZOLIVE_ENGIN_INIT_FAIL";
-const char* const kNetworkDisconnect = "ZOLIVE_USER_NETWORK_DISCONNECT";
+const char* const kForceOffline = ZoLiveEvent::UserForceOffline;
+const char* const kEngineInitFail = ZoLiveEvent::EngineInitFail;
+const char* const kNetworkDisconnect = ZoLiveEvent::UserNetworkDisconnect;
 
 // The payload of the lobby's live events is a text; anything else reads as an empty one.
 QString payloadText(const KxAny& data)

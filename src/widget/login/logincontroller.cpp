@@ -3,8 +3,7 @@
 #include "biz/httpapi/entity/loginentity.h"
 #include "biz/im/imserverconfig.h"
 #include "biz/im/mqtt/mqttimsdk.h"
-#include "live/zodevicemgr.h"
-#include "live/zostrovamgr.h"
+#include "live/zoliveparams.h"
 #include "mgr/actionlog.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/http/entitynetworkreplyholder.h"
@@ -12,6 +11,8 @@
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "mgr/teachercurrentuser.h"
+#include "mgr/zodevicemgr.h"
+#include "mgr/zostrovamgr.h"
 #include "utility/networkerrorutil.h"
 #include "utility/possibleidutil.h"
 #include "widget/login/logininfo.h"
@@ -219,15 +220,19 @@ bool LoginController::onWebLoginSuccessBase(const QString& response, const QStri
 
 void LoginController::startLiveEngine(const QString& userId, const TencentInfo& info)
 {
-    // WIP: the engine start arrives with the live engine.
-    Q_UNUSED(userId)
-    Q_UNUSED(info)
-    qWarning("startLiveEngine: no engine yet");
+    ZoLiveInitParams params;
+    params.appId = ImServerConfig::appId();
+    params.userId = userId;
+    params.appid_at_3rd = info.appid_at_3rd;
+    params.identifier = info.identifier;
+    params.tx_sig = info.tx_sig;
+    // A failed start is raised as the live event "ZOLIVE_ENGIN_INIT_FAIL", which the lobby handles.
+    ZoStrovaMgr::instance()->init(params);
 }
 
 void LoginController::loadDevices()
 {
-    qWarning("loadDevices: no engine yet");
+    ZoDeviceMgr::instance()->initDevices();
 }
 
 void LoginController::writeLoginInfo() const
