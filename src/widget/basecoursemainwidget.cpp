@@ -138,6 +138,9 @@ void BaseCourseMainWidget::onCloseButtonClicked()
 {
     switch (LobbyShell::closeButtonAction(m_remember, m_quit)) {
     case LobbyShell::CloseButtonAction::AskQuitDialog:
+        // Over the middle of the lobby.
+        m_quitDialog->adjustSize();
+        m_quitDialog->move(frameGeometry().center() - m_quitDialog->rect().center());
         m_quitDialog->show();
         m_quitDialog->raise();
         break;
