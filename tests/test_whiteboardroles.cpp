@@ -286,8 +286,9 @@ private slots:
             QCOMPARE(m_http.requestCount(QStringLiteral("/%1/backup.pdf").arg(prefix)), 0);
     }
 
-    // The reload of the overlay starts the chain again from the courseware address.
-    void reloadStartsTheChainAgain()
+    // The reload of the overlay, and a new lesson's courseware, start the chain again from the
+    // courseware address.
+    void reloadAndNewCoursewareStartTheChainAgain()
     {
         m_http.setResponse(
             QStringLiteral("/g/lesson.pdf"), ScriptedResponse::text(m_lessonPdf, 200, "application/pdf"));
@@ -296,6 +297,17 @@ private slots:
         board->downloadMaterial();
         QTRY_COMPARE_WITH_TIMEOUT(board->documentPath(), WidgetWhiteBoard::emptyPdfPath(), kWaitMs);
         QCOMPARE(board->downloadAttempts(), 2);
+
+        // The next lesson on the same board has all its fall-backs again.
+        m_http.setResponse(
+            QStringLiteral("/g/backup.pdf"), ScriptedResponse::text(m_backupPdf, 200, "application/pdf"));
+        const QString backupUrl = m_http.url(QStringLiteral("/g/backup.pdf"));
+        board->setMaterial(QStringLiteral("m-g2"), m_http.url(QStringLiteral("/g/missing2.pdf")), backupUrl);
+        board->clearBoard();
+        board->downloadMaterial();
+        QTRY_COMPARE_WITH_TIMEOUT(board->documentPath(),
+            NetWorkDownloadReplyHolder::getFinalFilePath(backupUrl, PathUtil::getDownloadPdfDir()), kWaitMs);
+        QCOMPARE(board->downloadAttempts(), 3);
 
         board->setMaterial(QStringLiteral("m-g"), m_http.url(QStringLiteral("/g/lesson.pdf")), QString());
         emit board->loadingWidget()->signal_reload();

@@ -73,7 +73,7 @@ public:
     void removeUserUnits(const QString& uid, int page);
     void setHelpdeskVisible(bool visible);
 
-    // The lesson's courseware: stored, nothing started.
+    // The lesson's courseware: stored, nothing started; its download chain starts from the first attempt.
     void setMaterial(const QString& courseId, const QString& pdfUrl, const QString& backPdfUrl);
     // Fetches the courseware from its first address on (attempt counter as it stands).
     void downloadMaterial();

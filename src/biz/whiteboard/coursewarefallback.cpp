@@ -5,6 +5,8 @@ void CoursewareFallback::setMaterial(const QString& courseId, const QString& url
     m_courseId = courseId;
     m_url = url;
     m_backupUrl = backupUrl;
+    // A new courseware starts its own chain: the fall-backs of an earlier one are not used up.
+    m_attempts = 0;
 }
 
 CoursewareFallback::Next CoursewareFallback::afterFailure(QString* url) const

@@ -17,6 +17,7 @@ public:
     static constexpr int kHttpsAttempt = 2; // the attempt that tries HTTPS
     static constexpr int kBackupAttempt = 3; // the attempt that tries the back-up URL
 
+    // The courseware and its back-up; the attempt counter starts again.
     void setMaterial(const QString& courseId, const QString& url, const QString& backupUrl);
     QString courseId() const { return m_courseId; }
     QString url() const { return m_url; }
