@@ -1,6 +1,7 @@
 #pragma once
 
 #include "biz/im/agora/sdk/agorasigsdk.h"
+#include "biz/im/agora/sdk/signalpacket.h"
 
 #include <MQTTClient.h>
 #include <QByteArray>
@@ -98,7 +99,7 @@ private:
     bool subscribeChannel(const QString& channelId);
     void pump();
     void handleIncoming(const QString& topic, const QByteArray& payload);
-    void handleChannelPresence(const QString& channelId, const QJsonObject& object);
+    void handleChannelPresence(const SignalPacket& packet);
     void checkCompletedSends();
     void failPendingSends(int code);
     void connectionLost();
