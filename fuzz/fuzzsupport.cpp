@@ -2,7 +2,6 @@
 
 #include "mgr/actionlog.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -21,18 +20,13 @@ void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
 }
 } // namespace
 
-void ensureApplication(bool widgets)
+void ensureApplication()
 {
     if (QCoreApplication::instance())
         return;
     if (qEnvironmentVariableIsEmpty("NORVALE_FUZZ_VERBOSE"))
         qInstallMessageHandler(&dropMessage);
-    if (widgets) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(g_argc, g_argv);
-    } else {
-        new QCoreApplication(g_argc, g_argv);
-    }
+    new QCoreApplication(g_argc, g_argv);
     ActionLog::instance()->init(QStringLiteral("/dev/null"));
 }
 

@@ -10,11 +10,10 @@
 // as the bytes or the text a parser is handed.
 namespace FuzzSupport {
 
-// Makes the application object once: a QCoreApplication, or a QApplication on the offscreen
-// platform when widgets are needed. Qt's log lines are still formed (the code that builds them
-// runs) but dropped, unless NORVALE_FUZZ_VERBOSE is set (for replaying one input). The action log
-// goes nowhere.
-void ensureApplication(bool widgets = false);
+// Makes the application object (a QCoreApplication) once. Qt's log lines are still formed (the
+// code that builds them runs) but dropped, unless NORVALE_FUZZ_VERBOSE is set (for replaying one
+// input). The action log goes nowhere.
+void ensureApplication();
 
 inline QByteArray bytes(const uint8_t* data, size_t size)
 {

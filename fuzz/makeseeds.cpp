@@ -494,7 +494,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
         return 2;
     }
-    FuzzSupport::ensureApplication(true);
+    FuzzSupport::ensureApplication();
     SeedWriter seeds(QString::fromLocal8Bit(argv[1]));
     writeMessages(seeds);
     bool ok = writeReplies(seeds);
