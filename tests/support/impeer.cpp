@@ -1,12 +1,23 @@
 #include "support/impeer.h"
 
+#include "support/mosquittobroker.h"
 #include "support/testsupport.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QtTest>
 
-ImPeer::ImPeer() = default;
+ImPeer::ImPeer(const QString& helper)
+    : m_helper(helper)
+{
+}
+
+void ImPeer::admit(MosquittoBroker& broker, const QString& uid)
+{
+    broker.addUser(uid, QLatin1String(kSignallingKey));
+    // The helper runs as the student program.
+    broker.addUser(QStringLiteral("username_student_") + uid, QLatin1String(kMqttPassword));
+}
 
 ImPeer::~ImPeer()
 {
@@ -21,7 +32,7 @@ bool ImPeer::start()
 bool ImPeer::start(const QProcessEnvironment& environment)
 {
     m_process = std::make_unique<QProcess>();
-    m_process->setProgram(TestSupport::helperPath(QStringLiteral("imclient")));
+    m_process->setProgram(TestSupport::helperPath(m_helper));
     m_process->setProcessEnvironment(environment);
     m_process->start();
     if (!m_process->waitForStarted(10000))
@@ -46,7 +57,7 @@ void ImPeer::setUser(const QString& uid, const QString& classId)
 bool ImPeer::enterSignalling(const QString& account, const QString& channel)
 {
     send(command(QStringLiteral("sig.init")));
-    send(command(QStringLiteral("sig.login"), {{"uid", account}, {"token", "signalling-key"}}));
+    send(command(QStringLiteral("sig.login"), {{"uid", account}, {"token", kSignallingKey}}));
     if (waitFor(QStringLiteral("sig.loginSuccess")).name.isEmpty())
         return false;
     if (channel.isEmpty())
@@ -58,8 +69,8 @@ bool ImPeer::enterSignalling(const QString& account, const QString& channel)
 bool ImPeer::enterMqttLesson(const QString& uid, const QString& classId)
 {
     send(command(QStringLiteral("mqtt.init"), {{"uid", uid}}));
-    send(
-        command(QStringLiteral("mqtt.login"), {{"classId", classId}, {"uid", uid}, {"password", "session"}}));
+    send(command(
+        QStringLiteral("mqtt.login"), {{"classId", classId}, {"uid", uid}, {"password", kMqttPassword}}));
     if (waitFor(QStringLiteral("mqtt.loginSuccess")).name.isEmpty())
         return false;
     send(command(QStringLiteral("mqtt.join"), {{"classId", classId}, {"uid", uid}}));

@@ -38,6 +38,8 @@ int RawMqtt::onArrived(void* context, char* topicName, int topicLength, void* me
     Message copy;
     copy.topic = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
     copy.text = QString::fromUtf8(static_cast<const char*>(mqttMessage->payload), mqttMessage->payloadlen);
+    if (self->m_hook)
+        self->m_hook(copy);
     {
         QMutexLocker locker(&self->m_mutex);
         self->m_messages.append(copy);
@@ -63,7 +65,8 @@ template <typename Request> bool RawMqtt::wait(Request request)
     return ok;
 }
 
-bool RawMqtt::connect(const QString& serverUri, const QString& clientId)
+bool RawMqtt::connect(
+    const QString& serverUri, const QString& clientId, const QString& userName, const QString& password)
 {
     disconnect();
     MQTTAsync client = nullptr;
@@ -74,8 +77,14 @@ bool RawMqtt::connect(const QString& serverUri, const QString& clientId)
     m_client = client;
     MQTTAsync_setCallbacks(
         client, this, nullptr, reinterpret_cast<MQTTAsync_messageArrived*>(&RawMqtt::onArrived), nullptr);
-    return wait([client](Completion* completion) {
+    const QByteArray user = userName.toUtf8();
+    const QByteArray secret = password.toUtf8();
+    return wait([client, &user, &secret](Completion* completion) {
         MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+        if (!user.isEmpty()) {
+            options.username = user.constData();
+            options.password = secret.constData();
+        }
         options.cleansession = 1;
         options.keepAliveInterval = 30;
         options.MQTTVersion = MQTTVERSION_3_1_1;
