@@ -353,6 +353,9 @@ bool writeReplies(SeedWriter& seeds)
 bool writeSignalling(SeedWriter& seeds)
 {
     MosquittoBroker broker;
+    // The broker admits the two members as a deployment does: the signalling key is the password.
+    broker.addUser(kStudentUid, QStringLiteral("signalling-key"));
+    broker.addUser(kTeacherUid, QStringLiteral("signalling-key"));
     QString error;
     if (!broker.start(&error)) {
         std::fprintf(stderr, "no broker: %s\n", qPrintable(error));
