@@ -23,10 +23,13 @@
 #include "widget/teacher/continuousclassswitch.h"
 #include "widget/teacher/membervideocapabilities.h"
 #include "widget/teacher/teacherclassmessages.h"
+#include "widget/teacher/teacherteachingplanwidget.h"
 #include "widget/teacher/teachingpopups.h"
 #include "widget/teacher/widgetinteractionteacher.h"
 
+#include <QDesktopServices>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -38,6 +41,16 @@ const QString kOtherStudentUid = QStringLiteral("10002");
 // The stand-in's lessons: 9001 is followed by 9002, which is followed by nothing.
 const QString kClassId = QStringLiteral("9001");
 const QString kNextClassId = QStringLiteral("9002");
+
+// Receives the addresses handed to the desktop's handler.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 // Records the raises of one live event.
 class LiveEventLog : public QObject
@@ -494,6 +507,41 @@ private slots:
         QVERIFY(!popups.popup(TeachingPopups::Video));
         for (const char* name : {"btnTeachingPlan", "btnTeachingVideo", "btnTeachingAudio"})
             QVERIFY(strip.findChild<QPushButton*>(name)->isEnabled());
+    }
+
+    // The plan's link opens the stored address, whatever link the label reports, and closes the
+    // pop-up; an empty address still closes it.
+    void thePlanLinkOpensThePlanAndCloses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("plan") << QStringLiteral("https://plans.norvale.test/9001_tch.pdf?a=1&b=2") << 1;
+        QTest::newRow("empty") << QString() << 0;
+    }
+
+    void thePlanLinkOpensThePlanAndCloses()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, opened);
+        UrlSink sink;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
+        QWidget page;
+        QPointer<TeacherTeachingPlanWidget> plan = new TeacherTeachingPlanWidget(&page);
+        plan->setAttribute(Qt::WA_DeleteOnClose);
+        plan->setPlanUrl(url);
+        QSignalSpy closed(plan.data(), &BaseMainWidget::signal_close);
+        page.show();
+        plan->show();
+        auto* link = plan->findChild<QLabel*>(QStringLiteral("labelAccess"));
+        QVERIFY(link);
+        QVERIFY(link->text().contains(QStringLiteral("Access Lesson Plan")));
+        emit link->linkActivated(QStringLiteral("https://elsewhere.test/"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(sink.opened.size(), opened);
+        if (opened)
+            QCOMPARE(sink.opened.first(), QUrl(url));
+        QCOMPARE(closed.count(), 1);
+        QTRY_VERIFY(plan.isNull());
     }
 };
 
