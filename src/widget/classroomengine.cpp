@@ -1,5 +1,8 @@
 #include "widget/classroomengine.h"
 
+#include "live/rtcengine.h"
+#include "live/zoliveresult.h"
+#include "mgr/zostrovamgr.h"
 #include "utility/pathutil.h"
 
 #include <QFile>
@@ -27,4 +30,44 @@ LiveEngineLogCopy LiveEngineLogCopy::run(
                              .arg(now.toMSecsSinceEpoch());
     engine.setLogFile(logFolder, result.newFileName);
     return result;
+}
+
+namespace {
+RtcEngine* liveEngine(const char* what)
+{
+    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    if (!engine)
+        qWarning("no live engine: %s skipped", what);
+    return engine;
+}
+} // namespace
+
+void LiveClassroomEngine::leaveChannel()
+{
+    if (RtcEngine* engine = liveEngine("leaving the media channel"))
+        engine->leaveChannel();
+}
+
+int LiveClassroomEngine::setVideoProfile(int profile)
+{
+    RtcEngine* engine = liveEngine("the video profile");
+    return engine ? engine->setVideoProfile(profile) : ZoLiveResult::NotInitialized;
+}
+
+QString LiveClassroomEngine::logDir() const
+{
+    RtcEngine* engine = liveEngine("the engine log");
+    return engine ? engine->logDir() : QString();
+}
+
+QString LiveClassroomEngine::logFileName() const
+{
+    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    return engine ? engine->logFileName() : QString();
+}
+
+void LiveClassroomEngine::setLogFile(const QString& folder, const QString& fileName)
+{
+    if (RtcEngine* engine = liveEngine("the new engine log file"))
+        engine->setLogFile(folder, fileName);
 }

@@ -21,6 +21,18 @@ public:
     virtual void setLogFile(const QString& folder, const QString& fileName) = 0;
 };
 
+// The live engine of this login (ZoStrovaMgr); each call reaches the engine taken at the latest
+// login, and does nothing (logged) while there is none.
+class LiveClassroomEngine : public ClassroomEngine
+{
+public:
+    void leaveChannel() override;
+    int setVideoProfile(int profile) override;
+    QString logDir() const override;
+    QString logFileName() const override;
+    void setLogFile(const QString& folder, const QString& fileName) override;
+};
+
 // The end-of-lesson hand-over of the engine's log: the current file is copied into the program's
 // log folder as "norvale_" + its name, and the engine goes on in a new file
 // "agora_<yyyy-MM-dd>_<ms since the epoch>.log" in that folder. Paths are joined with a separator

@@ -70,6 +70,7 @@ ClassroomServices ClassroomServices::defaults()
 {
     ClassroomServices services;
     services.modes = std::make_unique<DefaultClassModeFactory>();
+    services.engine = std::make_unique<LiveClassroomEngine>();
     services.sound = std::make_unique<MediaJoinSoundPlayer>();
     return services;
 }

@@ -40,7 +40,7 @@ class WidgetClassRoom;
 struct ClassroomServices
 {
     std::unique_ptr<ClassModeFactory> modes;
-    // The live engine of the lesson; null while the program has none (nothing to leave then).
+    // The live engine of the lesson; null: the window leaves no channel and hands over no log.
     std::unique_ptr<ClassroomEngine> engine;
     std::unique_ptr<JoinSoundPlayer> sound;
     ClassroomTime::Clock clock; // the system clock when unset

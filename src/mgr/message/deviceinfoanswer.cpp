@@ -1,7 +1,7 @@
 #include "mgr/message/deviceinfoanswer.h"
 
 #include "biz/im/imtext.h"
-#include "live/zodevicemgr.h"
+#include "mgr/zodevicemgr.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
