@@ -1,5 +1,6 @@
 #include "widget/classmodefactory.h"
 
+#include "widget/fullmodelwidget.h"
 #include "widget/interimclasspage.h"
 #include "widget/widgetclassroom.h"
 
@@ -21,7 +22,5 @@ WidgetClassMode* DefaultClassModeFactory::createPrizeMode(WidgetClassRoom* room)
 
 WidgetClassMode* DefaultClassModeFactory::createFullMode(WidgetClassRoom* room)
 {
-    Q_UNUSED(room)
-    qWarning("full-video mode page waits for the video tiles: the classroom runs without mode 2");
-    return nullptr;
+    return new FullModelWidget(room);
 }
