@@ -19,9 +19,12 @@
 #include "widget/classroompresence.h"
 #include "widget/classroomtime.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -220,6 +223,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(seen(IMMsgType::ExitClass).size(), 1, 5000);
         QCOMPARE(objectOf(seen(IMMsgType::ExitClass).first().text).value("sender").toString(), kOwnUid);
         QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000); // it deletes itself
+    }
+
+    void leavePromptDismissedKeepsTheLessonYesLeaves()
+    {
+        ClassroomRecord record;
+        WidgetClassRoom* room = new WidgetClassRoom(ClassroomFixture::services(&record), nullptr);
+        QPointer<WidgetClassRoom> alive(room);
+        UserList::instance()->setClassId(kClassId);
+        room->startClass(ClassroomFixture::lesson(kClassId, kTeacherUid, {kOwnUid}, -300), false);
+        QSignalSpy leaving(room, &WidgetClassRoom::signal_close);
+        // Dismissed from outside (as a continuous class does): counts as "No".
+        QTimer::singleShot(0, room, [room] { room->closeQuitMessageBox(); });
+        room->slot_closeWidget();
+        QVERIFY(alive);
+        QVERIFY(room->isStarted());
+        QCOMPARE(leaving.count(), 0);
+        // Yes, five minutes into the lesson: no review offer, the window closes.
+        QTimer::singleShot(0, room, [room] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->button(QMessageBox::Yes)->click();
+        });
+        room->slot_closeWidget();
+        QCOMPARE(leaving.count(), 1);
+        QVERIFY(record.events.contains(QStringLiteral("engine:leaveChannel")));
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
     }
 
     void engineLogHandOver()

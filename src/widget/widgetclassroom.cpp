@@ -376,16 +376,15 @@ void WidgetClassRoom::closeQuitMessageBox()
 void WidgetClassRoom::slot_closeWidget()
 {
     QPointer<WidgetClassRoom> self(this);
-    int answer = QMessageBox::No;
-    {
-        QMessageBox box(QMessageBox::Warning, text("mirelo"), text("suretoleaveclassroom"),
-            QMessageBox::Yes | QMessageBox::No, this);
-        leaveBox = &box;
-        answer = box.exec();
-        if (!self)
-            return;
-        leaveBox = nullptr;
-    }
+    // On the heap: should the window go while the box is open, the box goes with it.
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, text("mirelo"),
+        text("suretoleaveclassroom"), QMessageBox::Yes | QMessageBox::No, this);
+    leaveBox = box;
+    const int answer = box->exec();
+    if (!self)
+        return;
+    leaveBox = nullptr;
+    delete box;
     if (answer != QMessageBox::Yes) {
         qInfo("clicked no, cancel close.");
         return;
