@@ -1,10 +1,10 @@
 #include "mgr/message/deviceinfoanswer.h"
 
 #include "biz/im/imtext.h"
-#include "mgr/zodevicemgr.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
+#include "mgr/zodevicemgr.h"
 
 #include <QtDebug>
 
