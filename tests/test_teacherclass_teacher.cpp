@@ -510,13 +510,14 @@ private slots:
     }
 
     // The plan's link opens the stored address, whatever link the label reports, and closes the
-    // pop-up; an empty address still closes it.
+    // pop-up; an empty address, or one that is no web page, is not handed on but still closes it.
     void thePlanLinkOpensThePlanAndCloses_data()
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("opened");
         QTest::newRow("plan") << QStringLiteral("https://plans.norvale.test/9001_tch.pdf?a=1&b=2") << 1;
         QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("local-file-never") << QStringLiteral("file:///usr/bin/xterm") << 0;
     }
 
     void thePlanLinkOpensThePlanAndCloses()
@@ -524,7 +525,8 @@ private slots:
         QFETCH(QString, url);
         QFETCH(int, opened);
         UrlSink sink;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
+        for (const char* scheme : {"https", "file"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), &sink, "open");
         QWidget page;
         QPointer<TeacherTeachingPlanWidget> plan = new TeacherTeachingPlanWidget(&page);
         plan->setAttribute(Qt::WA_DeleteOnClose);
@@ -536,7 +538,8 @@ private slots:
         QVERIFY(link);
         QVERIFY(link->text().contains(QStringLiteral("Access Lesson Plan")));
         emit link->linkActivated(QStringLiteral("https://elsewhere.test/"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        for (const char* scheme : {"https", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
         QCOMPARE(sink.opened.size(), opened);
         if (opened)
             QCOMPARE(sink.opened.first(), QUrl(url));

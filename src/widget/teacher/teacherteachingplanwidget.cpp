@@ -29,8 +29,17 @@ void TeacherTeachingPlanWidget::setPlanUrl(const QString& url)
 void TeacherTeachingPlanWidget::slot_linkActivated(QString link)
 {
     Q_UNUSED(link)
-    const bool opened = QDesktopServices::openUrl(QUrl(m_planUrl, QUrl::TolerantMode));
-    qInfo("open lesson plan: %d", opened ? 1 : 0);
+    // The address comes from the server: only a web page is handed to the desktop, never a local
+    // file or another scheme whose handler could run something.
+    const QUrl url(m_planUrl, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        const bool opened = QDesktopServices::openUrl(url);
+        qInfo("open lesson plan: %d", opened ? 1 : 0);
+    } else {
+        qWarning(
+            "lesson plan not opened: not a web address (scheme \"%s\")", qUtf8Printable(scheme.left(16)));
+    }
     close();
 }
 

@@ -21,7 +21,8 @@ public:
     QString planUrl() const { return m_planUrl; }
 
 public slots:
-    // Opens the stored address, whatever link the label reports, and closes the pop-up.
+    // Opens the stored address (a web address only), whatever link the label reports, and closes the
+    // pop-up.
     void slot_linkActivated(QString link);
     void on_closePushButton_clicked();
 
