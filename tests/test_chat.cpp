@@ -10,16 +10,19 @@
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
 #include "utility/widget/showenlargeimage.h"
+#include "utility/widget/widgetscreen.h"
 #include "widget/widgetmessage.h"
 #include "widget/widgetmessageitemright.h"
 #include "widget/widgettranslate.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 #include <functional>
@@ -78,6 +82,30 @@ QColor centreColour(const QString& path)
 bool near(const QColor& a, const QColor& b)
 {
     return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
+}
+// Answers the file dialog once it is open (it runs its own loop) with names typed into its file
+// name box in folder; after 5 s without one, closes whatever modal window there is.
+void answerFileDialog(const QString& folder, const QString& names)
+{
+    auto* timer = new QTimer;
+    auto* tries = new int(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, folder, names] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog && ++*tries < 250)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete tries;
+        if (!dialog) {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            return;
+        }
+        dialog->setDirectory(folder);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(names);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    timer->start(20);
 }
 } // namespace
 
@@ -391,8 +419,9 @@ private slots:
         const int rowsBefore = m_panel->rowCount();
         const int peerPicturesBefore
             = countPictures(peerRows([](const QJsonArray&) { return true; }), "left");
-        for (const auto& file : files)
-            m_panel->slot_SendImage(file.first);
+        // Chosen together in the picture dialog.
+        answerFileDialog(m_dir.path(), QStringLiteral("\"red.png\" \"green.jpeg\" \"blue.bmp\""));
+        QTest::mouseClick(m_panel->findChild<QPushButton*>(QStringLiteral("btnPic")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->rowCount(), rowsBefore + 3, kWaitMs);
 
         QSet<QString> shown;
@@ -438,6 +467,35 @@ private slots:
             original.insert(read.readAll());
         }
         QCOMPARE(stored, original);
+    }
+
+    void aCancelledScreenCutSendsNothing()
+    {
+        QSignalSpy asked(m_panel.get(), &WidgetMessage::signal_clickCutImage);
+        QSignalSpy handed(m_panel.get(), &WidgetMessage::signal_clickCutImageFinish);
+        QTest::mouseClick(m_panel->findChild<QPushButton*>(QStringLiteral("btnCut")), Qt::LeftButton);
+        QCOMPARE(asked.count(), 1);
+        // The owner answers with slot_cutImage; the selector runs its own loop, ended by Escape (or
+        // at once when no snapshot can be taken, as on a screen without pixels).
+        QTimer timer;
+        int tries = 0;
+        connect(&timer, &QTimer::timeout, [&timer, &tries] {
+            WidgetScreen* screen = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<WidgetScreen*>(window); found && found->isVisible())
+                    screen = found;
+            }
+            if (!screen && ++tries < 250)
+                return;
+            timer.stop();
+            if (screen)
+                QTest::keyClick(screen, Qt::Key_Escape);
+        });
+        timer.start(20);
+        const int rowsBefore = m_panel->rowCount();
+        m_panel->slot_cutImage();
+        QCOMPARE(handed.count(), 1);
+        QCOMPARE(m_panel->rowCount(), rowsBefore);
     }
 
     void aPictureWhoseUploadReplyHasNoAddressIsNotSent()
