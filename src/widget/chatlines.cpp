@@ -48,7 +48,7 @@ bool ChatLines::uploadedPictureUrl(const QString& response, QString* url)
 
 bool ChatLines::isWebAddress(const QString& url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid() || parsed.host().isEmpty())
         return false;
     const QString scheme = parsed.scheme().toLower();
