@@ -98,6 +98,10 @@ private slots:
     void initTestCase()
     {
         QString error;
+        m_broker.addUser(kOwnUid, QStringLiteral("key"));
+        m_broker.addUser(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("session"));
+        for (const QString& uid : {kTeacherUid, QStringLiteral("3003"), QStringLiteral("4004")})
+            ImPeer::admit(m_broker, uid);
         QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
 
         UserList* members = UserList::instance();
@@ -224,6 +228,38 @@ private slots:
             QCOMPARE(linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1);
     }
 
+    // A long message reaches its receiver whole, by any entry; the log and action-log lines carry
+    // only its first few kilobytes.
+    void aLongMessageIsDispatchedWholeAndCutInTheLog_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("receiveMsg") << QStringLiteral("receiveMsg");
+        QTest::newRow("mqtt") << QStringLiteral("mqtt");
+        QTest::newRow("signalling") << QStringLiteral("signalling");
+    }
+
+    void aLongMessageIsDispatchedWholeAndCutInTheLog()
+    {
+        QFETCH(QString, entry);
+        TextMessage message;
+        message.classid = kClassId;
+        message.content = QString(30000, QLatin1Char('w'));
+        const QString text = m_layer->buildMsg(message, IMMsgType::Text, kTeacherUid).first;
+        QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
+        MessageCapture logs;
+        if (entry == QLatin1String("mqtt"))
+            m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+        else if (entry == QLatin1String("signalling"))
+            m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
+        else
+            m_layer->receiveMsg(text);
+        QCOMPARE(texts.count(), 1);
+        QCOMPARE(texts.first().at(1).value<TextMessage>().content, message.content);
+        QVERIFY(logs.contains(QStringLiteral("receiveMsg msgType:")));
+        for (const QString& line : logs.messages())
+            QVERIFY2(line.size() < 4096, qPrintable(line.left(200)));
+    }
+
     void textThatIsNotAnEnvelopeEmitsNothingTyped()
     {
         SignalLog log(m_layer);
@@ -238,7 +274,7 @@ private slots:
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
         MessageCapture logs;
         m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
-        m_layer->slot_receiveMqttMsg(text);
+        m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
         QVariantMap stream;
         stream.insert(QStringLiteral("message"), text);
         ZoLiveUtils::instance()->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(stream));

@@ -10,4 +10,6 @@ public:
     virtual ~RtcEngine() = default;
     // The engine's data-stream interface; it lives as long as the engine.
     virtual StreamMessenger* streamMessenger() = 0;
+    // Ends the engine before the application quits: leaves any channel and frees its devices.
+    virtual void release() = 0;
 };

@@ -20,7 +20,9 @@ public:
     };
 
     StreamMessenger* streamMessenger() override { return this; }
+    void release() override { ++releaseCount; }
     void sendStreamMessage(const QString& targetUid, const QString& message, const QString& uuid) override;
 
     QVector<Sent> sent;
+    int releaseCount = 0;
 };
