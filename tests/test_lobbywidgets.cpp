@@ -339,6 +339,7 @@ void TestLobbyWidgets::cardJoinChecksShowBoxes()
     BoxCloser closer;
     closer.arm();
     button(&card, "pushButtonJoinClass")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!closer.text.isEmpty(), kWaitMs);
     QCOMPARE(closer.title, text(title.toLatin1().constData()));
     QCOMPARE(closer.text, text(message.toLatin1().constData()));
     QCOMPARE(join.size(), 0);

@@ -22,11 +22,14 @@ QString text(const char* key)
     return Translatelanguage::instance()->getText(QLatin1String(key), Translatelanguage::ByRole);
 }
 
-// A modal box without parent and with one OK button.
+// A modal box without parent and with one OK button. It does not wait in a nested event loop, so a
+// reload that replaces the card meanwhile cannot pull the card from under its own click.
 void showBox(QMessageBox::Icon icon, const QString& title, const QString& message)
 {
-    QMessageBox box(icon, title, message, QMessageBox::Ok);
-    box.exec();
+    auto* box = new QMessageBox(icon, title, message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 // The fast-login token of a token reply; empty (with the log line) when the reply cannot be read.
