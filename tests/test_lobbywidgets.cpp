@@ -8,6 +8,7 @@
 #include "support/standinclient.h"
 #include "utility/translatelanguage.h"
 #include "widget/student/coursedetailsitem.h"
+#include "widget/student/darkeneffect.h"
 #include "widget/student/onedayclasswidget.h"
 #include "widget/student/timetableitem.h"
 
@@ -137,6 +138,8 @@ private slots:
     void cardJoinChecksShowBoxes_data();
     void cardJoinChecksShowBoxes();
     void cardPagesOpenWithToken();
+
+    void darkenEffectHalvesBrightness();
 
 private:
     std::unique_ptr<StandInApi> m_api;
@@ -377,6 +380,22 @@ void TestLobbyWidgets::cardPagesOpenWithToken()
         m_api->origin() + "/Web/Index/play/class_id/8995");
 
     QVERIFY(LogCollector::linesWithSecrets({token}).isEmpty());
+}
+
+void TestLobbyWidgets::darkenEffectHalvesBrightness()
+{
+    QWidget window;
+    window.resize(40, 30);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(200, 100, 40));
+    window.setPalette(palette);
+    QCOMPARE(window.grab().toImage().pixelColor(20, 15), QColor(200, 100, 40));
+    window.setGraphicsEffect(new DarkenEffect(&window));
+    const QColor darkened = window.grab().toImage().pixelColor(20, 15);
+    QVERIFY2(qAbs(darkened.red() - 100) <= 2 && qAbs(darkened.green() - 50) <= 2
+            && qAbs(darkened.blue() - 20) <= 2,
+        qPrintable(darkened.name()));
 }
 
 QTEST_MAIN(TestLobbyWidgets)
