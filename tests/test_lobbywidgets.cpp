@@ -234,7 +234,8 @@ void TestLobbyWidgets::dayPanelSections()
 
 void TestLobbyWidgets::dayPanelPassesOnOnlyBookedJoins()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now(QDate::currentDate(), QTime(12, 0));
+    LessonCardRules::setClock([now] { return now; });
     QWidget lobby;
     OneDayClassWidget panel(&lobby);
     BookedCourseDetail finishedLesson = lesson("7002", "3", now);
@@ -300,7 +301,9 @@ void TestLobbyWidgets::cardTextsByClock()
 
 void TestLobbyWidgets::cardJoinTodayOwnPlatform()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    // Five minutes into a lesson of today, whatever the hour the test runs at.
+    const QDateTime now(QDate::currentDate(), QTime(12, 0));
+    LessonCardRules::setClock([now] { return now; });
     CourseDetailsItem card;
     card.bindData(lesson("9001", "1", now.addSecs(-300)));
     QSignalSpy join(&card, &CourseDetailsItem::signal_clickedJoinClass);
@@ -315,7 +318,7 @@ void TestLobbyWidgets::cardJoinChecksShowBoxes_data()
     QTest::addColumn<QString>("useTool");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now(QDate::currentDate(), QTime(12, 0));
     QTest::newRow("another-day") << now.addDays(2) << "11"
                                  << "Norvale"
                                  << "notToday";
@@ -336,6 +339,7 @@ void TestLobbyWidgets::cardJoinChecksShowBoxes()
     QFETCH(QString, useTool);
     QFETCH(QString, title);
     QFETCH(QString, message);
+    LessonCardRules::setClock([] { return QDateTime(QDate::currentDate(), QTime(12, 30)); });
     CourseDetailsItem card;
     card.bindData(lesson("9003", "1", begin, useTool));
     QSignalSpy join(&card, &CourseDetailsItem::signal_clickedJoinClass);
