@@ -1,5 +1,5 @@
-#include "live/zostrovamgr.h"
-#include "support/loopbackengine.h"
+#include "live/rtcengine.h"
+#include "mgr/zostrovamgr.h"
 #include "utility/constants.h"
 #include "utility/jsonutil.h"
 #include "utility/settingsutil.h"
@@ -151,7 +151,10 @@ private slots:
 
     void rememberedQuitReleasesTheEngineAndEndsTheLoop()
     {
-        LoopbackRtcEngine engine;
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
+        RtcEngine engine;
+        engine.start();
+        QVERIFY(engine.isInitialized());
         ZoStrovaMgr::instance()->setEngine(&engine);
         Dialog d;
         QSignalSpy changed(d.dialog, &WidgetQuit::quitInfoChange);
@@ -161,14 +164,14 @@ private slots:
 
         QString storedBeforeRelease;
         QObject::connect(d.dialog, &WidgetQuit::quitInfoChange, [&] {
-            QCOMPARE(engine.releaseCount, 0);
+            QVERIFY(engine.isInitialized());
             storedBeforeRelease = storedText();
         });
         QCOMPARE(runEventLoopAfter([&] { d.ok(); }), 0);
         QCOMPARE(storedBeforeRelease, QStringLiteral(R"({"quit":1,"remember":1})"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(tray.count(), 0);
-        QCOMPARE(engine.releaseCount, 1);
+        QVERIFY(!engine.isInitialized());
         // The released engine is forgotten: nothing reaches it any more.
         QVERIFY(!ZoStrovaMgr::instance()->engine());
         QVERIFY(!d.dialog->isVisible());

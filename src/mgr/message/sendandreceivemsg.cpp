@@ -5,10 +5,10 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/streammessenger.h"
 #include "live/zoliveutils.h"
-#include "live/zostrovamgr.h"
 #include "mgr/actionlog.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/singleton.h"
+#include "mgr/zostrovamgr.h"
 #include "utility/userlist.h"
 
 #include <QDebug>

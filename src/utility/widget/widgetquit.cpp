@@ -1,7 +1,7 @@
 #include "utility/widget/widgetquit.h"
 
 #include "live/rtcengine.h"
-#include "live/zostrovamgr.h"
+#include "mgr/zostrovamgr.h"
 #include "ui_widgetquit.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/quitinfo.h"
