@@ -54,6 +54,8 @@ QList<CourseDetailsItem*> OneDayClassWidget::addSection(
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(20);
         grid->setVerticalSpacing(20);
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
         for (int j = 0; j < cards.size(); ++j)
             grid->addWidget(cards.at(j), j / 2, j % 2);
         column->addLayout(grid);
