@@ -4,6 +4,7 @@
 #include "biz/httpapi/entity/webentity.h"
 #include "mgr/http/httplogmask.h"
 #include "utility/jsonutil.h"
+#include "utility/logtext.h"
 
 #include <QUrl>
 #include <QtDebug>
@@ -38,7 +39,7 @@ bool ChatLines::uploadedPictureUrl(const QString& response, QString* url)
     }
     if (!isWebAddress(reply.data.url)) {
         qCritical("chat picture upload: the reply holds no http(s) address (%s), the picture is not sent",
-            qUtf8Printable(HttpLogMask::maskUrl(reply.data.url.left(512))));
+            qUtf8Printable(LogText::cut(HttpLogMask::maskUrl(reply.data.url))));
         return false;
     }
     if (url)

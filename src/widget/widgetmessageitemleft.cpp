@@ -2,6 +2,7 @@
 
 #include "mgr/http/httplogmask.h"
 #include "ui_widgetmessageitemleft.h"
+#include "utility/logtext.h"
 #include "widget/chatlines.h"
 
 #include <QPixmap>
@@ -39,7 +40,7 @@ void WidgetMessageItemLeft::bindData(
             // Never a local path or another scheme from the network: the default picture stays and
             // the enlarged view has nothing to open.
             qCritical("received chat picture refused, its address is not http(s): %s",
-                qUtf8Printable(HttpLogMask::maskUrl(content.left(512))));
+                qUtf8Printable(LogText::cut(HttpLogMask::maskUrl(content))));
             ui->labelMessage->setFixedSize(kThumbnailWidth, kThumbnailHeight);
             setFixedHeight(kPictureRowHeight);
         }
