@@ -11,14 +11,13 @@
 #include <QtDebug>
 
 namespace {
-
-constexpr int kRotateIntervalMs = 300;
-// The turning picture's step counter, shared by every indicator.
+// One turning step for all indicators at once.
 int g_rotateCounter = 0;
 
-const char kTurningImage[] = ":/image/class/downLodeing.png";
-const char kFinishedImage[] = ":/image/class/downloadFinish.png";
-
+const QString kTurningImage = QStringLiteral(":/image/class/downLodeing.png");
+const QString kFinishedImage = QStringLiteral(":/image/class/downloadFinish.png");
+const QString kDownloadText = QStringLiteral("Download");
+const QString kCompleteText = QStringLiteral("Complete");
 } // namespace
 
 DownloadClassResourceUtil::DownloadClassResourceUtil(QObject* parent)
@@ -28,7 +27,19 @@ DownloadClassResourceUtil::DownloadClassResourceUtil(QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &DownloadClassResourceUtil::slot_rotateIcon);
 }
 
-void DownloadClassResourceUtil::init(QPushButton* button, QLabel* label, bool useLabel)
+DownloadClassResourceUtil::~DownloadClassResourceUtil() = default;
+
+int DownloadClassResourceUtil::rotateCounter()
+{
+    return g_rotateCounter;
+}
+
+QString DownloadClassResourceUtil::percentText(double percent)
+{
+    return QStringLiteral("%1%").arg(QString::number(percent, 'g', 6));
+}
+
+void DownloadClassResourceUtil::init(QPushButton* button, QLabel* label, const bool useLabel)
 {
     qInfo("resourcedownload:init");
     m_button = button;
@@ -44,6 +55,24 @@ void DownloadClassResourceUtil::init(QPushButton* button, QLabel* label, bool us
     connect(manager, &DownloadResourceMgr::signal_abort, this, &DownloadClassResourceUtil::slot_abort);
 }
 
+bool DownloadClassResourceUtil::isDownloading() const
+{
+    return !m_resourceId.isEmpty() && DownloadResourceMgr::instance()->getResourceId() == m_resourceId;
+}
+
+void DownloadClassResourceUtil::showFinished()
+{
+    m_timer.stop();
+    if (m_useLabel) {
+        if (m_label) {
+            m_label->setPixmap(QPixmap(kFinishedImage));
+            m_label->show();
+        }
+    } else if (m_button) {
+        m_button->setText(kCompleteText);
+    }
+}
+
 void DownloadClassResourceUtil::refreshDownloadStatus(
     const QString& resourceId, const QVector<DownloadFileInfo>& files)
 {
@@ -52,27 +81,27 @@ void DownloadClassResourceUtil::refreshDownloadStatus(
     m_files = files;
     DownloadResourceMgr* manager = DownloadResourceMgr::instance();
     QSet<QString> downloaded;
-    const int percent = manager->calculateDownloadProgress(m_resourceId, m_files, downloaded);
+    const int percent = manager->calculateDownloadProgress(resourceId, files, downloaded);
     qInfo("resourcedownload:currentPercent:%d", percent);
     if (percent > 0 && percent < 100)
         setDownloadLabelPercent(percent);
     const bool downloading = isDownloading();
     if (downloading) {
         qInfo("resourcedownload:isDownloading");
-        manager->updateResource(m_resourceId, m_files);
+        manager->updateResource(resourceId, files);
     }
-    if (percent == 100) {
-        m_timer.stop();
-        if (m_useLabel) {
-            showFinishedIcon();
-            if (m_label)
-                m_label->show();
-        } else if (m_button) {
-            m_button->setText(QStringLiteral("Complete"));
-        }
-    } else if (!downloading && !m_useLabel && m_button) {
-        m_button->setText(QStringLiteral("Download"));
-    }
+    if (percent == 100)
+        showFinished();
+    else if (!downloading && !m_useLabel && m_button)
+        m_button->setText(kDownloadText);
+}
+
+void DownloadClassResourceUtil::setDownloadLabelPercent(double percent)
+{
+    qInfo("resourcedownload:setDownloadLabelPercent:%f", percent);
+    if (m_useLabel || !m_button || !isDownloading())
+        return;
+    m_button->setText(percent > 99 ? kCompleteText : percentText(percent));
 }
 
 void DownloadClassResourceUtil::start()
@@ -86,25 +115,6 @@ void DownloadClassResourceUtil::start()
     }
 }
 
-bool DownloadClassResourceUtil::isDownloading() const
-{
-    // An indicator bound to no lesson is never downloading, even while the manager is idle.
-    return !m_resourceId.isEmpty() && DownloadResourceMgr::instance()->getResourceId() == m_resourceId;
-}
-
-QString DownloadClassResourceUtil::percentText(double percent)
-{
-    return QStringLiteral("%1%").arg(percent, 0, 'g', 6);
-}
-
-void DownloadClassResourceUtil::setDownloadLabelPercent(double percent)
-{
-    qInfo("resourcedownload:setDownloadLabelPercent:%f", percent);
-    if (m_useLabel || !m_button || !isDownloading())
-        return;
-    m_button->setText(percent > 99 ? QStringLiteral("Complete") : percentText(percent));
-}
-
 void DownloadClassResourceUtil::slot_rotateIcon()
 {
     ++g_rotateCounter;
@@ -113,29 +123,36 @@ void DownloadClassResourceUtil::slot_rotateIcon()
         return;
     QTransform turn;
     turn.rotate(angle);
-    m_label->setPixmap(
-        QPixmap(QString::fromLatin1(kTurningImage)).transformed(turn, Qt::SmoothTransformation));
+    m_label->setPixmap(QPixmap(kTurningImage).transformed(turn, Qt::SmoothTransformation));
+}
+
+void DownloadClassResourceUtil::logMismatch(const QString& otherId) const
+{
+    qInfo("resourcedownload:classId(%s) != resourceId(%s)", qUtf8Printable(m_resourceId),
+        qUtf8Printable(otherId));
 }
 
 void DownloadClassResourceUtil::slot_classdownload_progress(const QString& resourceId, double percent)
 {
-    if (resourceId == m_resourceId)
-        setDownloadLabelPercent(percent);
+    if (resourceId != m_resourceId)
+        return;
+    setDownloadLabelPercent(percent);
 }
 
 void DownloadClassResourceUtil::slot_classdownload_onSuccess(const QString& resourceId)
 {
     qInfo("resourcedownload:slot_classdownload_onSuccess resourceId:%s", qUtf8Printable(resourceId));
-    if (resourceId == m_resourceId) {
-        promptMessageWidget::showPrompt(
-            QStringLiteral("download all voice material success"), nullptr, 2, false);
-        QTimer::singleShot(0, this, &DownloadClassResourceUtil::slot_timer_on_success);
+    if (resourceId.isEmpty() || resourceId != m_resourceId) {
+        // Another lesson is complete, not this one: this indicator shows no finish for it. Its
+        // picture stops turning only when this lesson's download is not the one running.
+        logMismatch(resourceId);
+        if (!isDownloading())
+            m_timer.stop();
         return;
     }
-    logOtherId(resourceId);
-    m_timer.stop();
-    if (m_useLabel)
-        showFinishedIcon();
+    promptMessageWidget::showPrompt(
+        QStringLiteral("download all voice material success"), nullptr, kPromptSeconds, false);
+    QTimer::singleShot(0, this, [this] { slot_timer_on_success(); });
 }
 
 void DownloadClassResourceUtil::slot_timer_on_success()
@@ -149,7 +166,7 @@ void DownloadClassResourceUtil::slot_classdownload_onFailure(const QString& reso
     qInfo("resourcedownload:slot_classdownload_onFailure resourceId:%s, errorCode:%d",
         qUtf8Printable(resourceId), errorCode);
     if (resourceId != m_resourceId)
-        logOtherId(resourceId);
+        logMismatch(resourceId);
 }
 
 void DownloadClassResourceUtil::slot_abort(const QString& resourceId)
@@ -159,17 +176,5 @@ void DownloadClassResourceUtil::slot_abort(const QString& resourceId)
     if (m_useLabel && m_label)
         m_label->hide();
     if (resourceId != m_resourceId)
-        logOtherId(resourceId);
-}
-
-void DownloadClassResourceUtil::logOtherId(const QString& resourceId) const
-{
-    qInfo("resourcedownload:classId(%s) != resourceId(%s)", qUtf8Printable(m_resourceId),
-        qUtf8Printable(resourceId));
-}
-
-void DownloadClassResourceUtil::showFinishedIcon()
-{
-    if (m_label)
-        m_label->setPixmap(QPixmap(QString::fromLatin1(kFinishedImage)));
+        logMismatch(resourceId);
 }

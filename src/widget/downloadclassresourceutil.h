@@ -3,7 +3,6 @@
 #include "utility/download/downloadfileinfo.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -11,28 +10,27 @@
 class QLabel;
 class QPushButton;
 
-// Drives the advance download of one lesson's resource files and shows its state on one control of
-// the lobby: on a push button as a text ("Download", a percentage or "Complete"), or on a label as a
-// turning picture while the download runs and a finished icon once every file is there. The
-// downloading is the resource manager's (DownloadResourceMgr), which runs one resource set at a time
-// and reports every set's events; the indicator keeps to its own resource id. GUI thread only.
+// Drives the advance download of one lesson's resource files through the resource manager
+// (DownloadResourceMgr, one lesson at a time) and shows its state on one control: a button's text
+// ("Download", the percentage, "Complete") or a label (a turning picture while the files come, a
+// finished mark when all are there). The manager reports every lesson's events to all listeners;
+// the indicator acts on its own lesson's only.
 class DownloadClassResourceUtil : public QObject
 {
 public:
-    explicit DownloadClassResourceUtil(QObject* parent = nullptr);
+    static constexpr int kRotateIntervalMs = 300;
+    static constexpr int kPromptSeconds = 2;
 
-    // Binds the view (either may be null) and listens to the resource manager.
-    void init(QPushButton* button, QLabel* label, bool useLabel);
-    // Binds the indicator to a lesson's files and shows what is already on disk.
+    explicit DownloadClassResourceUtil(QObject* parent = nullptr);
+    ~DownloadClassResourceUtil() override;
+
+    void init(QPushButton* button, QLabel* label, const bool useLabel);
+    // Binds the indicator to a lesson and shows what is on disk already; a running download of the
+    // same lesson takes the new list.
     void refreshDownloadStatus(const QString& resourceId, const QVector<DownloadFileInfo>& files);
-    // Starts the resource manager's download of the bound files.
     void start();
-    // True while the resource manager downloads the bound lesson.
     bool isDownloading() const;
     void setDownloadLabelPercent(double percent);
-
-    QString resourceId() const { return m_resourceId; }
-    bool isAnimating() const { return m_timer.isActive(); }
 
     void slot_classdownload_onSuccess(const QString& resourceId);
     void slot_classdownload_onFailure(const QString& resourceId, int errorCode);
@@ -41,14 +39,19 @@ public:
     void slot_timer_on_success();
     void slot_rotateIcon();
 
+    QString resourceId() const { return m_resourceId; }
+    bool isAnimating() const { return m_timer.isActive(); }
+    // The turning step shared by every indicator of the process.
+    static int rotateCounter();
+
     static QString percentText(double percent);
 
 private:
-    void logOtherId(const QString& resourceId) const;
-    void showFinishedIcon();
+    void showFinished();
+    void logMismatch(const QString& otherId) const;
 
-    QPointer<QPushButton> m_button;
-    QPointer<QLabel> m_label;
+    QPushButton* m_button = nullptr;
+    QLabel* m_label = nullptr;
     bool m_useLabel = false;
     QString m_resourceId;
     QVector<DownloadFileInfo> m_files;
