@@ -14,6 +14,7 @@
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/usercheckbox.h"
 #include "widget/teacher/widgethelpdeskteacher.h"
+#include "widget/teacher/widgetwhiteboardteacher.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -274,6 +275,26 @@ private slots:
         QCOMPARE(form.userBoxes().size(), 2);
         QCOMPARE(form.findChildren<UserCheckBox*>().size(), 2);
         QCOMPARE(form.userBoxes().at(1)->uid(), QStringLiteral("10003"));
+    }
+
+    void theTeachersBoardShowsTheFormAndConfirmsTheReport()
+    {
+        WidgetWhiteBoardTeacher board;
+        board.setUserList(UserList::instance(), kClassId);
+        board.show();
+        WidgetHelpdeskTeacher* form = board.helpdeskForm();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->classId(), kClassId);
+        QCOMPARE(form->userBoxes().size(), 3);
+        auto* help = board.findChild<QPushButton*>(QStringLiteral("btnHelpdesk"));
+        QVERIFY(help && help->isVisible());
+        QTest::mouseClick(help, Qt::LeftButton);
+        QVERIFY(form->isVisible());
+
+        tick(*form, {"Audio"}, {"10001"});
+        QVERIFY(!submitAndDeliver(*form).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            toastTexts(board).contains("You have sent helpdesk message to the backend system!"), kWaitMs);
     }
 
 private:

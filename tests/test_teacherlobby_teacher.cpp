@@ -4,19 +4,29 @@
 // stand-in operator API with their failures (no lesson, the session refused once, not stacked).
 #include "biz/httpapi/entity/studentsinfoitemif.h"
 #include "biz/httpapi/entity/teacherlobbyentity.h"
+#include "mgr/singleton.h"
+#include "mgr/teachercurrentuser.h"
+#include "mgr/zodevicemgr.h"
 #include "support/logcollector.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
+#include "support/testsupport.h"
 #include "utility/widget/loadingwidget.h"
 #include "widget/teacher/classlistitem.h"
 #include "widget/teacher/studentsinfoitem.h"
+#include "widget/teacher/teachercoursemainwidget.h"
 #include "widget/teacher/teacherlobby.h"
 #include "widget/teacher/teacherlobbyrules.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QtTest>
 #include <memory>
@@ -77,10 +87,17 @@ class TestTeacherLobby : public QObject
 private slots:
     void initTestCase()
     {
+        QVERIFY(TestSupport::resetUserFolders());
         LogCollector::install();
         m_api = std::make_unique<StandInApi>();
         QVERIFY(m_api->start());
         StandInClient::pointAt(m_api->origin());
+        // The lobby window: the demo teacher signed in, the first-run device test done.
+        TeacherLoginDataEntity teacher;
+        teacher.id = StandInApi::demoTeacher().id;
+        teacher.nickname = StandInApi::demoTeacher().nickname;
+        Singleton<TeacherCurrentUser>::instance()->setLoginData(teacher);
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
     }
 
     void init()
@@ -408,6 +425,88 @@ private slots:
             states(loading), QList<int>({LoadingWidget::StateLoading, LoadingWidget::StateFailed}), kWaitMs);
         QCOMPARE(details.size(), 1);
         QCOMPARE(lobby.currentClassId(), QStringLiteral("9001"));
+    }
+
+    void windowShowsTheDayAndTheSelectedLesson()
+    {
+        TeacherCourseMainWidget window;
+        window.show();
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("teacherClassList"));
+        const auto label = [&window](const char* name) {
+            return window.findChild<QLabel*>(QString::fromLatin1(name))->text();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(label("classId"), QStringLiteral("9001"), kWaitMs);
+        QStringList today;
+        for (const StandInApi::Lesson& entry : m_api->lessons()) {
+            if (QDateTime::fromSecsSinceEpoch(entry.beginTime).date() == QDate::currentDate())
+                today << entry.id;
+        }
+        QCOMPARE(list->count(), today.size());
+        QCOMPARE(list->currentRow(), 0);
+        auto* first = qobject_cast<ClassListItem*>(list->itemWidget(list->item(0)));
+        QCOMPARE(first->getClassId(), QStringLiteral("9001"));
+        QCOMPARE(first->styleSheet(), QStringLiteral("color:rgb(255,255,255);"));
+
+        const StandInApi::Lesson lesson = m_api->lessons().first();
+        QCOMPARE(label("labelClassTime"), TeacherLobbyRules::beijingTimeText(lesson.beginTime));
+        QCOMPARE(label("labelDate"), TeacherLobbyRules::beijingDateText(lesson.beginTime));
+        QVERIFY(label("labelCST").startsWith(QStringLiteral("(Beijing Time ")));
+        QCOMPARE(label("toolName"), QStringLiteral("Norvale platform"));
+        QCOMPARE(label("classMaterial"), lesson.unitName);
+        QCOMPARE(label("name"), StandInApi::demoTeacher().nickname);
+        QVERIFY(window.findChild<QPushButton*>(QStringLiteral("pushButtonJoinClass"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("#f06450")));
+        // Both students of the lesson on one row of cards.
+        QCOMPARE(window.findChildren<StudentsInfoItem*>().size(), 2);
+        QCOMPARE(window.findChild<QWidget*>(QStringLiteral("studentsWidget"))->layout()->count(), 1);
+        // The clock at Beijing time.
+        const QPair<QString, QString> clock
+            = TeacherLobbyRules::clockParts(QDateTime::currentMSecsSinceEpoch());
+        QCOMPARE(label("numClockHour"), clock.first);
+
+        // The refresh keeps the lesson and loads it again; the old rows and cards go.
+        m_api->clearCalls();
+        QTest::mouseClick(
+            window.findChild<QPushButton*>(QStringLiteral("pushButtonNorvale")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_api->callsTo(QStringLiteral("/PcTeacher/getClassInfo")).size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChildren<StudentsInfoItem*>().size(), 2, kWaitMs);
+        QCOMPARE(window.findChildren<ClassListItem*>().size(), today.size());
+        QCOMPARE(list->currentRow(), 0);
+    }
+
+    void oneReloginBoxNotStacked()
+    {
+        m_api->setFailure("/PcTeacher/getScheduleByDay", StandInApi::Failure::Refuse, 401, "login again");
+        TeacherCourseMainWidget window;
+        window.lobby()->setReloadIntervalMs(30);
+        window.lobby()->startReloadTimer();
+        // While the box is open, the reload keeps failing with 401; a watcher counts the boxes.
+        int mostBoxes = 0;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            int boxes = 0;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+                    ++boxes;
+            }
+            mostBoxes = qMax(mostBoxes, boxes);
+            if (m_api->callsTo("/PcTeacher/getScheduleByDay").size() >= 6) {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                        QCOMPARE(box->text(), QStringLiteral("server error, please logout and re-login!"));
+                        box->accept();
+                    }
+                }
+            }
+        });
+        watcher.start(10);
+        QTRY_VERIFY_WITH_TIMEOUT(m_api->callsTo("/PcTeacher/getScheduleByDay").size() >= 6, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.lobby()->isReloginBoxOpen(), kWaitMs);
+        window.lobby()->reloadTimer()->stop();
+        watcher.stop();
+        QCOMPARE(mostBoxes, 1);
     }
 
 private:

@@ -55,11 +55,10 @@ void WidgetHelpdeskTeacher::setUserList(UserList* users, const QString& classId)
 {
     m_classId = classId;
     // A new member list (the same form after a lesson switch) replaces the boxes of the old one.
-    for (UserCheckBox* box : qAsConst(m_userBoxes)) {
-        ui->layout_users->removeWidget(box);
-        delete box;
-    }
+    qDeleteAll(m_userBoxes);
     m_userBoxes.clear();
+    while (QLayoutItem* rest = ui->layout_users->takeAt(0))
+        delete rest;
     if (!users)
         return;
     for (int i = 0; i < users->getUserCount(); ++i) {
@@ -70,6 +69,7 @@ void WidgetHelpdeskTeacher::setUserList(UserList* users, const QString& classId)
         ui->layout_users->addWidget(box);
         m_userBoxes.append(box);
     }
+    ui->layout_users->addStretch();
 }
 
 void WidgetHelpdeskTeacher::on_btnScreenshot_clicked()
