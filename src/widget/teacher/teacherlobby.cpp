@@ -11,6 +11,7 @@
 #include "utility/jsonutil.h"
 #include "utility/pathutil.h"
 #include "utility/widget/loadingwidget.h"
+#include "utility/widget/widgettitlebar.h"
 #include "widget/teacher/teacherlobbyrules.h"
 
 #include <QDateTime>
@@ -250,7 +251,8 @@ void TeacherLobby::openCourseware()
 
 bool TeacherLobby::openHelp()
 {
-    const QString url = BaseApis::getWebPageUrl(QStringLiteral("/Web/Index/faq"));
+    // The operator's teacher FAQ page ("/Web/Index/faq" on the configured web host).
+    const QString url = WidgetTitleBar::helpUrl();
     const bool opened = QDesktopServices::openUrl(QUrl(url));
     qInfo("open help button is code:%s url:%s", opened ? "true" : "false", qUtf8Printable(url));
     ActionLog::instance()->ClickInfo(
