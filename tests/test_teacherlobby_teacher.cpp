@@ -4,19 +4,23 @@
 // stand-in operator API with their failures (no lesson, the session refused once, not stacked).
 #include "biz/httpapi/entity/studentsinfoitemif.h"
 #include "biz/httpapi/entity/teacherlobbyentity.h"
+#include "mgr/downloadresourcemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
 #include "mgr/zodevicemgr.h"
+#include "support/classroomfixture.h"
 #include "support/logcollector.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/widget/loadingwidget.h"
+#include "widget/classentrycontroller.h"
 #include "widget/teacher/classlistitem.h"
 #include "widget/teacher/studentsinfoitem.h"
 #include "widget/teacher/teachercoursemainwidget.h"
 #include "widget/teacher/teacherlobby.h"
 #include "widget/teacher/teacherlobbyrules.h"
+#include "widget/widgetclassroom.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -76,6 +80,25 @@ QList<int> states(const QSignalSpy& spy)
     for (const QList<QVariant>& args : spy)
         list.append(args.at(0).toInt());
     return list;
+}
+
+// The teacher lobby with classroom windows whose mode pages only record what they are asked.
+class RecordingTeacherLobby : public TeacherCourseMainWidget
+{
+public:
+    ClassroomRecord record;
+    WidgetClassRoom* createClassRoom() override
+    {
+        return new WidgetClassRoom(ClassroomFixture::services(&record), nullptr);
+    }
+};
+
+QByteArray detailsReply(int useTool, int status)
+{
+    const QJsonObject details {{"id", "9001"}, {"begin_time", 1700000000}, {"class_time", 45},
+        {"status", status}, {"use_tool", useTool}, {"materials", QJsonObject {{"name", "Unit 3"}}}};
+    return QJsonDocument(QJsonObject {{"errorCode", 200}, {"errorMsg", "ok"}, {"data", details}})
+        .toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -507,6 +530,45 @@ private slots:
         window.lobby()->reloadTimer()->stop();
         watcher.stop();
         QCOMPARE(mostBoxes, 1);
+    }
+
+    void startOnlyForTheOwnPlatform()
+    {
+        const QString detailsPath = QStringLiteral("/new/NV1/PcTeacher/getClassInfo");
+        m_api->server()->setResponse(detailsPath, ScriptedResponse::json(detailsReply(1, 1)));
+        RecordingTeacherLobby window;
+        window.show();
+        auto* start = window.findChild<QPushButton*>(QStringLiteral("pushButtonJoinClass"));
+        auto* tool = window.findChild<QLabel*>(QStringLiteral("toolName"));
+        QTRY_COMPARE_WITH_TIMEOUT(tool->text(), QStringLiteral("SKYPE"), kWaitMs);
+        QVERIFY(start->styleSheet().contains(QStringLiteral("#dcd2d2")));
+        // Another platform: the click does nothing at all.
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(!window.classRoom());
+        QVERIFY(!window.classEntry()->isLoading());
+
+        // The own platform, a lesson still open (grey button): the click enters it.
+        m_api->server()->setResponse(detailsPath, ScriptedResponse::json(detailsReply(11, 0)));
+        m_api->clearCalls();
+        QTest::mouseClick(
+            window.findChild<QPushButton*>(QStringLiteral("pushButtonNorvale")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(tool->text(), QStringLiteral("Norvale platform"), kWaitMs);
+        QVERIFY(start->styleSheet().contains(QStringLiteral("#dcd2d2")));
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window.classRoom() && window.classRoom()->isStarted(), kWaitMs);
+        QCOMPARE(m_api->lastCallTo(QStringLiteral("/PcClass/classInfo")).request.queryValue("cid"),
+            QStringLiteral("9001"));
+        QCOMPARE(window.classRoom()->getClassId(), QStringLiteral("9001"));
+        // The day's lessons go along for the continuous class; the row of the lesson stays current.
+        QCOMPARE(window.classEntry()->dayClassIds(), window.lobby()->dayClassIds());
+        QCOMPARE(window.findChild<QListWidget*>(QStringLiteral("teacherClassList"))->currentRow(), 0);
+        m_api->server()->removeRoute(detailsPath);
+
+        const int exits = m_api->callsTo(QStringLiteral("/PcClass/classIo")).size();
+        window.classRoom()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(m_api->callsTo(QStringLiteral("/PcClass/classIo")).size() > exits, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.classRoom(), kWaitMs);
+        DownloadResourceMgr::instance()->abort();
     }
 
 private:

@@ -9,11 +9,13 @@
 #include "utility/download/downloadutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/loadingwidget.h"
+#include "widget/classentrycontroller.h"
 #include "widget/downloadclassresourceutil.h"
 #include "widget/teacher/classlistitem.h"
 #include "widget/teacher/studentsinfoitem.h"
 #include "widget/teacher/teacherlobby.h"
 #include "widget/teacher/teacherlobbyrules.h"
+#include "widget/widgetclassroom.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -140,6 +142,7 @@ void TeacherCourseMainWidget::upTeacherClassList(int selectRow)
         row->setClassInfo(lesson);
         ui->teacherClassList->setItemWidget(item, row);
     }
+    handOverDayClassIds();
     if (selectRow >= 0)
         ui->teacherClassList->setCurrentRow(selectRow);
 }
@@ -243,10 +246,34 @@ void TeacherCourseMainWidget::upStudentListWidget(const TeacherClassDetailsEntit
 
 void TeacherCourseMainWidget::on_pushButtonJoinClass_clicked()
 {
+    // Only this system's own classroom is entered from here; other platforms do nothing.
     if (!TeacherLobbyRules::startAllowed(m_lobby->platformCode()))
         return;
-    // Entering the lesson goes through the lobby base once it can open the classroom window.
-    qWarning("lesson entry is not available in this build");
+    joinClass(m_lobby->currentClassId());
+    handOverDayClassIds();
+    if (m_downloader)
+        m_downloader->start();
+}
+
+void TeacherCourseMainWidget::joinClass(const QString& classId)
+{
+    BaseCourseMainWidget::joinClass(classId);
+    QStringList rowIds;
+    for (int i = 0; i < ui->teacherClassList->count(); ++i) {
+        const auto* row
+            = qobject_cast<ClassListItem*>(ui->teacherClassList->itemWidget(ui->teacherClassList->item(i)));
+        rowIds.append(row ? row->getClassId() : QString());
+    }
+    const int row = TeacherLobbyRules::rowForClassId(rowIds, classId);
+    if (row >= 0)
+        ui->teacherClassList->setCurrentRow(row);
+}
+
+void TeacherCourseMainWidget::handOverDayClassIds()
+{
+    classEntry()->setDayClassIds(m_lobby->dayClassIds());
+    if (WidgetClassRoom* room = classRoom())
+        room->setClassIdList(m_lobby->dayClassIds());
 }
 
 void TeacherCourseMainWidget::on_pushButtonNorvale_clicked()

@@ -26,6 +26,10 @@ public:
     explicit TeacherCourseMainWidget(QWidget* parent = nullptr);
     ~TeacherCourseMainWidget() override;
 
+    // Enters the lesson through the lobby base, then makes its row the current one (the last row
+    // when none has that id).
+    void joinClass(const QString& classId) override;
+
     TeacherLobby* lobby() const { return m_lobby; }
     DownloadClassResourceUtil* materialDownloader() const { return m_downloader; }
 
@@ -49,6 +53,8 @@ public slots:
 
 private:
     void upTeacherClassList(int selectRow);
+    // The day's class ids go to the lesson entry, and to the classroom window when there is one.
+    void handOverDayClassIds();
     void showClassDetails(const TeacherClassDetailsEntity& details);
     void updateJoinButtonStyle(int status);
     void upStudentListWidget(const TeacherClassDetailsEntity& details);
