@@ -5,6 +5,7 @@
 #include "mgr/message/immsgtype.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
+#include "utility/logtext.h"
 
 #include <QtDebug>
 
@@ -29,8 +30,8 @@ HelpdeskSubmission::Outcome HelpdeskSubmission::submit(const QString& classId, c
         return Outcome::NoCategory;
     if (users.isEmpty())
         return Outcome::NoUser;
-    ActionLog::instance()->ClickInfo(
-        QStringLiteral("click_helpdesk_submit"), QStringLiteral("{description:%1}").arg(description));
+    ActionLog::instance()->ClickInfo(QStringLiteral("click_helpdesk_submit"),
+        QStringLiteral("{description:%1}").arg(LogText::cut(description)));
     const HelpdeskTeacherEntiry report
         = HelpdeskReport::buildTeacherReport(classId, users, tags, description, screenshotUrl);
     m_pendingToken

@@ -9,6 +9,7 @@
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/singleton.h"
 #include "utility/jsonutil.h"
+#include "utility/logtext.h"
 #include "utility/pathutil.h"
 #include "utility/widget/loadingwidget.h"
 #include "utility/widget/widgettitlebar.h"
@@ -21,14 +22,11 @@
 
 namespace {
 
-// Untrusted reply text in a log line is cut to this many characters.
-constexpr int kLogTextLimit = 2048;
-
 // Opens an address that carries no credentials and logs it whole.
 bool openPage(const QString& url, const char* what)
 {
     const bool opened = QDesktopServices::openUrl(QUrl(url));
-    qInfo("open %s page:%s, opened:%d", what, qUtf8Printable(url.left(kLogTextLimit)), opened ? 1 : 0);
+    qInfo("open %s page:%s, opened:%d", what, qUtf8Printable(LogText::cut(url)), opened ? 1 : 0);
     return opened;
 }
 
@@ -124,7 +122,7 @@ void TeacherLobby::slot_onFailure_getTeacherCourseList(BaseEntity entity)
         return;
     }
     qCritical("slot_onFailure_getTeacherCourseList failed, errorCode:%d, errorMsg:%s", entity.errorCode,
-        qUtf8Printable(entity.errorMsg.left(kLogTextLimit)));
+        qUtf8Printable(LogText::cut(entity.errorMsg)));
     emit signal_loadingState(LoadingWidget::StateFailed);
     if (entity.errorCode == TeacherLobbyRules::kSessionRefusedCode && !m_reloginBoxOpen) {
         m_reloginBoxOpen = true;
@@ -189,7 +187,7 @@ void TeacherLobby::slot_onSuccess_getCourseDetailsList(QString response)
 
 void TeacherLobby::slot_onFailure_getCourseDetailsList(BaseEntity entity)
 {
-    qWarning("getTeacherClassInfo failed: %s", qUtf8Printable(entity.toString().left(kLogTextLimit)));
+    qWarning("getTeacherClassInfo failed: %s", qUtf8Printable(LogText::cut(entity.toString())));
     emit signal_loadingState(LoadingWidget::StateFailed);
 }
 
@@ -236,7 +234,7 @@ void TeacherLobby::slot_onFinish_getMemoUrl() { }
 
 void TeacherLobby::slot_onSuccess_getMemoUrl(QString response)
 {
-    qInfo("slot_onSuccess_getMemoUrl response:%s", qUtf8Printable(response.left(kLogTextLimit)));
+    qInfo("slot_onSuccess_getMemoUrl response:%s", qUtf8Printable(LogText::cut(response)));
     HttpEntity<memoUrlInfo> entity;
     fromJson(response, entity);
     openPage(entity.data.url, "material link");

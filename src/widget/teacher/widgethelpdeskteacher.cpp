@@ -9,6 +9,7 @@
 #include "mgr/singleton.h"
 #include "ui_widgethelpdeskteacher.h"
 #include "utility/jsonutil.h"
+#include "utility/logtext.h"
 #include "utility/userlist.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/stylesheetutil.h"
@@ -21,7 +22,6 @@
 
 namespace {
 constexpr int kToastSeconds = 2;
-constexpr int kLogTextLimit = 2048;
 const char kSubmitFailure[] = "Information submit failure, please check your network!";
 } // namespace
 
@@ -108,14 +108,14 @@ void WidgetHelpdeskTeacher::upLoadImage(const QString& fileName)
 
 void WidgetHelpdeskTeacher::slot_onSuccess_uploadImg(QString response)
 {
-    qInfo("slot_onSuccess_uploadImg, response:%s", qUtf8Printable(response.left(kLogTextLimit)));
+    qInfo("slot_onSuccess_uploadImg, response:%s", qUtf8Printable(LogText::cut(response)));
     HttpEntity<chatPicUrlInfo> entity;
     fromJson(response, entity);
     ui->labelUrl->setText(entity.data.url);
     StyleSheetUtil().changeStyle(
         ui->labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"), QStringLiteral("rgb(0, 0, 0)"));
     m_imageUploaded = true;
-    qInfo("slot_onSuccess_uploadImg url:%s", qUtf8Printable(entity.data.url.left(kLogTextLimit)));
+    qInfo("slot_onSuccess_uploadImg url:%s", qUtf8Printable(LogText::cut(entity.data.url)));
 }
 
 void WidgetHelpdeskTeacher::slot_onFailure_uploadImg(BaseEntity baseEntity)
@@ -125,7 +125,7 @@ void WidgetHelpdeskTeacher::slot_onFailure_uploadImg(BaseEntity baseEntity)
     StyleSheetUtil().changeStyle(
         ui->labelUrl, QStringLiteral("QLabel"), QStringLiteral("color"), QStringLiteral("rgb(255, 85, 0)"));
     m_imageUploaded = false;
-    qInfo("slot_onFailure_uploadImg,  %s", qUtf8Printable(baseEntity.toString().left(kLogTextLimit)));
+    qInfo("slot_onFailure_uploadImg,  %s", qUtf8Printable(LogText::cut(baseEntity.toString())));
 }
 
 void WidgetHelpdeskTeacher::on_btnSubmit_clicked()
@@ -188,7 +188,7 @@ void WidgetHelpdeskTeacher::slot_sendMsgFailure(int token, int errCode, QString 
     if (!m_submission.settle(token))
         return;
     qInfo("submit helpdesk information failure! submitToken:%d, token:%d (%d %s)", pending, token, errCode,
-        qUtf8Printable(errMsg.left(kLogTextLimit)));
+        qUtf8Printable(LogText::cut(errMsg)));
     showToast(QString::fromLatin1(kSubmitFailure));
 }
 
