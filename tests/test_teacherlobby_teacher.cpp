@@ -10,6 +10,7 @@
 #include "mgr/zodevicemgr.h"
 #include "support/classroomfixture.h"
 #include "support/logcollector.h"
+#include "support/messagecapture.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
@@ -23,6 +24,7 @@
 #include "widget/widgetclassroom.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +34,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QUrlQuery>
 #include <QtTest>
 #include <memory>
 
@@ -81,6 +84,26 @@ QList<int> states(const QSignalSpy& spy)
         list.append(args.at(0).toInt());
     return list;
 }
+
+// Catches the pages the lobby opens in the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 // The teacher lobby with classroom windows whose mode pages only record what they are asked.
 class RecordingTeacherLobby : public TeacherCourseMainWidget
@@ -448,6 +471,39 @@ private slots:
             states(loading), QList<int>({LoadingWidget::StateLoading, LoadingWidget::StateFailed}), kWaitMs);
         QCOMPARE(details.size(), 1);
         QCOMPARE(lobby.currentClassId(), QStringLiteral("9001"));
+    }
+
+    void webPagesOfTheLessonOnShow()
+    {
+        UrlCatcher browser;
+        TeacherLobby lobby;
+        QSignalSpy details(&lobby, &TeacherLobby::signal_detailsChanged);
+        lobby.selectRow(QStringLiteral("9001"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(details.size(), 1, kWaitMs);
+
+        // The lesson memo through a fresh fast-login token, which stays out of the log.
+        MessageCapture logs;
+        lobby.openMemoPage();
+        QTRY_COMPARE_WITH_TIMEOUT(browser.urls.size(), 1, kWaitMs);
+        const QUrl memo = browser.urls.at(0);
+        QCOMPARE(memo.path(), QStringLiteral("/Web/Index/fast_login_tch"));
+        const QUrlQuery query(memo);
+        const QString token = query.queryItemValue(QStringLiteral("token"));
+        QVERIFY(!token.isEmpty());
+        QVERIFY(query.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded)
+                    .endsWith("/teacher/tplus?cid=9001"));
+        QCOMPARE(m_api->callsTo(QStringLiteral("/PcTeacher/fastLandToken")).size(), 1);
+        QVERIFY(!logs.contains(token));
+
+        // The material link of the lesson and its courseware.
+        lobby.openMaterialLink();
+        QTRY_COMPARE_WITH_TIMEOUT(browser.urls.size(), 2, kWaitMs);
+        QCOMPARE(QUrlQuery(browser.urls.at(1)).queryItemValue(QStringLiteral("type")), QStringLiteral("3"));
+        QCOMPARE(
+            QUrlQuery(browser.urls.at(1)).queryItemValue(QStringLiteral("class_id")), QStringLiteral("9001"));
+        lobby.openCourseware();
+        QCOMPARE(browser.urls.size(), 3);
+        QCOMPARE(browser.urls.at(2).toString(), lobby.details().materials.pdf_tch);
     }
 
     void windowShowsTheDayAndTheSelectedLesson()

@@ -67,8 +67,7 @@ TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget* parent)
         showClassDetails(m_lobby->details());
         upStudentListWidget(m_lobby->details());
     });
-    connect(m_lobby, &TeacherLobby::signal_reloginRequired, this, &TeacherCourseMainWidget::showReloginBox,
-        Qt::QueuedConnection);
+    connect(m_lobby, &TeacherLobby::signal_reloginRequired, this, &TeacherCourseMainWidget::showReloginBox);
 
     uiInitPotrait();
     updateClock();
@@ -178,9 +177,14 @@ void TeacherCourseMainWidget::showNoClass()
 
 void TeacherCourseMainWidget::showReloginBox()
 {
-    QMessageBox::critical(this, QStringLiteral("mirelo"),
-        QStringLiteral("server error, please logout and re-login!"), QMessageBox::Ok, QMessageBox::Ok);
-    m_lobby->reloginBoxClosed();
+    // Not run in a nested event loop: replies and the reload timer go on while the box is up.
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("mirelo"),
+        QStringLiteral("server error, please logout and re-login!"), QMessageBox::Ok, this);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, m_lobby, &TeacherLobby::reloginBoxClosed);
+    box->show();
 }
 
 void TeacherCourseMainWidget::showClassDetails(const TeacherClassDetailsEntity& details)

@@ -5,6 +5,7 @@
 #include "biz/httpapi/entity/webentity.h"
 #include "biz/httpapi/studentapis.h"
 #include "biz/httpapi/teacherapis.h"
+#include "biz/httpapi/webpageopener.h"
 #include "mgr/actionlog.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/singleton.h"
@@ -19,30 +20,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <QtDebug>
-
-namespace {
-
-// Opens an address that carries no credentials and logs it whole.
-bool openPage(const QString& url, const char* what)
-{
-    const bool opened = QDesktopServices::openUrl(QUrl(url));
-    qInfo("open %s page:%s, opened:%d", what, qUtf8Printable(LogText::cut(url)), opened ? 1 : 0);
-    return opened;
-}
-
-// Opens an address that carries a sign-in token; only its origin reaches the log.
-bool openSignedInPage(const QString& url, const char* what)
-{
-    const QUrl parsed(url);
-    const QString origin
-        = parsed.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-              .toString();
-    const bool opened = QDesktopServices::openUrl(parsed);
-    qInfo("open %s page on %s, opened:%d", what, qUtf8Printable(origin), opened ? 1 : 0);
-    return opened;
-}
-
-} // namespace
 
 TeacherLobby::TeacherLobby(QObject* parent)
     : QObject(parent)
@@ -207,7 +184,8 @@ void TeacherLobby::slot_onGetTokenSuccess(QString response)
         return;
     }
     const QString page = QStringLiteral("/teacher/tplus?cid=") + m_details.id;
-    openSignedInPage(BaseApis::getFastLoginUrl(entity.data.fastland_id, page), "lesson memo");
+    WebPageOpener::openSignedIn(
+        BaseApis::getFastLoginUrl(entity.data.fastland_id, page), QStringLiteral("lesson memo"));
 }
 
 void TeacherLobby::openMaterialLink()
@@ -237,14 +215,14 @@ void TeacherLobby::slot_onSuccess_getMemoUrl(QString response)
     qInfo("slot_onSuccess_getMemoUrl response:%s", qUtf8Printable(LogText::cut(response)));
     HttpEntity<memoUrlInfo> entity;
     fromJson(response, entity);
-    openPage(entity.data.url, "material link");
+    WebPageOpener::openPage(entity.data.url, QStringLiteral("material link"));
 }
 
 void TeacherLobby::slot_onFailure_getMemoUrl(BaseEntity) { }
 
 void TeacherLobby::openCourseware()
 {
-    openPage(m_details.materials.pdf_tch, "courseware");
+    WebPageOpener::openPage(m_details.materials.pdf_tch, QStringLiteral("courseware"));
 }
 
 bool TeacherLobby::openHelp()
