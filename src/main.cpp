@@ -2,13 +2,19 @@
 #include "mgr/baseapplication.h"
 #include "mgr/studentapplication.h"
 #include "mgr/teacherapplication.h"
+#include "platform/privatefiles.h"
 #include "platform/processutil.h"
 #include "role/buildrole.h"
 #include "startup/exitcode.h"
 #include "startup/screenscalefactors.h"
+#include "utility/pathutil.h"
+#include "utility/settingsutil.h"
+#ifdef NORVALE_TEST_HOOKS
 #include "startup/testexitscript.h"
+#endif
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QPointer>
 #include <QProcess>
@@ -50,6 +56,16 @@ void deleteRemainingWindows()
         delete window.data(); // a window deleted with an earlier one reads as null here
 }
 
+// The client's own folders as an earlier version may have left them, readable by others: the
+// settings store's folder and the per-user data folder (logs, dumps, downloads, device file).
+void narrowPrivateFolders()
+{
+    PrivateFiles::restrictTree(QFileInfo(SettingsUtil::storeFilePath()).absolutePath());
+    const QString base = PathUtil::getBaseDir();
+    if (base != PathUtil::getAppDir()) // never the program's own folder
+        PrivateFiles::restrictTree(base);
+}
+
 void startNewCopy()
 {
     const QString program = QCoreApplication::applicationFilePath();
@@ -61,8 +77,14 @@ void startNewCopy()
 
 int main(int argc, char* argv[])
 {
+    // Settings, logs, dumps and downloads hold phone numbers and chat: nothing the process creates
+    // is readable by other users.
+    PrivateFiles::restrictNewFiles();
     setDefaultSurfaceFormat();
+#ifdef NORVALE_TEST_HOOKS
+    // Only in the copies of the programs that tests start.
     TestExitScript testExitScript = TestExitScript::fromEnvironment();
+#endif
 
     for (int cycle = 1;; ++cycle) {
         QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -73,6 +95,8 @@ int main(int argc, char* argv[])
         auto application = std::make_unique<QApplication>(argc, argv);
         auto font = std::make_unique<QFont>(QStringLiteral("微软雅黑"), 9);
         QApplication::setFont(*font);
+        if (cycle == 1)
+            narrowPrivateFolders(); // the folders' names need the application object
 
         ProcessUtil processUtil;
         processUtil.killOtherInstance();
@@ -81,18 +105,24 @@ int main(int argc, char* argv[])
         roleApplication->run(argc, argv);
         roleApplication.reset(); // nothing refers to it once run has returned
 
+#ifdef NORVALE_TEST_HOOKS
         testExitScript.startCycle(cycle, argc);
+#endif
         const int exitCode = application->exec();
 
         BaseApplication::endCycle();
         ActionLog::instance()->NormalInfo(
             QStringLiteral("app_close"), QStringLiteral("{code:%1}").arg(exitCode));
         qInfo("<AppRestart> exit applaction exitCode:%d", exitCode);
+#ifdef NORVALE_TEST_HOOKS
         testExitScript.endCycle(cycle, exitCode);
+#endif
 
         const ExitAction action = exitActionFor(exitCode);
         if (action == ExitAction::StartNewCopy) {
+#ifdef NORVALE_TEST_HOOKS
             testExitScript.passRemainingCodesOn();
+#endif
             startNewCopy();
         }
         deleteRemainingWindows();

@@ -56,8 +56,8 @@ bool processGone(qint64 pid)
 
 } // namespace
 
-// Runs the real student program (a copy in a folder of its own, so no other copy is touched by its
-// single-instance rule) and ends its event-loop cycles with chosen exit codes.
+// Runs the real student program (its build with the test hooks; a copy in a folder of its own, so no other
+// copy is touched by its single-instance rule) and ends its event-loop cycles with chosen exit codes.
 class TestExitCodes : public QObject
 {
     Q_OBJECT
@@ -67,8 +67,8 @@ private slots:
         QVERIFY(TestSupport::resetUserFolders());
         QVERIFY(m_dir.isValid());
         m_program = m_dir.filePath(QStringLiteral("norvale-student"));
-        QVERIFY(
-            TestSupport::copyProgram(TestSupport::programPath(QStringLiteral("norvale-student")), m_program));
+        QVERIFY(TestSupport::copyProgram(
+            TestSupport::programWithTestHooksPath(QStringLiteral("norvale-student")), m_program));
     }
 
     void exitCodes_data()
@@ -130,6 +130,28 @@ private slots:
         }
         for (qint64 pid : pidOf.values())
             QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 30000);
+    }
+
+    // The hooks exist only in the copies the tests build: the shipped programs never read the
+    // variables that end their cycles.
+    void shippedProgramsHaveNoTestHooks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("student") << "norvale-student";
+        QTest::newRow("teacher") << "norvale-teacher";
+    }
+
+    void shippedProgramsHaveNoTestHooks()
+    {
+        QFETCH(QString, name);
+        const QByteArray variable("NORVALE_TEST_EXIT_CODES");
+        QFile hooked(TestSupport::programWithTestHooksPath(name));
+        QVERIFY2(hooked.open(QIODevice::ReadOnly), qPrintable(hooked.fileName()));
+        QVERIFY2(
+            hooked.readAll().contains(variable), "the test build lost its hooks: this check sees nothing");
+        QFile shipped(TestSupport::programPath(name));
+        QVERIFY2(shipped.open(QIODevice::ReadOnly), qPrintable(shipped.fileName()));
+        QVERIFY2(!shipped.readAll().contains(variable), "the shipped program holds the test exit script");
     }
 
 private:

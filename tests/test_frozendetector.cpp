@@ -33,6 +33,12 @@ int frozenEntryCount()
         .count(QStringLiteral(",app_frozen,{dumpFileName:norvale_frozen_"));
 }
 
+// What the freeze detector manager hands its detector.
+void writeFrozenDump()
+{
+    MiniDumpMgr::DumpMiniDump(nullptr, MiniDumpMgr::frozen);
+}
+
 void freezeGuiThread(int ms)
 {
     QThread::msleep(static_cast<unsigned long>(ms)); // no events are processed meanwhile
@@ -73,7 +79,7 @@ private slots:
     {
         QFETCH(QList<int>, freezesMs);
         QFETCH(int, expectedDumps);
-        FrozenDetectorUtil detector(kHeartbeatMs, kTimeoutMs);
+        FrozenDetectorUtil detector(writeFrozenDump, kHeartbeatMs, kTimeoutMs);
         detector.begin();
         QTest::qWait(3 * kHeartbeatMs);
         for (const int ms : freezesMs) {
@@ -88,7 +94,7 @@ private slots:
 
     void endThenBeginWatchesAgain()
     {
-        FrozenDetectorUtil detector(kHeartbeatMs, kTimeoutMs);
+        FrozenDetectorUtil detector(writeFrozenDump, kHeartbeatMs, kTimeoutMs);
         detector.begin();
         detector.begin(); // logs "already started", keeps the one watchdog
         QVERIFY(detector.isStarted());
@@ -108,7 +114,7 @@ private slots:
 
     void destroyingAStartedDetectorJoinsItsThread()
     {
-        auto detector = std::make_unique<FrozenDetectorUtil>(kHeartbeatMs, kTimeoutMs);
+        auto detector = std::make_unique<FrozenDetectorUtil>(writeFrozenDump, kHeartbeatMs, kTimeoutMs);
         detector->begin();
         QTest::qWait(2 * kHeartbeatMs);
         QVERIFY(detector->isRunning());
@@ -124,6 +130,19 @@ private slots:
         FrozenDetectorMgr::instance()->init(); // a rebuilt application cycle
         FrozenDetectorMgr::instance()->end();
         QCOMPARE(frozenDumpCount(), 0);
+    }
+
+    // The manager's detector runs with the real time-out and writes its dump through the dump
+    // manager, with the action-log entry.
+    void managerWritesAFrozenDump()
+    {
+        FrozenDetectorMgr::instance()->init();
+        QTest::qWait(2 * FrozenDetectorUtil::kHeartbeatMs);
+        freezeGuiThread(FrozenDetectorUtil::kTimeoutMs + 1500);
+        QTest::qWait(2 * FrozenDetectorUtil::kHeartbeatMs);
+        FrozenDetectorMgr::instance()->end();
+        QCOMPARE(frozenDumpCount(), 1);
+        QCOMPARE(frozenEntryCount(), 1);
     }
 
 private:

@@ -1,12 +1,11 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
 #include "support/impeer.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
-#include "utility/userlist.h"
+#include "support/signedinstudent.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +34,8 @@ class TestMqttImSdk : public QObject
 {
     Q_OBJECT
 private:
-    MosquittoBroker m_broker;
+    SignedInStudent m_student;
+    MosquittoBroker& m_broker = m_student.broker();
     MqttImSdk* m_mqtt = nullptr;
 
     // Brings a peer client into the lesson: MQTT login, then join.
@@ -85,12 +85,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_broker.start(&error), qPrintable(error));
-        m_broker.exportToEnvironment();
-        StudentLoginDataEntity login;
-        login.id = kOwnUid;
-        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
-        UserList::instance()->setClassId(kClassId);
+        QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
         m_mqtt = Singleton<MqttImSdk>::instance();
         m_mqtt->destory();
         m_mqtt->init(kOwnUid);

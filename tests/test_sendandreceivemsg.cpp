@@ -4,12 +4,12 @@
 #include "live/zostrovamgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
 #include "support/impeer.h"
 #include "support/loopbackengine.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
+#include "support/signedinstudent.h"
 #include "utility/userlist.h"
 
 #include <QJsonDocument>
@@ -71,7 +71,8 @@ class TestSendAndReceiveMsg : public QObject
 {
     Q_OBJECT
 private:
-    MosquittoBroker m_broker;
+    SignedInStudent m_student;
+    MosquittoBroker& m_broker = m_student.broker();
     SendAndReceiveMsg* m_layer = nullptr;
     MqttImSdk* m_mqtt = nullptr;
     AgoraIMSdk* m_agora = nullptr;
@@ -97,14 +98,9 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_broker.start(&error), qPrintable(error));
-        m_broker.exportToEnvironment();
+        QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
 
-        StudentLoginDataEntity login;
-        login.id = kOwnUid;
-        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
         UserList* members = UserList::instance();
-        members->setClassId(kClassId);
         UserInfo teacher;
         teacher.uid = kTeacherUid;
         teacher.userType = 2;

@@ -1,3 +1,4 @@
+#include "platform/signalsafetext.h"
 #include "utility/filelistutil.h"
 #include "utility/hashutil.h"
 #include "utility/networkerrorutil.h"
@@ -147,6 +148,39 @@ private slots:
         QVERIFY(StringUtility::getLongestLine(
             font, {QStringLiteral("same"), QStringLiteral("same")}, width, index));
         QCOMPARE(index, 0);
+    }
+
+    // The texts the crash handler builds in fixed buffers: cut to fit, always terminated.
+    void signalSafeTexts_data()
+    {
+        QTest::addColumn<QByteArray>("built");
+        QTest::addColumn<QByteArray>("expected");
+        char buffer[8];
+        SignalSafeText::joinTexts(buffer, sizeof(buffer), "ab", "cd", "ef");
+        QTest::newRow("join") << QByteArray(buffer) << QByteArray("abcdef");
+        SignalSafeText::joinTexts(buffer, sizeof(buffer), "abcd", "efgh", "ij");
+        QTest::newRow("join-cut-to-fit") << QByteArray(buffer) << QByteArray("abcdefg");
+        SignalSafeText::joinTexts(buffer, sizeof(buffer), "a", nullptr, "c");
+        QTest::newRow("join-skips-null") << QByteArray(buffer) << QByteArray("ac");
+        SignalSafeText::formatDecimal(-1234567, buffer, sizeof(buffer));
+        QTest::newRow("decimal-negative-cut") << QByteArray(buffer) << QByteArray("-123456");
+        char wide[32];
+        SignalSafeText::formatDecimal(-9223372036854775807LL - 1, wide, sizeof(wide));
+        QTest::newRow("decimal-smallest") << QByteArray(wide) << QByteArray("-9223372036854775808");
+        SignalSafeText::Text text(wide, sizeof(wide));
+        text.addHex(0xbeef, 8).addChar(' ').addUnsigned(7, 3);
+        QTest::newRow("hex-and-padding") << QByteArray(wide) << QByteArray("0x0000beef 007");
+        QTest::newRow("base-name") << QByteArray(SignalSafeText::baseName("/a/b/dump.dmp"))
+                                   << QByteArray("dump.dmp");
+        QTest::newRow("base-name-no-folder")
+            << QByteArray(SignalSafeText::baseName("dump.dmp")) << QByteArray("dump.dmp");
+    }
+
+    void signalSafeTexts()
+    {
+        QFETCH(QByteArray, built);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(built, expected);
     }
 
     void listFiles()

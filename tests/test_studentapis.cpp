@@ -111,7 +111,10 @@ private slots:
         StandInClient::setMockHttp(false);
     }
 
-    void everyEndpointOnce();
+    void everyEndpoint_data();
+    void everyEndpoint();
+    void awardRecordGoesThroughItsOwnHandle();
+    void everyStandInEndpointHasARow();
     void loginBody_data();
     void loginBody();
     void bookedWeekWindow_data();
@@ -131,6 +134,21 @@ private slots:
     void secretsStayOutOfTheLog();
 
 private:
+    // One call of the every-endpoint table: how to send it, the request the stand-in must see and
+    // what the reply and the stand-in's state must show afterwards.
+    struct EndpointRow
+    {
+        const char* name;
+        std::function<EntityNetworkReplyHolder*()> send;
+        QByteArray method;
+        QString endpoint;
+        QStringList params; // in the order they must arrive
+        std::function<bool(const QString& body)> replyCheck; // null: any successful reply
+        QList<QPair<QString, QString>> values; // request values the rows above do not show
+        std::function<bool(const RecordedRequest& request)> effect; // null: nothing more to see
+    };
+    QList<EndpointRow> endpointRows();
+
     // Sends one request and waits until it has ended; the recorder keeps what it reported.
     std::unique_ptr<ReplyRecorder> run(EntityNetworkReplyHolder* holder, int timeoutMs = 5000);
     QString writeFile(const QString& name, const QByteArray& content);
@@ -159,34 +177,24 @@ QString TestStudentApis::writeFile(const QString& name, const QByteArray& conten
     return path;
 }
 
-void TestStudentApis::everyEndpointOnce()
+QList<TestStudentApis::EndpointRow> TestStudentApis::endpointRows()
 {
-    const QString picture = writeFile("smile.v2.png", QByteArray("\x89PNG\r\n\x1a\n-picture-bytes", 22));
-    const QString zip = writeFile("norvale_logs.zip", "PK-zip-bytes");
-    QVERIFY(!picture.isEmpty() && !zip.isEmpty());
-    StudentLoginDataEntity me;
-    me.id = StandInApi::demoStudent().id;
-    Singleton<StudentCurrentUser>::instance()->setLoginData(me);
+    const QString picture = m_files.filePath("smile.v2.png");
+    const QString zip = m_files.filePath("norvale_logs.zip");
     const QDateTime lessonStart = QDateTime::fromSecsSinceEpoch(m_api.lessons().first().beginTime);
     const int lessonDay = static_cast<int>(QDateTime(lessonStart.date(), QTime(0, 0)).toSecsSinceEpoch());
+    StandInApi* api = &m_api;
+    QObject* receiver = &m_receiver;
 
-    struct Row
-    {
-        const char* name;
-        std::function<EntityNetworkReplyHolder*()> send;
-        QByteArray method;
-        QString endpoint;
-        QStringList params; // in the order they must arrive
-        std::function<bool(const QString& body)> replyCheck;
-    };
-    const QList<Row> rows {
-        {"login", [&] { return apis()->login(&m_receiver, "13800000001", "norvale-demo"); }, "POST",
+    return {
+        {"login", [=] { return apis()->login(receiver, "13800000001", "norvale-demo"); }, "POST",
             "/PcStudents/login", {"os", "password", "sdk_type", "source", "username", "version"},
             [](const QString& body) {
                 StudentLoginDataEntity data;
                 return read(body, data) && data.id == "10001" && data.sdk_type == 2 && !data.mobile.isEmpty();
-            }},
-        {"booked-class-list", [&] { return apis()->getBookedClassList(&m_receiver); }, "GET",
+            },
+            {}, nullptr},
+        {"booked-class-list", [=] { return apis()->getBookedClassList(receiver); }, "GET",
             "/PcStudents/getBookedClassListNew", {"begin_time", "end_time", "gmt_offset"},
             [](const QString& body) {
                 QList<BriefBookedClassEntity> days;
@@ -194,150 +202,182 @@ void TestStudentApis::everyEndpointOnce()
                 for (const auto& day : (read(body, days) ? days : QList<BriefBookedClassEntity>()))
                     lessons += day.class_num;
                 return days.size() == 28 && lessons >= 3;
-            }},
-        {"booked-course-details", [&] { return apis()->getBookedCourseDetails(&m_receiver, lessonDay); },
-            "GET", "/PcStudents/getBookedClass", {"date", "gmt_offset"},
+            },
+            {}, nullptr},
+        {"booked-course-details", [=] { return apis()->getBookedCourseDetails(receiver, lessonDay); }, "GET",
+            "/PcStudents/getBookedClass", {"date", "gmt_offset"},
             [](const QString& body) {
                 QList<BookedCourseDetail> lessons;
                 return read(body, lessons) && !lessons.isEmpty() && lessons.first().id == "9001"
                     && lessons.first().use_tool == "11" && lessons.first().materials.videos.size() == 1;
-            }},
-        {"class-info", [&] { return apis()->getClassInfo(&m_receiver, "9001"); }, "GET", "/PcClass/classInfo",
+            },
+            {}, nullptr},
+        {"class-info", [=] { return apis()->getClassInfo(receiver, "9001"); }, "GET", "/PcClass/classInfo",
             {"cid", "client_local_ts"},
             [](const QString& body) {
                 ClassInfoEntity info;
                 return read(body, info) && info.class_id == "9001" && info.students.size() == 2
                     && !info.agorainfo.sig_key.isEmpty() && info.material.pdf.endsWith("/9001.pdf")
                     && info.cs_ts.server_local_ts > 0;
+            },
+            {},
+            [](const RecordedRequest& request) {
+                return request.queryValue("client_local_ts").toLongLong() > 0;
             }},
-        {"class-io", [&] { return apis()->postClassIo(&m_receiver, "9001", 0, false); }, "POST",
-            "/PcClass/classIo", {"cid", "io_type", "is_change", "source"}, nullptr},
-        {"update-sdk-sig", [&] { return apis()->updateSdkSig(&m_receiver, "10001", "9001"); }, "POST",
+        {"class-io", [=] { return apis()->postClassIo(receiver, "9001", 0, false); }, "POST",
+            "/PcClass/classIo", {"cid", "io_type", "is_change", "source"}, nullptr, {{"source", "15"}},
+            nullptr},
+        {"update-sdk-sig", [=] { return apis()->updateSdkSig(receiver, "10001", "9001"); }, "POST",
             "/PcClass/updateSdkSig", {"class_id", "sid", "source"},
             [](const QString& body) {
                 AgoraInfo keys;
                 return read(body, keys) && keys.media_key.startsWith("dummy-media-key-9001")
                     && keys.expired_time == 3600;
-            }},
-        {"fast-land-token", [&] { return apis()->getFastLandToken(&m_receiver); }, "GET",
+            },
+            {{"source", "15"}}, nullptr},
+        {"fast-land-token", [=] { return apis()->getFastLandToken(receiver); }, "GET",
             "/PcStudents/fastLandToken", {},
             [](const QString& body) {
                 WebUrlEntity token;
                 return read(body, token) && !token.url.isEmpty() && token.url == token.fastland_id;
-            }},
-        {"banner-list", [&] { return apis()->getBannerList(&m_receiver); }, "GET", "/Public/bannerList", {},
+            },
+            {}, nullptr},
+        {"banner-list", [=] { return apis()->getBannerList(receiver); }, "GET", "/Public/bannerList", {},
             [](const QString& body) {
                 QList<BannerEntity> banners;
                 return read(body, banners) && banners.size() == 2 && banners.first().src.endsWith("/1.png");
-            }},
-        {"student-notice", [&] { return apis()->getStuMsg(&m_receiver); }, "GET", "/Public/norvaleNotice", {},
+            },
+            {}, nullptr},
+        {"student-notice", [=] { return apis()->getStuMsg(receiver); }, "GET", "/Public/norvaleNotice", {},
             [](const QString& body) {
                 QList<NoticeEntity> notices;
                 return read(body, notices) && notices.size() == 1 && notices.first().status == "0";
-            }},
-        {"all-notice", [&] { return apis()->getAllNotice(&m_receiver); }, "GET", "/Public/allNotice", {},
+            },
+            {}, nullptr},
+        {"all-notice", [=] { return apis()->getAllNotice(receiver); }, "GET", "/Public/allNotice", {},
             [](const QString& body) {
                 QList<NoticeEntity> notices;
                 return read(body, notices) && notices.size() == 2;
-            }},
-        {"read-notice", [&] { return apis()->readNotice(&m_receiver, "501"); }, "POST", "/Public/readNotice",
-            {"id"}, nullptr},
-        {"supervise",
-            [&] {
-                return apis()->hasPermissionSupervise(StandInApi::supervisionToken(), "9001", &m_receiver);
             },
-            "GET", "/Supervise/hasPermissionSupervise", {"cid", "token"}, nullptr},
-        {"encourage", [&] { return apis()->postEncourage(&m_receiver, "9001", "20001"); }, "POST",
-            "/ClassRecords/clickLike", {"class_id", "tid"}, nullptr},
+            {}, nullptr},
+        {"read-notice", [=] { return apis()->readNotice(receiver, "501"); }, "POST", "/Public/readNotice",
+            {"id"}, nullptr, {}, nullptr},
+        {"supervise",
+            [=] { return apis()->hasPermissionSupervise(StandInApi::supervisionToken(), "9001", receiver); },
+            "GET", "/Supervise/hasPermissionSupervise", {"cid", "token"}, nullptr, {}, nullptr},
+        {"encourage", [=] { return apis()->postEncourage(receiver, "9001", "20001"); }, "POST",
+            "/ClassRecords/clickLike", {"class_id", "tid"}, nullptr, {}, nullptr},
         {"save-chat",
-            [&] {
-                return apis()->saveChatContents(
-                    &m_receiver, ChatContent {"hello", "9001", "1", "10001", "2"});
+            [=] {
+                return apis()->saveChatContents(receiver, ChatContent {"hello", "9001", "1", "10001", "2"});
             },
             "POST", "/Public/saveChatContents", {"class_id", "content", "msg_type", "user_id", "user_type"},
-            nullptr},
-        {"chat-picture", [&] { return apis()->uploadChatPic(&m_receiver, picture); }, "POST",
-            "/Public/chatPic", {"chatPic(file)", "chatPic", "file_name"},
+            nullptr, {},
+            [api](const RecordedRequest&) {
+                return !api->savedChats().isEmpty()
+                    && api->savedChats().last().value("content").toString() == "hello";
+            }},
+        {"chat-picture", [=] { return apis()->uploadChatPic(receiver, picture); }, "POST", "/Public/chatPic",
+            {"chatPic(file)", "chatPic", "file_name"},
             [](const QString& body) {
                 chatPicUrlInfo stored;
                 return read(body, stored) && stored.url.endsWith(".png") && !stored.key.isEmpty();
-            }},
-        {"translate", [&] { return apis()->translate(&m_receiver, "hello"); }, "GET", "/Message/translate",
-            {"q", "to"}, nullptr},
-        {"log-event",
-            [&] {
-                return apis()->logEventImpl(
-                    &m_receiver, {LogEventEntity {"win/student/1.8.1.9/event", "user/login", "1"}});
             },
-            "POST", "/Public/kv", {"json_str"}, nullptr},
-        {"upload-log", [&] { return apis()->uploadLog(&m_receiver, zip); }, "POST", "/Public/pcLogUpload",
-            {"appLog(file)", "sid", "source", "time"}, nullptr},
-        {"check-upgrade", [&] { return apis()->checkUpgrade(&m_receiver); }, "GET", "/Public/norvaleVersion",
-            {"type", "version"}, nullptr},
-        {"line-test", [&] { return apis()->networkingTest(&m_receiver, NETLINK_MAIN, 2000); }, "GET",
-            "/Public/test", {}, nullptr},
-        {"check-change-class", [&] { return apis()->checkChangeClass(&m_receiver, "9001"); }, "GET",
-            "/PcTeacher/checkChangeClass", {"cid"}, nullptr},
-        {"teacher-class-info", [&] { return apis()->getTeacherClassInfo(&m_receiver, 9001); }, "GET",
+            {}, nullptr},
+        {"translate", [=] { return apis()->translate(receiver, "hello"); }, "GET", "/Message/translate",
+            {"q", "to"}, nullptr, {}, nullptr},
+        {"log-event",
+            [=] {
+                return apis()->logEventImpl(
+                    receiver, {LogEventEntity {"win/student/1.8.1.9/event", "user/login", "1"}});
+            },
+            "POST", "/Public/kv", {"json_str"}, nullptr,
+            {{"json_str", R"([{"key":"user/login","type":"win/student/1.8.1.9/event","value":"1"}])"}},
+            [api](const RecordedRequest&) {
+                return !api->loggedEvents().isEmpty()
+                    && api->loggedEvents().last()
+                    == QJsonArray({QJsonObject {
+                        {"type", "win/student/1.8.1.9/event"}, {"key", "user/login"}, {"value", "1"}}});
+            }},
+        {"upload-log", [=] { return apis()->uploadLog(receiver, zip); }, "POST", "/Public/pcLogUpload",
+            {"appLog(file)", "sid", "source", "time"}, nullptr, {{"sid", "10001"}},
+            [api](const RecordedRequest&) {
+                return !api->uploadedLogs().isEmpty() && api->uploadedLogs().last().second == "PK-zip-bytes";
+            }},
+        {"check-upgrade", [=] { return apis()->checkUpgrade(receiver); }, "GET", "/Public/norvaleVersion",
+            {"type", "version"}, nullptr, {{"type", "15"}, {"version", "1.8.1.9"}}, nullptr},
+        {"line-test", [=] { return apis()->networkingTest(receiver, NETLINK_MAIN, 2000); }, "GET",
+            "/Public/test", {}, nullptr, {},
+            [](const RecordedRequest& request) { return request.path == "/new/Public/test"; }},
+        {"check-change-class", [=] { return apis()->checkChangeClass(receiver, "9001"); }, "GET",
+            "/PcTeacher/checkChangeClass", {"cid"}, nullptr, {}, nullptr},
+        {"teacher-class-info", [=] { return apis()->getTeacherClassInfo(receiver, 9001); }, "GET",
             "/PcTeacher/getClassInfo", {"cid"},
             [](const QString& body) {
                 TeacherClassDetailsEntity details;
                 return read(body, details) && details.id == "9001" && details.students.size() == 2
                     && details.students.first().getGender() == "Boy" && details.resource.size() == 4;
-            }},
+            },
+            {}, nullptr},
         {"schedule-by-day",
-            [&] {
+            [=] {
                 return apis()->getScheduleByDay(
-                    &m_receiver, static_cast<unsigned>(lessonStart.toSecsSinceEpoch()));
+                    receiver, static_cast<unsigned>(lessonStart.toSecsSinceEpoch()));
             },
             "GET", "/PcTeacher/getScheduleByDay", {"date"},
             [](const QString& body) {
                 QList<TeacherClassListEntity> rows;
                 return read(body, rows) && !rows.isEmpty() && rows.first().id == "9001";
-            }},
-        {"web-url", [&] { return apis()->getWebUrl(&m_receiver, "9001", "3"); }, "GET", "/Public/webUrl",
+            },
+            {}, nullptr},
+        {"web-url", [=] { return apis()->getWebUrl(receiver, "9001", "3"); }, "GET", "/Public/webUrl",
             {"class_id", "source", "type"},
             [](const QString& body) {
                 memoUrlInfo memo;
                 return read(body, memo) && memo.url.contains("class_id=9001");
-            }},
+            },
+            {{"source", "16"}}, nullptr},
     };
+}
 
-    for (const Row& row : rows) {
-        const int callsBefore = m_api.callsTo(row.endpoint).size();
-        const auto recorder = run(row.send());
-        QVERIFY2(recorder->events.contains("success"),
-            qPrintable(QString("%1: %2").arg(row.name, recorder->joined())));
-        const QList<StandInApi::Call> calls = m_api.callsTo(row.endpoint);
-        QVERIFY2(calls.size() == callsBefore + 1, row.name);
-        const RecordedRequest& request = calls.last().request;
-        QVERIFY2(calls.last().base == "/new", row.name);
-        QVERIFY2(request.method == row.method, row.name);
-        QVERIFY2(paramNames(request) == row.params,
-            qPrintable(QString("%1: %2").arg(row.name, paramNames(request).join(','))));
-        if (row.replyCheck)
-            QVERIFY2(row.replyCheck(recorder->bodies.last()), row.name);
-    }
+void TestStudentApis::everyEndpoint_data()
+{
+    QTest::addColumn<int>("index");
+    const QList<EndpointRow> rows = endpointRows();
+    for (int i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows.at(i).name) << i;
+}
 
-    // Values the rows above do not show.
-    QCOMPARE(value(m_api.lastCallTo("/PcClass/updateSdkSig").request, "source"), QString("15"));
-    QCOMPARE(value(m_api.lastCallTo("/PcClass/classIo").request, "source"), QString("15"));
-    QCOMPARE(value(m_api.lastCallTo("/Public/norvaleVersion").request, "type"), QString("15"));
-    QCOMPARE(value(m_api.lastCallTo("/Public/norvaleVersion").request, "version"), QString("1.8.1.9"));
-    QCOMPARE(value(m_api.lastCallTo("/Public/webUrl").request, "source"), QString("16"));
-    QCOMPARE(value(m_api.lastCallTo("/Public/pcLogUpload").request, "sid"), QString("10001"));
-    QCOMPARE(m_api.uploadedLogs().last().second, QByteArray("PK-zip-bytes"));
-    QCOMPARE(m_api.savedChats().last().value("content").toString(), QString("hello"));
-    QCOMPARE(m_api.loggedEvents().last(),
-        QJsonArray(
-            {QJsonObject {{"type", "win/student/1.8.1.9/event"}, {"key", "user/login"}, {"value", "1"}}}));
-    QCOMPARE(m_api.lastCallTo("/Public/kv").request.formValue("json_str"),
-        QString(R"([{"key":"user/login","type":"win/student/1.8.1.9/event","value":"1"}])"));
-    QCOMPARE(m_api.lastCallTo("/Public/test").request.path, QString("/new/Public/test"));
-    QVERIFY(m_api.lastCallTo("/PcClass/classInfo").request.queryValue("client_local_ts").toLongLong() > 0);
+// Each endpoint on its own row, so one that fails does not hide the others.
+void TestStudentApis::everyEndpoint()
+{
+    QFETCH(int, index);
+    QVERIFY(!writeFile("smile.v2.png", QByteArray("\x89PNG\r\n\x1a\n-picture-bytes", 22)).isEmpty());
+    QVERIFY(!writeFile("norvale_logs.zip", "PK-zip-bytes").isEmpty());
+    StudentLoginDataEntity me;
+    me.id = StandInApi::demoStudent().id;
+    Singleton<StudentCurrentUser>::instance()->setLoginData(me);
+    const EndpointRow row = endpointRows().at(index);
 
-    // The award record goes through the transport handle itself.
-    m_api.clearCalls();
+    const auto recorder = run(row.send());
+    QVERIFY2(recorder->events.contains("success"), qPrintable(recorder->joined()));
+    const QList<StandInApi::Call> calls = m_api.callsTo(row.endpoint);
+    QCOMPARE(calls.size(), 1);
+    const RecordedRequest& request = calls.last().request;
+    QCOMPARE(calls.last().base, QString("/new"));
+    QCOMPARE(request.method, row.method);
+    QCOMPARE(paramNames(request), row.params);
+    if (row.replyCheck)
+        QVERIFY2(row.replyCheck(recorder->bodies.last()), qPrintable(recorder->bodies.last()));
+    for (const auto& expected : row.values)
+        QCOMPARE(value(request, expected.first), expected.second);
+    if (row.effect)
+        QVERIFY2(row.effect(request), "the stand-in did not see what the call should have done");
+}
+
+// The award record goes through the transport handle itself.
+void TestStudentApis::awardRecordGoesThroughItsOwnHandle()
+{
     NetWorkReplyHolder* award = AwardRecord::post({"12", "34"}, "20001", "3", "9001");
     QVERIFY(award);
     ReplyRecorder awardRecorder(award);
@@ -352,10 +392,13 @@ void TestStudentApis::everyEndpointOnce()
     QVERIFY(!awardReply.time.isEmpty());
     delete award;
     QCOMPARE(AwardRecord::post({}, "20001", "3", "9001"), nullptr);
+}
 
-    // Every endpoint of the stand-in was asked at least once by one of the calls above.
+// Every endpoint of the stand-in (but the teacher build's own two) has a row above, or the award test.
+void TestStudentApis::everyStandInEndpointHasARow()
+{
     QSet<QString> asked;
-    for (const auto& row : rows)
+    for (const EndpointRow& row : endpointRows())
         asked.insert(row.endpoint);
     asked.insert("/PKV1/Awards/saveAwardRecord");
     for (const auto& endpoint : m_api.endpoints()) {

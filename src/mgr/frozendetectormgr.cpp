@@ -1,5 +1,12 @@
 #include "mgr/frozendetectormgr.h"
 
+#include "mgr/minidumpmgr.h"
+
+FrozenDetectorMgr::FrozenDetectorMgr()
+    : m_detector([] { MiniDumpMgr::DumpMiniDump(nullptr, MiniDumpMgr::frozen); })
+{
+}
+
 void FrozenDetectorMgr::init()
 {
     m_detector.begin();

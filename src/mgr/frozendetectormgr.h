@@ -4,8 +4,9 @@
 #include "mgr/singletonmgrbase.h"
 #include "utility/frozendetectorutil.h"
 
-// Starts the freeze detector with each application cycle and stops it after the event loop. Its
-// watchdog thread is joined before the manager is deleted.
+// Starts the freeze detector with each application cycle and stops it after the event loop; a freeze
+// writes a "frozen" dump through the dump manager. The watchdog thread is joined before the manager
+// is deleted.
 class FrozenDetectorMgr : public SingletonMgrBase
 {
     Q_OBJECT
@@ -17,7 +18,7 @@ public:
 
 private:
     friend class Singleton<FrozenDetectorMgr>;
-    FrozenDetectorMgr() = default;
+    FrozenDetectorMgr();
 
     FrozenDetectorUtil m_detector;
 };

@@ -2,6 +2,7 @@
 
 #include "mgr/actionlog.h"
 #include "mgr/signalqueuemgr.h"
+#include "platform/signalsafetext.h"
 #include "utility/constants.h"
 #include "utility/pathutil.h"
 #include "utility/possibleidutil.h"
@@ -108,10 +109,10 @@ void MiniDumpMgr::setEngineLogFile(const QString& engineLogDir, const QString& e
 void MiniDumpMgr::mireloUnhandledExceptionFilter(const CrashDumpWriter::Fault& fault)
 {
     // Signal handler: no Qt, no settings, no allocation; only the prepared context.
-    CrashDumpWriter::writeStderrLine("program crashes!!mireloUnhandledExceptionFilter");
+    SignalSafeText::writeStderrLine("program crashes!!mireloUnhandledExceptionFilter");
     const CrashDumpWriter::CrashContext* context = CrashDumpWriter::currentContext();
     if (!context) {
-        CrashDumpWriter::writeStderrLine("no crash context prepared, no dump");
+        SignalSafeText::writeStderrLine("no crash context prepared, no dump");
         return;
     }
     CrashDumpWriter::copyFileIfAbsent(context->engineLogSource, context->engineLogTarget);
@@ -124,16 +125,16 @@ void MiniDumpMgr::mireloUnhandledExceptionFilter(const CrashDumpWriter::Fault& f
     parts.utcOffsetSecs = context->utcOffsetSecs;
     char path[1400];
     const int error = CrashDumpWriter::writeDump(parts, &fault, path, sizeof(path));
-    CrashDumpWriter::writeStderrLine("dumpFilePath:", path);
+    SignalSafeText::writeStderrLine("dumpFilePath:", path);
     if (error != 0) {
         char code[24];
-        CrashDumpWriter::formatDecimal(error, code, sizeof(code));
-        CrashDumpWriter::writeStderrLine("CreateFile failed.err:", code);
+        SignalSafeText::formatDecimal(error, code, sizeof(code));
+        SignalSafeText::writeStderrLine("CreateFile failed.err:", code);
         return;
     }
     char info[1500];
-    CrashDumpWriter::joinTexts(info, sizeof(info), "{dumpFileName:", CrashDumpWriter::baseName(path), "}");
-    CrashDumpWriter::writeStderrLine("actionError -> actionName:app_crash, actionInfo:", info);
+    SignalSafeText::joinTexts(info, sizeof(info), "{dumpFileName:", SignalSafeText::baseName(path), "}");
+    SignalSafeText::writeStderrLine("actionError -> actionName:app_crash, actionInfo:", info);
     CrashDumpWriter::appendActionEntry(*context, "app_crash", info);
 }
 

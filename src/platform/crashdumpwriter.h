@@ -78,16 +78,4 @@ void copyFileIfAbsent(const char* source, const char* target);
 // context's action-log file; nothing when there is none.
 void appendActionEntry(const CrashContext& context, const char* name, const char* info);
 
-// Writes a, b and c one after the other into out, cut to fit.
-void joinTexts(
-    char* out, std::size_t capacity, const char* a, const char* b = nullptr, const char* c = nullptr);
-// The decimal text of value in out.
-void formatDecimal(long long value, char* out, std::size_t capacity);
-
-// Writes the texts to standard error as one line.
-void writeStderrLine(const char* first, const char* second = nullptr, const char* third = nullptr);
-
-// The file name part of a path (after the last '/').
-const char* baseName(const char* path);
-
 } // namespace CrashDumpWriter

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appversion.h"
+
 #include <QAtomicPointer>
 #include <QColor>
 #include <QMutex>
@@ -7,8 +9,8 @@
 #include <QString>
 #include <array>
 
-// The client version as the server, the logs and the stored files know it.
-#define APP_VERSION "1.8.1.9"
+// APP_VERSION (appversion.h, generated from the project version): the client version as the
+// server, the logs and the stored files know it.
 
 // Keys of the per-user settings store; each stored value is a compact JSON text.
 extern const QString LOGIN_INFO_KEY; // "login/info", the login window's saved form

@@ -1,14 +1,15 @@
 #include "utility/frozendetectorutil.h"
 
-#include "mgr/minidumpmgr.h"
 #include "platform/crashdumpwriter.h"
 
 #include <QTimer>
 #include <QtDebug>
 #include <chrono>
+#include <utility>
 
-FrozenDetectorUtil::FrozenDetectorUtil(int heartbeatMs, int timeoutMs)
-    : m_heartbeat(new QTimer(this))
+FrozenDetectorUtil::FrozenDetectorUtil(std::function<void()> onFrozen, int heartbeatMs, int timeoutMs)
+    : m_onFrozen(std::move(onFrozen))
+    , m_heartbeat(new QTimer(this))
     , m_timeoutMs(timeoutMs)
 {
     m_heartbeat->setInterval(heartbeatMs);
@@ -114,7 +115,8 @@ void FrozenDetectorUtil::run()
         qCritical("frozen:OnWaitTimeout, the main thread is frozen");
         wait = -1; // until the GUI thread runs again: one dump per freeze
         qCritical("frozen:start DumpMiniDump");
-        MiniDumpMgr::DumpMiniDump(nullptr, MiniDumpMgr::frozen);
+        if (m_onFrozen)
+            m_onFrozen();
     }
     qInfo("frozen thread ends");
     CrashDumpWriter::releaseAltStack();

@@ -2,21 +2,24 @@
 
 #include <QThread>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class QTimer;
 
 // Notices a GUI thread that stops processing events: a timer on the GUI thread gives a heartbeat, and
 // a watchdog thread waits for each heartbeat with a time-out. When one does not come in time it
-// writes one "frozen" dump and then waits without time-out for the next heartbeat, so a freeze gives
-// one dump however long it lasts. Create, begin and end it on the GUI thread.
+// calls onFrozen (the freeze detector manager writes a "frozen" dump there) and then waits without
+// time-out for the next heartbeat, so a freeze gives one call however long it lasts. Create, begin
+// and end it on the GUI thread; onFrozen runs on the watchdog thread.
 class FrozenDetectorUtil : public QThread
 {
 public:
     static constexpr int kHeartbeatMs = 1000;
     static constexpr int kTimeoutMs = 4000;
 
-    explicit FrozenDetectorUtil(int heartbeatMs = kHeartbeatMs, int timeoutMs = kTimeoutMs);
+    explicit FrozenDetectorUtil(
+        std::function<void()> onFrozen, int heartbeatMs = kHeartbeatMs, int timeoutMs = kTimeoutMs);
     // Stops the heartbeat and joins the watchdog: a running thread is never destroyed.
     ~FrozenDetectorUtil() override;
 
@@ -37,6 +40,7 @@ private:
     // Waits for a heartbeat (auto-reset); timeoutMs < 0 waits without time-out. False on time-out.
     bool waitForHeartbeat(int timeoutMs);
 
+    const std::function<void()> m_onFrozen;
     QTimer* m_heartbeat;
     const int m_timeoutMs;
 

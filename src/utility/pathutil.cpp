@@ -1,5 +1,6 @@
 #include "utility/pathutil.h"
 
+#include "platform/privatefiles.h"
 #include "utility/constants.h"
 #include "utility/hashutil.h"
 
@@ -23,7 +24,11 @@ QString PathUtil::getAppDir()
 
 QString PathUtil::getResourcesDir()
 {
-    return madeDir(joinPath(getAppDir(), QStringLiteral("resources")));
+    // Installed with the program, beside it: not one of the user's private folders.
+    const QString path = joinPath(getAppDir(), QStringLiteral("resources"));
+    if (!QFileInfo::exists(path))
+        QDir().mkpath(path);
+    return path;
 }
 
 QString PathUtil::getConfigDir()
@@ -117,9 +122,7 @@ QString PathUtil::joinPath(const QString& folder, const QString& name)
 
 bool PathUtil::ensureDir(const QString& path)
 {
-    if (QFileInfo::exists(path))
-        return true;
-    return QDir().mkpath(path);
+    return PrivateFiles::ensureDir(path);
 }
 
 QString PathUtil::madeDir(const QString& path)

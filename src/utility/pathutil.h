@@ -3,7 +3,8 @@
 #include <QString>
 
 // The one place that knows the program's folders and fixed file paths. Folders marked "made" are
-// created with their parents whenever they are asked for and missing.
+// created with their parents whenever they are asked for and missing; those in the per-user data
+// folder are the user's alone (0700, see PrivateFiles), also when an earlier version made them wider.
 class PathUtil
 {
 public:
@@ -35,7 +36,8 @@ public:
 
     // The absolute path of name inside folder.
     static QString joinPath(const QString& folder, const QString& name);
-    // Makes the folder with all its parents when it does not exist; false when that failed.
+    // Makes the folder with all its parents when it does not exist, each private (0700), and makes
+    // an existing one private; false when that failed.
     static bool ensureDir(const QString& path);
 
 private:

@@ -54,6 +54,11 @@ QString SettingsUtil::storeFileName()
     return readable + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 
+QString SettingsUtil::storeFilePath()
+{
+    return openStore()->fileName();
+}
+
 QString SettingsUtil::getSystemInfo()
 {
     return QStringLiteral("version:%1, production name:%2, kernel version:%3, cpu architecture:%4")

@@ -16,4 +16,6 @@ public:
 
     // The application name as a safe file name; the store's file is named after it.
     static QString storeFileName();
+    // Where the store is kept.
+    static QString storeFilePath();
 };

@@ -85,6 +85,20 @@ int StartupConfig::intValue(const QString& key, int defaultValue)
     return number;
 }
 
+qint64 StartupConfig::int64Value(const QString& key, qint64 defaultValue)
+{
+    const QString text = value(key).trimmed();
+    if (text.isEmpty())
+        return defaultValue;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (!ok) {
+        qWarning("startup config: %s is not a number, using %lld", qUtf8Printable(key), defaultValue);
+        return defaultValue;
+    }
+    return number;
+}
+
 bool StartupConfig::boolValue(const QString& key, bool defaultValue)
 {
     const QString text = value(key).trimmed().toLower();

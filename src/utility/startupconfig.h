@@ -12,6 +12,7 @@ class StartupConfig
 public:
     static QString value(const QString& key, const QString& defaultValue = QString());
     static int intValue(const QString& key, int defaultValue);
+    static qint64 int64Value(const QString& key, qint64 defaultValue);
     // "1", "true", "yes", "on" (any case) are true; "0", "false", "no", "off" false; anything else
     // is the default.
     static bool boolValue(const QString& key, bool defaultValue);

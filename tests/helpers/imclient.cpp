@@ -7,7 +7,7 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
+#include "support/signedinstudent.h"
 #include "utility/userlist.h"
 
 #include <QCoreApplication>
@@ -97,10 +97,7 @@ void run(const QJsonObject& command)
     MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
     if (name == QLatin1String("user")) {
-        StudentLoginDataEntity login;
-        login.id = arg(command, "uid");
-        Singleton<StudentCurrentUser>::instance()->setLoginData(login);
-        UserList::instance()->setClassId(arg(command, "classId"));
+        SignedInStudent::signIn(arg(command, "uid"), arg(command, "classId"));
     } else if (name == QLatin1String("sig.init")) {
         agora->init();
     } else if (name == QLatin1String("sig.login")) {

@@ -15,8 +15,14 @@ ImPeer::~ImPeer()
 
 bool ImPeer::start()
 {
+    return start(QProcessEnvironment::systemEnvironment());
+}
+
+bool ImPeer::start(const QProcessEnvironment& environment)
+{
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(TestSupport::helperPath(QStringLiteral("imclient")));
+    m_process->setProcessEnvironment(environment);
     m_process->start();
     if (!m_process->waitForStarted(10000))
         return false;

@@ -9,8 +9,8 @@
 #include <memory>
 
 // Another classroom client in a child process (the imclient helper): commands go to it as JSON
-// lines, its signals come back as events {name, args}. It inherits this process's environment, so
-// it talks to the same broker.
+// lines, its signals come back as events {name, args}. It inherits this process's environment
+// unless given one, so it talks to the same broker.
 class ImPeer
 {
 public:
@@ -28,8 +28,10 @@ public:
     static QJsonObject command(
         const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields = {});
 
-    // Starts the helper and waits until it is ready.
+    // Starts the helper and waits until it is ready. With an environment, the helper gets exactly
+    // that one instead of this process's.
     bool start();
+    bool start(const QProcessEnvironment& environment);
     void send(const QJsonObject& command);
 
     // Steps every test repeats; each waits (bounded) for its outcome and says whether it came.

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
+#include <limits>
 
 struct LocalHttpServer::Connection
 {
@@ -14,6 +15,9 @@ struct LocalHttpServer::Connection
     QByteArray buffer;
     bool busy = false; // a response is being prepared or written
     int id = 0;
+    bool streaming = false; // a streamed body is being written as the socket drains
+    ScriptedResponse stream;
+    qint64 streamOffset = 0;
 };
 
 namespace {
@@ -280,11 +284,41 @@ ScriptedResponse ScriptedResponse::silent()
 
 QByteArray ScriptedResponse::patternBytes(qint64 size)
 {
-    QByteArray bytes;
-    bytes.resize(static_cast<int>(size));
-    for (qint64 i = 0; i < size; ++i)
-        bytes[static_cast<int>(i)] = static_cast<char>((i * 31 + i / 251) & 0xff);
+    return patternBytes(0, size);
+}
+
+QByteArray ScriptedResponse::patternBytes(qint64 offset, qint64 size)
+{
+    // Byte p is (p * 31 + p / 251) & 0xff, worked out step by step (streamed bodies are large).
+    QByteArray bytes(static_cast<int>(size), Qt::Uninitialized);
+    char* out = bytes.data();
+    unsigned step = static_cast<unsigned>((offset * 31) & 0xff);
+    qint64 quotient = offset / 251;
+    qint64 remainder = offset % 251;
+    for (qint64 i = 0; i < size; ++i) {
+        out[i] = static_cast<char>((step + static_cast<unsigned>(quotient)) & 0xff);
+        step += 31;
+        if (++remainder == 251) {
+            remainder = 0;
+            ++quotient;
+        }
+    }
     return bytes;
+}
+
+ScriptedResponse ScriptedResponse::streamed(qint64 size)
+{
+    ScriptedResponse response;
+    response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+    response.streamSize = size;
+    return response;
+}
+
+ScriptedResponse ScriptedResponse::endless()
+{
+    ScriptedResponse response = streamed(-1);
+    response.length = Length::None;
+    return response;
 }
 
 ScriptedResponse ScriptedResponse::ofSize(qint64 size, const QByteArray& contentType)
@@ -453,6 +487,11 @@ void LocalHttpServer::onNewConnection()
         connection->id = m_nextConnectionId++;
         m_connections.insert(socket, connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { onReadyRead(connection); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            Connection* current = m_connections.value(socket);
+            if (current && current->streaming)
+                writeStream(current);
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             Connection* gone = m_connections.value(socket);
             if (gone)
@@ -567,7 +606,8 @@ void LocalHttpServer::answer(Connection* connection, const ScriptedResponse& res
         + (response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason) + "\r\n";
     for (const auto& header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
-    const QByteArray size = QByteArray::number(response.body.size());
+    const QByteArray size
+        = QByteArray::number(response.streamSize != 0 ? response.streamSize : response.body.size());
     switch (response.length) {
     case ScriptedResponse::Length::Exact:
         head += "Content-Length: " + size + "\r\n";
@@ -589,14 +629,62 @@ void LocalHttpServer::answer(Connection* connection, const ScriptedResponse& res
         head += "Connection: close\r\n";
     head += "\r\n";
     connection->socket->write(head);
+    if (response.streamSize != 0) {
+        connection->streaming = true;
+        connection->stream = response;
+        connection->streamOffset = 0;
+        writeStream(connection);
+        return;
+    }
     writeBody(connection, response, 0);
+}
+
+void LocalHttpServer::writeStream(Connection* connection)
+{
+    // Kept small, so that what the server holds stays flat whatever the body's size.
+    const qint64 pieceSize = 64 * 1024;
+    const qint64 queuedLimit = 256 * 1024;
+    const ScriptedResponse& response = connection->stream;
+    const bool chunked = response.length == ScriptedResponse::Length::Chunked;
+    qint64 end = response.streamSize < 0 ? std::numeric_limits<qint64>::max() : response.streamSize;
+    if (response.stallAfter >= 0)
+        end = qMin(end, response.stallAfter);
+    if (response.cutAfter >= 0)
+        end = qMin(end, response.cutAfter);
+    while (connection->streamOffset < end && connection->socket->bytesToWrite() < queuedLimit) {
+        const qint64 size = qMin(pieceSize, end - connection->streamOffset);
+        const QByteArray piece = ScriptedResponse::patternBytes(connection->streamOffset, size);
+        if (chunked)
+            connection->socket->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+        else
+            connection->socket->write(piece);
+        connection->streamOffset += size;
+    }
+    if (connection->streamOffset < end)
+        return; // goes on when the socket has drained (bytesWritten)
+    connection->streaming = false;
+    if (response.stallAfter >= 0 && connection->streamOffset == response.stallAfter) {
+        connection->socket->flush();
+        return; // silent from here, the connection stays open and busy
+    }
+    if (response.cutAfter >= 0 && connection->streamOffset == response.cutAfter) {
+        connection->socket->flush();
+        connection->socket->disconnectFromHost();
+        return;
+    }
+    if (chunked)
+        connection->socket->write("0\r\n\r\n");
+    const ScriptedResponse finished = response;
+    finishResponse(connection, finished);
 }
 
 void LocalHttpServer::writeBody(Connection* connection, const ScriptedResponse& response, qint64 offset)
 {
     const bool chunked = response.length == ScriptedResponse::Length::Chunked;
     const qint64 total = response.body.size();
-    const qint64 limit = response.cutAfter >= 0 ? qMin(response.cutAfter, total) : total;
+    qint64 limit = response.cutAfter >= 0 ? qMin(response.cutAfter, total) : total;
+    if (response.stallAfter >= 0)
+        limit = qMin(limit, response.stallAfter);
     while (offset < limit) {
         const qint64 pieceSize
             = response.chunkSize > 0 ? qMin<qint64>(response.chunkSize, limit - offset) : limit - offset;
@@ -616,6 +704,10 @@ void LocalHttpServer::writeBody(Connection* connection, const ScriptedResponse& 
             });
             return;
         }
+    }
+    if (response.stallAfter >= 0 && response.stallAfter < total && offset >= response.stallAfter) {
+        connection->socket->flush();
+        return; // silent from here, the connection stays open and busy
     }
     if (response.cutAfter >= 0 && response.cutAfter < total) {
         connection->socket->flush();

@@ -73,7 +73,11 @@ struct ScriptedResponse
     int chunkSize = 0; // > 0: the body goes out in pieces of this size (one chunk each when chunked)
     int chunkIntervalMs = 0; // pause between pieces (a slow body)
     qint64 cutAfter = -1; // >= 0: the connection is closed after this many body bytes
+    qint64 stallAfter = -1; // >= 0: after this many body bytes the server goes silent, connection open
     bool closeConnection = false; // "Connection: close", closed after the response
+    // != 0: the body is not `body` but this many pattern bytes (patternBytes), -1 without end,
+    // made and written only as fast as the client takes them (the server's memory stays flat).
+    qint64 streamSize = 0;
 
     static ScriptedResponse json(const QByteArray& body, int status = 200);
     static ScriptedResponse text(const QByteArray& body, int status = 200,
@@ -83,6 +87,12 @@ struct ScriptedResponse
     // A body of `size` bytes whose content is a fixed function of the position (see patternBytes).
     static ScriptedResponse ofSize(qint64 size, const QByteArray& contentType = "application/octet-stream");
     static QByteArray patternBytes(qint64 size);
+    // The bytes of the pattern from position offset on.
+    static QByteArray patternBytes(qint64 offset, qint64 size);
+    // A streamed body of size pattern bytes (see streamSize), with its Content-Length.
+    static ScriptedResponse streamed(qint64 size);
+    // A 200 answer without a length whose body never ends (streamSize -1).
+    static ScriptedResponse endless();
 
     ScriptedResponse& withHeader(const QByteArray& name, const QByteArray& value);
     ScriptedResponse& withCookie(const QByteArray& setCookie); // one Set-Cookie header
@@ -142,6 +152,7 @@ private:
     ScriptedResponse responseFor(const RecordedRequest& request) const;
     void answer(Connection* connection, const ScriptedResponse& response);
     void writeBody(Connection* connection, const ScriptedResponse& response, qint64 offset);
+    void writeStream(Connection* connection);
     void finishResponse(Connection* connection, const ScriptedResponse& response);
     void dropConnection(Connection* connection);
 

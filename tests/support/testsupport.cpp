@@ -11,6 +11,11 @@ QString programPath(const QString& name)
     return QDir(QStringLiteral(NORVALE_TEST_BIN_DIR_STR)).filePath(name);
 }
 
+QString programWithTestHooksPath(const QString& name)
+{
+    return QDir(QStringLiteral(NORVALE_TEST_PROGRAM_DIR_STR)).filePath(name);
+}
+
 QString helperPath(const QString& name)
 {
     return QDir(QStringLiteral(NORVALE_TEST_HELPER_DIR_STR)).filePath(name);

@@ -5,7 +5,11 @@
 // Paths of the build that tests need: the programs, and the small helper programs that tests start
 // as child processes.
 namespace TestSupport {
+// A program of the build (norvale-standin, the shipped clients).
 QString programPath(const QString& name);
+// The copy of a client program built for the tests, with the hooks that let a test drive it
+// (src/startup/testexitscript.h).
+QString programWithTestHooksPath(const QString& name);
 QString helperPath(const QString& name);
 // Empties the test's private config, data and cache folders, so a test starts from a fresh user
 // whatever an earlier run left there. Does nothing (and returns false) outside a test's private home.

@@ -1,11 +1,13 @@
 // norvale-standin: the stand-in operator API as a program of its own, on 127.0.0.1.
 //
-//   norvale-standin [--env-file PATH] [--fail ENDPOINT=KIND[:CODE]]...
+//   norvale-standin [--env-file PATH] [--mqtt-broker HOST:PORT] [--fail ENDPOINT=KIND[:CODE]]...
 //
 // It prints its origin and the demo accounts, and with --env-file writes the environment lines
-// (NORVALE_SERVER_*_ORIGIN=...) that point a client at it. --fail switches a failure on from the
-// start (KIND: refuse, status, notjson, silent); POST /standin/failure and /standin/clear switch
-// them while it runs.
+// (NORVALE_SERVER_*_ORIGIN=...) that point a client at it; with --mqtt-broker also the lines of the
+// classroom broker (NORVALE_IM_MQTT_SCHEME/HOST/PORT, the start-up keys im/mqtt_*), so every
+// client started with that file meets the others on one broker. --fail switches a failure on from
+// the start (KIND: refuse, status, notjson, silent); POST /standin/failure and /standin/clear
+// switch them while it runs.
 
 #include "support/standinapi.h"
 
@@ -25,7 +27,25 @@ QStringList originVariables()
         "NORVALE_SERVER_USER_SITE_ORIGIN", "NORVALE_SERVER_LAN_TEST_ORIGIN"};
 }
 
-bool writeEnvFile(const QString& path, const QString& origin)
+struct Broker
+{
+    QString host;
+    int port = 0;
+};
+
+// "host:port" with a port of 1 to 65535.
+bool parseBroker(const QString& text, Broker* broker)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    bool ok = false;
+    broker->host = text.left(colon).trimmed();
+    broker->port = text.mid(colon + 1).toInt(&ok);
+    return ok && !broker->host.isEmpty() && broker->port > 0 && broker->port <= 65535;
+}
+
+bool writeEnvFile(const QString& path, const QString& origin, const Broker& broker)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -33,6 +53,11 @@ bool writeEnvFile(const QString& path, const QString& origin)
     QTextStream out(&file);
     for (const QString& name : originVariables())
         out << name << '=' << origin << '\n';
+    if (!broker.host.isEmpty()) {
+        out << "NORVALE_IM_MQTT_SCHEME=tcp\n";
+        out << "NORVALE_IM_MQTT_HOST=" << broker.host << '\n';
+        out << "NORVALE_IM_MQTT_PORT=" << broker.port << '\n';
+    }
     out.flush();
     return file.commit();
 }
@@ -65,9 +90,20 @@ int main(int argc, char* argv[])
         QStringLiteral("Write the client's environment lines to <path>."), QStringLiteral("path"));
     const QCommandLineOption fail(QStringLiteral("fail"),
         QStringLiteral("Switch a failure on: <endpoint>=<kind>[:<code>]."), QStringLiteral("failure"));
+    const QCommandLineOption mqttBroker(QStringLiteral("mqtt-broker"),
+        QStringLiteral("Name the classroom MQTT broker <host:port> in the environment lines."),
+        QStringLiteral("host:port"));
     parser.addOption(envFile);
+    parser.addOption(mqttBroker);
     parser.addOption(fail);
     parser.process(app);
+
+    Broker broker;
+    if (parser.isSet(mqttBroker) && !parseBroker(parser.value(mqttBroker), &broker)) {
+        std::fprintf(stderr, "norvale-standin: bad --mqtt-broker value: %s\n",
+            qUtf8Printable(parser.value(mqttBroker)));
+        return 2;
+    }
 
     StandInApi api;
     for (const QString& failure : parser.values(fail)) {
@@ -80,11 +116,13 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "norvale-standin: cannot listen on 127.0.0.1\n");
         return 1;
     }
-    if (parser.isSet(envFile) && !writeEnvFile(parser.value(envFile), api.origin())) {
+    if (parser.isSet(envFile) && !writeEnvFile(parser.value(envFile), api.origin(), broker)) {
         std::fprintf(stderr, "norvale-standin: cannot write %s\n", qUtf8Printable(parser.value(envFile)));
         return 1;
     }
     std::printf("origin: %s\n", qUtf8Printable(api.origin()));
+    if (!broker.host.isEmpty())
+        std::printf("mqtt broker: tcp://%s:%d\n", qUtf8Printable(broker.host), broker.port);
     std::printf("demo student: %s / %s\n", qUtf8Printable(StandInApi::demoStudent().username),
         qUtf8Printable(StandInApi::demoStudent().password));
     std::printf("demo teacher: %s / %s\n", qUtf8Printable(StandInApi::demoTeacher().username),

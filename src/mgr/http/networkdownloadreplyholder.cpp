@@ -1,8 +1,10 @@
 #include "mgr/http/networkdownloadreplyholder.h"
 
 #include "mgr/actionlog.h"
+#include "mgr/http/httplimits.h"
 #include "mgr/http/httplogmask.h"
 #include "mgr/http/networkreplyholder.h"
+#include "mgr/http/networkreplytimeout.h"
 #include "utility/pathutil.h"
 
 #include <QCoreApplication>
@@ -35,7 +37,12 @@ NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(
         connect(reply, &QNetworkReply::metaDataChanged, this,
             &NetWorkDownloadReplyHolder::slot_replyMetaDataChanged);
         connect(reply, &QNetworkReply::sslErrors, this, &NetWorkDownloadReplyHolder::slot_sslErrors);
+        // The body goes to the file as it comes; the toolkit holds no more than this unread.
+        reply->setReadBufferSize(HttpLimits::kReadBufferBytes);
+        auto* stall = new NetworkReplyStallTimeout(reply, HttpLimits::stallTimeoutMs());
+        connect(stall, &NetworkReplyStallTimeout::stalled, this, &NetWorkDownloadReplyHolder::slot_stalled);
     }
+    m_maxBytes = HttpLimits::maxDownloadBytes();
     initDownloadFile();
 }
 
@@ -181,25 +188,43 @@ void NetWorkDownloadReplyHolder::slot_readyRead()
 {
     if (!m_transfer || m_errorHandled || m_ended)
         return;
-    if (!writeAvailable()) {
-        m_errorHandled = true;
-        releaseTransfer(false);
-        handleDownloadFailure(ERROR_FILE);
-    }
+    if (const int error = writeAvailable())
+        failTransfer(error);
 }
 
-bool NetWorkDownloadReplyHolder::writeAvailable()
+int NetWorkDownloadReplyHolder::writeAvailable()
 {
     const QByteArray data = m_transfer->readAll();
     qInfo("received data of size: %d", data.size());
     if (data.isEmpty())
-        return true;
+        return 0;
+    if (m_written + data.size() > m_maxBytes) {
+        qCritical("this:%s, the file is larger than %lld bytes", qUtf8Printable(self()), m_maxBytes);
+        return ERROR_TOO_LARGE;
+    }
     if (m_file.write(data) != data.size() || !m_file.flush()) {
         qCritical("this:%s, write download file failed:%s", qUtf8Printable(self()),
             qUtf8Printable(m_file.errorString()));
-        return false;
+        return ERROR_FILE;
     }
-    return true;
+    m_written += data.size();
+    return 0;
+}
+
+void NetWorkDownloadReplyHolder::failTransfer(int errorCode)
+{
+    m_errorHandled = true;
+    releaseTransfer(true);
+    handleDownloadFailure(errorCode);
+}
+
+void NetWorkDownloadReplyHolder::slot_stalled()
+{
+    qCritical(
+        "this:%s, slot_stalled, url:%s", qUtf8Printable(self()), qUtf8Printable(HttpLogMask::maskUrl(m_url)));
+    if (!m_transfer || m_errorHandled || m_ended || m_shouldAbort)
+        return;
+    failTransfer(-static_cast<int>(QNetworkReply::TimeoutError));
 }
 
 void NetWorkDownloadReplyHolder::slot_replyMetaDataChanged()
@@ -209,6 +234,15 @@ void NetWorkDownloadReplyHolder::slot_replyMetaDataChanged()
         return;
     m_contentLength = readContentLength();
     NetWorkReplyHolder::dumpHttpHeader(this, m_transfer);
+    // A file announced larger than the limit is refused before any of it is read. (The body of an
+    // error answer is not the file: its status ends the download.)
+    const QVariant status = m_transfer->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool fileAnswer = !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
+    if (fileAnswer && m_contentLength > m_maxBytes && !m_errorHandled && !m_ended) {
+        qCritical("this:%s, announced length:%lld is larger than %lld bytes", qUtf8Printable(self()),
+            m_contentLength, m_maxBytes);
+        failTransfer(ERROR_TOO_LARGE);
+    }
 }
 
 qint64 NetWorkDownloadReplyHolder::readContentLength() const
@@ -269,10 +303,10 @@ void NetWorkDownloadReplyHolder::slot_finished()
     }
     if (!m_transfer || m_ended || m_shouldAbort)
         return;
-    if (!writeAvailable()) {
+    if (const int error = writeAvailable()) {
         m_errorHandled = true;
         releaseTransfer(false);
-        handleDownloadFailure(ERROR_FILE);
+        handleDownloadFailure(error);
         return;
     }
     m_file.close();

@@ -18,7 +18,10 @@
 // A file already in the folder is reported as start, success, finish without any transfer. After
 // abort() nothing is emitted but one later signal_abort (none when there was no transfer).
 // The temporary file is removed after every failure and abort; nothing half-written is ever left
-// under the final name.
+// under the final name. Memory stays flat whatever the file's size (the toolkit holds at most
+// HttpLimits::kReadBufferBytes of it); a file larger than http/max_download_bytes (announced or
+// received) fails with ERROR_TOO_LARGE, a write that fails (a full disk) with ERROR_FILE, and a
+// transfer on which nothing moves for http/stall_timeout_ms with -4; each ends the transfer at once.
 class NetWorkDownloadReplyHolder : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,7 @@ public:
     // Failure codes beside the negated network error codes.
     enum ErrorCode
     {
+        ERROR_TOO_LARGE = -997, // the file is larger than http/max_download_bytes
         ERROR_SIZE_MISMATCH = -998, // the file's size differs from the announced Content-Length
         ERROR_FILE = -999, // the temporary file could not be written or moved to its final name
     };
@@ -74,6 +78,7 @@ public slots:
     void slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
     void slot_replyMetaDataChanged();
     void slot_sslErrors(QList<QSslError> errors);
+    void slot_stalled();
 
 protected:
     void customEvent(QEvent* event) override;
@@ -82,7 +87,8 @@ private:
     void initDownloadFile();
     bool emitOnStartSignal(); // false when a receiver deleted or aborted the handle meanwhile
     qint64 readContentLength() const;
-    bool writeAvailable();
+    int writeAvailable(); // 0, or the failure code
+    void failTransfer(int errorCode); // ends the transfer at once and reports the failure
     QString mvTempFileFinal();
     void handleDownloadFailure(int errorCode);
     void deleteErrorFile();
@@ -102,5 +108,7 @@ private:
     bool m_started = false;
     bool m_ended = false; // signal_onFinish was emitted (or the end was reached silently)
     qint64 m_contentLength = -1; // -1: no length announced
+    qint64 m_written = 0; // body bytes written to the temporary file
+    qint64 m_maxBytes = 0;
     int m_presetFailureCode = 0;
 };

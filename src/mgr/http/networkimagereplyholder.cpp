@@ -1,7 +1,6 @@
 #include "mgr/http/networkimagereplyholder.h"
 
 #include "mgr/http/networkdownloadreplyholder.h"
-#include "utility/widget/imageutil.h"
 
 #include <QFileInfo>
 #include <QtDebug>
@@ -57,9 +56,6 @@ void NetworkImageReplyHolder::slot_onFailure(int errorCode)
 
 void NetworkImageReplyHolder::show(const QString& imagePath)
 {
-    if (!m_target.widget) {
+    if (!m_target.show || !m_target.show(imagePath))
         qWarning("image target widget is gone");
-        return;
-    }
-    ImageUtil::setBackgroundImage(m_target.widget, m_target.styleSheetSectionName, imagePath, m_target.crop);
 }

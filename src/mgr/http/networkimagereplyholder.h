@@ -3,23 +3,24 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
+#include <functional>
 
 class NetWorkDownloadReplyHolder;
 
-// Where and how a downloaded picture is shown.
+// How a downloaded picture is shown. The caller decides what showing means (for a widget, its
+// background); the holder only says which file to show and when.
 struct ImageTarget
 {
-    QPointer<QWidget> widget; // the widget whose background shows the picture
+    // Shows the picture file at the path. Returns false when nothing could be shown (the widget it
+    // draws on is gone, say); the holder logs that.
+    std::function<bool(const QString& imagePath)> show;
     QString loadingImage; // shown while downloading; empty: none
     QString failedImage; // shown when the download fails; empty: none
-    QString styleSheetSectionName; // the rule that gets the picture, e.g. "QLabel#labelAvatar"
-    bool crop = false; // as background-image (true) or border-image (false)
 };
 
-// Shows the picture of a download on a widget: the loading picture when it starts, the file when
-// it arrives, the failure picture when it fails. The widget may go away first; nothing is shown
-// then. Its own signals repeat the download's start, success and failure.
+// Shows the picture of a download through its target: the loading picture when it starts, the file
+// when it arrives, the failure picture when it fails. Its own signals repeat the download's start,
+// success and failure.
 class NetworkImageReplyHolder : public QObject
 {
     Q_OBJECT

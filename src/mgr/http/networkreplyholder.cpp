@@ -1,6 +1,7 @@
 #include "mgr/http/networkreplyholder.h"
 
 #include "mgr/actionlog.h"
+#include "mgr/http/httplimits.h"
 #include "mgr/http/httplogmask.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkreplytimeout.h"
@@ -49,6 +50,11 @@ NetWorkReplyHolder::NetWorkReplyHolder(QNetworkReply* reply, const QString& url,
     connect(reply, &QNetworkReply::downloadProgress, this, &NetWorkReplyHolder::slot_downloadProgress);
     connect(reply, &QNetworkReply::metaDataChanged, this, &NetWorkReplyHolder::slot_replyMetaDataChanged);
     connect(reply, &QNetworkReply::sslErrors, this, &NetWorkReplyHolder::slot_sslErrors);
+    // The toolkit keeps no more than this of the body unread; the buffer below is bounded too.
+    reply->setReadBufferSize(HttpLimits::kReadBufferBytes);
+    m_maxBytes = HttpLimits::maxReplyBytes();
+    auto* stall = new NetworkReplyStallTimeout(reply, HttpLimits::stallTimeoutMs());
+    connect(stall, &NetworkReplyStallTimeout::stalled, this, &NetWorkReplyHolder::slot_reply_stalled);
     if (timeoutMilliseconds > 0) {
         qInfo("timeout:init timeoutMilliseconds:%d", timeoutMilliseconds);
         auto* timeout = new NetworkReplyTimeout(reply, timeoutMilliseconds);
@@ -155,10 +161,24 @@ void NetWorkReplyHolder::emitOnStartSignal()
     emit signal_onStart();
 }
 
+bool NetWorkReplyHolder::exceedsLimit(qint64 moreBytes) const
+{
+    if (m_buffer.size() + moreBytes <= m_maxBytes)
+        return false;
+    qCritical("network reply:the reply of url:%s is larger than %lld bytes, ended",
+        qUtf8Printable(HttpLogMask::maskUrl(m_url)), m_maxBytes);
+    return true;
+}
+
 void NetWorkReplyHolder::slot_readyRead()
 {
-    if (m_reply)
-        m_buffer.append(m_reply->readAll());
+    if (!m_reply || m_errorHandled)
+        return;
+    if (exceedsLimit(m_reply->bytesAvailable())) {
+        failTransfer(ERROR_REPLY_TOO_LARGE);
+        return;
+    }
+    m_buffer.append(m_reply->readAll());
 }
 
 void NetWorkReplyHolder::slot_finished()
@@ -171,8 +191,13 @@ void NetWorkReplyHolder::slot_finished()
         qWarning("abort");
         return;
     }
-    if (m_reply)
+    if (m_reply) {
+        if (exceedsLimit(m_reply->bytesAvailable())) {
+            failTransfer(ERROR_REPLY_TOO_LARGE);
+            return;
+        }
         m_buffer.append(m_reply->readAll());
+    }
     savePhpSessionId();
     const QString response = QString::fromUtf8(m_buffer);
     qInfo("signal_onSuccess, url:%s, response:%s", qUtf8Printable(HttpLogMask::maskUrl(m_url)),
@@ -216,6 +241,21 @@ void NetWorkReplyHolder::reportFailure(int negatedCode)
     emit signal_onFinish();
 }
 
+void NetWorkReplyHolder::failTransfer(int negatedCode)
+{
+    if (m_errorHandled || m_shouldAbort)
+        return;
+    m_errorHandled = true;
+    m_buffer.clear();
+    m_buffer.squeeze();
+    if (m_reply) {
+        // Its cancellation is not a report of its own: this failure is the one.
+        disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->abort();
+    }
+    reportFailure(negatedCode);
+}
+
 void NetWorkReplyHolder::slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
 {
     if (bytesTotal == -1)
@@ -242,10 +282,24 @@ void NetWorkReplyHolder::slot_reply_timeout()
     emit signal_onFailure(-static_cast<int>(QNetworkReply::TimeoutError));
 }
 
+void NetWorkReplyHolder::slot_reply_stalled()
+{
+    qCritical(
+        "timeout:slot_reply_stalled, url:%s, emit failure", qUtf8Printable(HttpLogMask::maskUrl(m_url)));
+    failTransfer(-static_cast<int>(QNetworkReply::TimeoutError));
+}
+
 void NetWorkReplyHolder::slot_replyMetaDataChanged()
 {
     qInfo("this:%s, slot_replyMetaDataChanged", qUtf8Printable(pointerText(this)));
     dumpHttpHeader(this, m_reply);
+    // A body announced larger than the limit is refused before any of it is read.
+    if (m_reply && !m_errorHandled) {
+        bool known = false;
+        const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && exceedsLimit(announced))
+            failTransfer(ERROR_REPLY_TOO_LARGE);
+    }
 }
 
 void NetWorkReplyHolder::dumpHttpHeader(const QObject* owner, QNetworkReply* reply)

@@ -21,6 +21,10 @@ QString getFailureActionName(const QString& url);
 //   failure: signal_onStart, signal_onFailure(negated network error code), signal_onFinish
 //   time-out: signal_onStart, signal_onFailure(-4), later signal_onAbort (no signal_onFinish)
 //   abort: later signal_onAbort only (signal_onStart first if it was already delivered)
+// Every transfer is bounded (HttpLimits): a body larger than http/max_reply_bytes ends as a
+// failure with ERROR_REPLY_TOO_LARGE, and a transfer on which nothing moves for
+// http/stall_timeout_ms ends as a failure with -4 (both: start, failure, finish; the transfer is
+// ended at once).
 // Nothing is emitted during the call that creates the handle: the start is a posted event, so the
 // creator always connects in time. The handle owns its transfer; deleting the handle ends the
 // transfer silently. It has no parent: an EntityNetworkReplyHolder or the direct caller owns it.
@@ -33,6 +37,12 @@ public:
         EVENT_TYPE_ON_START = QEvent::User + 1, // 1001
         EVENT_TYPE_ON_ABORT = QEvent::User + 2, // 1002
         EVENT_TYPE_ON_FAILURE = QEvent::User + 3, // 1003: a request that never got a transfer
+    };
+
+    // Failure code beside the negated network error codes.
+    enum ErrorCode
+    {
+        ERROR_REPLY_TOO_LARGE = -997, // the body grew past http/max_reply_bytes
     };
 
     // Made by HttpMgr right after it issued the request. url is the request URL as the caller gave
@@ -75,6 +85,7 @@ public slots:
     void slot_error(QNetworkReply::NetworkError code);
     void slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
     void slot_reply_timeout();
+    void slot_reply_stalled();
     void slot_replyMetaDataChanged();
     void slot_sslErrors(QList<QSslError> errors);
 
@@ -86,6 +97,9 @@ private:
     void emitOnStartSignal();
     void savePhpSessionId();
     void reportFailure(int negatedCode);
+    // Ends the transfer at once, silently, and reports the failure.
+    void failTransfer(int negatedCode);
+    bool exceedsLimit(qint64 moreBytes) const;
 
     QPointer<QNetworkReply> m_reply;
     QString m_url;
@@ -95,4 +109,5 @@ private:
     bool m_started = false;
     bool m_credentialReply = false;
     int m_presetFailureCode = 0;
+    qint64 m_maxBytes = 0;
 };

@@ -28,3 +28,36 @@ void NetworkReplyTimeout::onTimeout()
         emit timeout();
     }
 }
+
+NetworkReplyStallTimeout::NetworkReplyStallTimeout(QNetworkReply* reply, int msec)
+    : QObject(reply)
+    , m_reply(reply)
+    , m_msec(msec)
+{
+    if (!reply || !reply->isRunning() || msec <= 0)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &NetworkReplyStallTimeout::onTimeout);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &NetworkReplyStallTimeout::restart);
+    connect(reply, &QNetworkReply::readyRead, this, &NetworkReplyStallTimeout::restart);
+    connect(reply, &QNetworkReply::downloadProgress, this, &NetworkReplyStallTimeout::restart);
+    connect(reply, &QNetworkReply::uploadProgress, this, &NetworkReplyStallTimeout::restart);
+    connect(reply, &QNetworkReply::finished, m_timer, &QTimer::stop);
+    m_timer->start(msec);
+}
+
+void NetworkReplyStallTimeout::restart()
+{
+    if (m_timer)
+        m_timer->start(m_msec);
+}
+
+void NetworkReplyStallTimeout::onTimeout()
+{
+    if (m_reply && m_reply->isRunning()) {
+        qCritical("timeout:nothing moved on the transfer for %d ms", m_msec);
+        emit stalled();
+    }
+}

@@ -7,7 +7,9 @@
 #include "utility/widget/imageutil.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 #include <QtDebug>
 
 namespace {
@@ -36,11 +38,16 @@ NetworkImageReplyHolder* DownloadUtil::downloadImage(QObject* receiver, const QS
     NetWorkDownloadReplyHolder* holder
         = HttpMgr::instance()->download(receiver, url, PathUtil::getDownloadImageDir());
     ImageTarget target;
-    target.widget = widget;
+    // The widget may go away before the picture arrives; nothing is shown then. The result of
+    // setBackgroundImage is not needed: it logs its own failures.
+    target.show = [widget = QPointer<QWidget>(widget), styleSheetSectionName, crop](const QString& path) {
+        if (!widget)
+            return false;
+        ImageUtil::setBackgroundImage(widget, styleSheetSectionName, path, crop);
+        return true;
+    };
     target.loadingImage = loadingImage;
     target.failedImage = failedImage;
-    target.styleSheetSectionName = styleSheetSectionName;
-    target.crop = crop;
     return new NetworkImageReplyHolder(receiver, holder, target);
 }
 

@@ -8,7 +8,8 @@ class NetWorkDownloadReplyHolder;
 class NetworkImageReplyHolder;
 
 // One download entry per kind of file, each choosing its folder of the data directory. Every
-// returned handle is a child of receiver.
+// returned handle is a child of receiver. Part of the widget kit (it shows pictures on widgets); code
+// below it downloads with HttpMgr::download.
 class DownloadUtil
 {
 public:

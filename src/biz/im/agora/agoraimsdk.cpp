@@ -55,6 +55,7 @@ void AgoraIMSdk::init()
     }
     m_appId = ImServerConfig::appId().toUtf8();
     const QByteArray serverUri = ImServerConfig::signalServerUri().toUtf8();
+    qInfo().noquote() << "signalling server:" << (serverUri.isEmpty() ? QByteArray("(none)") : serverUri);
     m_sdk.reset(
         agora_sdk_win::getAgoraSDKInstanceWin(m_appId.constData(), m_appId.size(), serverUri.constData()));
     if (!m_sdk) {

@@ -44,9 +44,15 @@ constexpr int kConnectTimeoutSeconds = 30;
 constexpr int kDisconnectTimeoutMs = 1;
 constexpr int kQos = 1;
 
+// The library's message, else its text for the code (a refused or unreachable broker comes without
+// a message).
 QString failureText(const MQTTAsync_failureData* response)
 {
-    return response && response->message ? QString::fromUtf8(response->message) : QString();
+    if (!response)
+        return QString();
+    if (response->message && *response->message)
+        return QString::fromUtf8(response->message);
+    return QString::fromUtf8(MQTTAsync_strerror(response->code));
 }
 
 // Runs emitter with the owner while the client's object is still there.
@@ -376,6 +382,10 @@ void MqttImSdk::loginImpl()
     if (rc != MQTTASYNC_SUCCESS) {
         qCritical().noquote() << QStringLiteral("MQTTAsync_connect error, uid:%1").arg(m_uid)
                               << "errCode:" << rc;
+        qCritical().noquote() << QStringLiteral("connectMqtt: cannot connect to %1: %2")
+                                     .arg(m_serverUri.isEmpty() ? QStringLiteral("(no broker configured)")
+                                                                : QString::fromUtf8(m_serverUri),
+                                         QString::fromUtf8(MQTTAsync_strerror(rc)));
         m_isDoingLogin = false;
     }
     qInfo().noquote()
@@ -399,6 +409,9 @@ void MqttImSdk::slot_loginFailure(int errCode, QString errMsg)
     m_isDoingLogout = false;
     m_isLoginInFuture = false;
     m_isDoingLogin = false;
+    qCritical().noquote() << QStringLiteral("connectMqtt: cannot connect to %1: %2 (code %3)")
+                                 .arg(QString::fromUtf8(m_serverUri), errMsg)
+                                 .arg(errCode);
     qCritical().noquote() << QStringLiteral("connectMqtt: connectFailure, code:%1, msg:%2, uid:%3, "
                                             "isDoingLogout:%4,isLoginInFuture:%5,isDoingLogin:%6")
                                  .arg(errCode)

@@ -259,7 +259,10 @@ void SignalClient::doLogin(const Command& command)
     const int rc = connectSession();
     if (rc != MQTTCLIENT_SUCCESS) {
         m_token.clear();
-        log(QStringLiteral("login failed, account:%1, code:%2").arg(account).arg(rc));
+        log(QStringLiteral("login failed, account:%1, code:%2, cannot connect to %3: %4")
+                .arg(account)
+                .arg(rc)
+                .arg(QString::fromUtf8(m_serverUri), QString::fromUtf8(MQTTClient_strerror(rc))));
         if (cb)
             cb->onLoginFailed(rc == 4 || rc == 5 ? LOGIN_E_REJECTED : LOGIN_E_NET);
         return;

@@ -1,0 +1,160 @@
+# Layer libraries and the check that keeps their includes pointing downwards.
+#
+# Every layer is a static library that owns a list of files. norvale_add_layer records, for each of
+# its files, that the layer owns it, and which layers it may include: the layers it links, and theirs.
+# Before a layer's sources compile, cmake/CheckLayers.cmake reads each of its files and fails the
+# build when a quoted #include names a file owned by a layer outside that set. All layers share the
+# include root src/, so without the check nothing but the linker would notice an upward include.
+#
+# norvale_test_links derives the libraries of a test program from the same record: a test links the
+# layers (and test support parts) whose headers it includes, nothing more.
+
+set(NORVALE_LAYER_DIR ${CMAKE_BINARY_DIR}/layers)
+set(NORVALE_LAYER_MAP ${NORVALE_LAYER_DIR}/map.cmake)
+set(NORVALE_LAYER_CHECK_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/CheckLayers.cmake)
+set_property(GLOBAL PROPERTY NORVALE_LAYERS "")
+
+# The compiler warnings of every target of this project.
+function(norvale_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# Sorts files (paths relative to src_root) into layers by an ordered rule list of regular
+# expression and layer pairs: the first expression that matches a file's relative path names its
+# layer; the layer name "-" leaves the file out (program sources). Sets <prefix>_<layer> in the
+# caller for every layer named.
+function(norvale_sort_files prefix src_root files)
+  set(rules ${ARGN})
+  list(LENGTH rules count)
+  math(EXPR last "${count} - 1")
+  set(layers "")
+  foreach(file ${files})
+    file(RELATIVE_PATH rel ${src_root} ${file})
+    set(owner "")
+    foreach(i RANGE 0 ${last} 2)
+      math(EXPR j "${i} + 1")
+      list(GET rules ${i} pattern)
+      list(GET rules ${j} layer)
+      if(rel MATCHES "${pattern}")
+        set(owner ${layer})
+        break()
+      endif()
+    endforeach()
+    if(owner STREQUAL "")
+      message(FATAL_ERROR "no layer rule matches src/${rel}")
+    endif()
+    if(NOT owner STREQUAL "-")
+      list(APPEND ${prefix}_${owner} ${file})
+      list(APPEND layers ${owner})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES layers)
+  foreach(layer ${layers})
+    set(${prefix}_${layer} ${${prefix}_${layer}} PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# norvale_add_layer(<name> FILES <files...> [LINKS <layers...>] [KIND STATIC|INTERFACE])
+# Makes the static library <name> of the files, linking the given lower layers PUBLIC (further
+# libraries are linked by the caller), and records what it owns and may include.
+function(norvale_add_layer name)
+  cmake_parse_arguments(arg "" "" "FILES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${arg_FILES})
+  norvale_warnings(${name})
+  if(arg_LINKS)
+    target_link_libraries(${name} PUBLIC ${arg_LINKS})
+  endif()
+
+  set(allowed ${arg_LINKS})
+  foreach(lower ${arg_LINKS})
+    get_property(lower_allowed GLOBAL PROPERTY NORVALE_ALLOWED_${lower})
+    list(APPEND allowed ${lower_allowed})
+  endforeach()
+  if(allowed)
+    list(REMOVE_DUPLICATES allowed)
+  endif()
+  set_property(GLOBAL PROPERTY NORVALE_ALLOWED_${name} "${allowed}")
+  set_property(GLOBAL APPEND PROPERTY NORVALE_LAYERS ${name})
+
+  set(owned "")
+  foreach(file ${arg_FILES})
+    get_filename_component(abs ${file} ABSOLUTE)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+    get_property(previous GLOBAL PROPERTY "NORVALE_OWNER_${rel}")
+    if(previous)
+      message(FATAL_ERROR "${rel} is in two layers: ${previous} and ${name}")
+    endif()
+    set_property(GLOBAL PROPERTY "NORVALE_OWNER_${rel}" ${name})
+    if(rel MATCHES "\\.(h|hpp|cpp)$")
+      list(APPEND owned ${rel})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY NORVALE_FILES_${name} "${owned}")
+
+  # The include check of this layer runs before any of its sources compiles, and again whenever
+  # one of its files or the layer map changes.
+  set(stamp ${NORVALE_LAYER_DIR}/${name}.checked)
+  list(TRANSFORM owned PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE owned_abs)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLAYER=${name} -DMAP=${NORVALE_LAYER_MAP} -DROOT=${CMAKE_SOURCE_DIR}
+      -P ${NORVALE_LAYER_CHECK_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${owned_abs} ${NORVALE_LAYER_MAP} ${NORVALE_LAYER_CHECK_SCRIPT}
+    COMMENT "Checking the includes of layer ${name}"
+    VERBATIM)
+  add_custom_target(${name}_layercheck DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_layercheck)
+endfunction()
+
+# Writes the layer map the build-time check reads: owner of every file, files and allowed layers of
+# every layer. Call once, after the last layer. The file is replaced only when its text changes, so
+# a configure run that changes nothing re-runs no check.
+function(norvale_write_layer_map)
+  get_property(layers GLOBAL PROPERTY NORVALE_LAYERS)
+  set(text "# Generated by cmake/NorvaleLayers.cmake.\n")
+  foreach(layer ${layers})
+    get_property(files GLOBAL PROPERTY NORVALE_FILES_${layer})
+    get_property(allowed GLOBAL PROPERTY NORVALE_ALLOWED_${layer})
+    string(APPEND text "set(\"allowed_${layer}\" \"${allowed}\")\n")
+    string(APPEND text "set(\"files_${layer}\" \"${files}\")\n")
+    foreach(file ${files})
+      string(APPEND text "set(\"owner_${file}\" ${layer})\n")
+    endforeach()
+  endforeach()
+  file(WRITE ${NORVALE_LAYER_MAP}.new "${text}")
+  configure_file(${NORVALE_LAYER_MAP}.new ${NORVALE_LAYER_MAP} COPYONLY)
+endfunction()
+
+# The owner layer of a quoted include written in the file `from` (relative to the source root), or
+# "" when the include names none of the recorded files (Qt's generated headers, say).
+function(norvale_include_owner out from include)
+  get_filename_component(dir ${from} DIRECTORY)
+  foreach(candidate "src/${include}" "${dir}/${include}" "tests/${include}")
+    get_property(owner GLOBAL PROPERTY "NORVALE_OWNER_${candidate}")
+    if(owner)
+      set(${out} ${owner} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# Links a program built from a test source to the layers and test support parts whose files the
+# source includes, plus `base_support` (always). Reconfigures when the source changes, so a new
+# include brings its layer.
+function(norvale_test_links target source base_support)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${source})
+  file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  set(links ${base_support})
+  foreach(line ${lines})
+    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      norvale_include_owner(owner ${rel} ${CMAKE_MATCH_1})
+      if(owner)
+        list(APPEND links ${owner})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES links)
+  target_link_libraries(${target} PRIVATE ${links})
+endfunction()
