@@ -314,13 +314,20 @@ GstElement* ChannelMedia::buildVideoBranch(GstBin* bin, const ChannelSources& so
         new std::shared_ptr<FrameGate>(m_frameGate),
         [](gpointer data) { delete static_cast<std::shared_ptr<FrameGate>*>(data); });
     gst_object_unref(gatePad);
+    m_frameGate->encoderSource = gst_element_get_static_pad(m_videoEncoder, "src");
+    m_frameGate->keyframeDue = false;
+    gst_pad_add_probe(m_frameGate->encoderSource, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        &ChannelMedia::onKeyframeRequest, new std::shared_ptr<FrameGate>(m_frameGate),
+        [](gpointer data) { delete static_cast<std::shared_ptr<FrameGate>*>(data); });
     g_object_set(
         m_videoValve, "drop-mode", 1 /* forward sticky events */, "drop", m_localVideoMuted, nullptr);
     g_object_set(queue, "max-size-buffers", 2u, "max-size-time", guint64(0), "max-size-bytes", 0u, "leaky",
         2 /* downstream */, nullptr);
+    // One encoder thread: libvpx's row threads wait for each other by spinning, which on a busy
+    // machine turns into whole seconds of delay and several cores of load.
     g_object_set(m_videoEncoder, "deadline", gint64(1), "cpu-used", 8, "lag-in-frames", 0, "end-usage",
         1 /* cbr */, "target-bitrate", qMax(50, m_format.kbps) * 1000, "keyframe-max-dist", 300,
-        "error-resilient", 1, "threads", 2, nullptr);
+        "error-resilient", 1, "threads", 1, nullptr);
     const guint ssrc = randomSsrc();
     g_object_set(pay, "pt", 96, "mtu", 1200u, "ssrc", ssrc, nullptr);
     // rtcp-fb-nack-pli: a member who joins late asks for, and gets, a keyframe at once.
@@ -465,6 +472,10 @@ void ChannelMedia::removePublisher()
         gst_bin_remove(GST_BIN(m_pipeline), m_publishBin);
         m_publishBin = nullptr;
     }
+    if (m_frameGate->encoderSource) {
+        gst_object_unref(m_frameGate->encoderSource);
+        m_frameGate->encoderSource = nullptr;
+    }
     m_videoCaps = m_videoValve = m_videoEncoder = m_audioMute = nullptr;
 }
 
@@ -482,17 +493,53 @@ void ChannelMedia::setLocalVideoMuted(bool muted)
     if (!m_videoValve)
         return;
     g_object_set(m_videoValve, "drop", muted, nullptr);
-    if (wasMuted && !muted && m_videoEncoder) {
+    if (wasMuted && !muted && m_frameGate->encoderSource) {
         // The first picture after the pause is a keyframe, so every view shows it at once.
-        GstPad* pad = gst_element_get_static_pad(m_videoEncoder, "src");
-        gst_pad_send_event(pad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
-        gst_object_unref(pad);
+        m_frameGate->lastKeyframeMs = g_get_monotonic_time() / 1000;
+        requestKeyframe(m_frameGate->encoderSource);
     }
+}
+
+namespace {
+constexpr qint64 kKeyframeSpacingMs = 1000;
+const char* const kOwnRequest = "norvale-own";
+} // namespace
+
+void ChannelMedia::requestKeyframe(GstPad* encoderSource)
+{
+    GstEvent* event = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0);
+    gst_structure_set(gst_event_writable_structure(event), kOwnRequest, G_TYPE_BOOLEAN, TRUE, nullptr);
+    gst_pad_send_event(encoderSource, event);
+}
+
+GstPadProbeReturn ChannelMedia::onKeyframeRequest(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!gst_video_event_is_force_key_unit(event))
+        return GST_PAD_PROBE_OK;
+    const GstStructure* structure = gst_event_get_structure(event);
+    if (structure && gst_structure_has_field(structure, kOwnRequest))
+        return GST_PAD_PROBE_OK;
+    FrameGate& gate = **static_cast<std::shared_ptr<FrameGate>*>(data);
+    const qint64 now = g_get_monotonic_time() / 1000;
+    if (now - gate.lastKeyframeMs.load() >= kKeyframeSpacingMs) {
+        gate.lastKeyframeMs = now;
+        return GST_PAD_PROBE_OK;
+    }
+    // Too soon after the last one: one keyframe follows when its time comes (see onFrameGate).
+    gate.keyframeDue = true;
+    return GST_PAD_PROBE_DROP;
 }
 
 GstPadProbeReturn ChannelMedia::onFrameGate(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     FrameGate& gate = **static_cast<std::shared_ptr<FrameGate>*>(data);
+    if (gate.keyframeDue.load() && gate.encoderSource
+        && g_get_monotonic_time() / 1000 - gate.lastKeyframeMs.load() >= kKeyframeSpacingMs) {
+        gate.keyframeDue = false;
+        gate.lastKeyframeMs = g_get_monotonic_time() / 1000;
+        requestKeyframe(gate.encoderSource);
+    }
     const GstClockTime pts = GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info));
     if (!GST_CLOCK_TIME_IS_VALID(pts))
         return GST_PAD_PROBE_OK;

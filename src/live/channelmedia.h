@@ -129,12 +129,19 @@ private:
     };
 
     // Holds the sent picture rate down to the format's (on the streaming thread).
+    // Also holds keyframe requests down to one a second: every member who misses a packet asks
+    // for one, and each keyframe costs far more to make and to send than a usual picture.
     struct FrameGate
     {
         std::atomic<int> fps {15};
         GstClockTime next = GST_CLOCK_TIME_NONE; // streaming thread only
+        std::atomic<qint64> lastKeyframeMs {0};
+        std::atomic<bool> keyframeDue {false};
+        GstPad* encoderSource = nullptr; // set while publishing
     };
     static GstPadProbeReturn onFrameGate(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onKeyframeRequest(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static void requestKeyframe(GstPad* encoderSource);
     static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer data);
     void linkIncoming(const std::shared_ptr<Feed>& feed, GstPad* pad);
     GstElement* buildVideoBranch(GstBin* bin, const ChannelSources& sources, QString* error);

@@ -107,6 +107,17 @@ QVector<ChannelMember::Event> ChannelMember::liveEvents(const QString& liveName)
     return found;
 }
 
+QVector<ChannelMember::Event> ChannelMember::events(const QString& name)
+{
+    readEvents();
+    QVector<Event> found;
+    for (const Event& event : qAsConst(m_events)) {
+        if (event.name == name)
+            found.append(event);
+    }
+    return found;
+}
+
 qint64 ChannelMember::framesFrom(const QString& uid)
 {
     readEvents();

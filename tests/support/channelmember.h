@@ -42,6 +42,8 @@ public:
     Event waitForLive(const QString& liveName, int timeoutMs = 15000,
         const std::function<bool(const QJsonValue&)>& payload = {});
     QVector<Event> liveEvents(const QString& liveName);
+    // Events named name received so far.
+    QVector<Event> events(const QString& name);
     // Pictures received from uid so far (as last reported).
     qint64 framesFrom(const QString& uid);
     // Waits until more than `after` pictures of uid have arrived.

@@ -393,6 +393,11 @@ bool JanusServer::isRunning() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
+qint64 JanusServer::pid() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}
+
 void JanusServer::prepareMemberProcess(
     QProcess& process, const QString& program, const QStringList& arguments) const
 {

@@ -49,6 +49,8 @@ public:
     // Stops janus and removes the network. The destructor does this too.
     void tearDown();
     bool isRunning() const;
+    // The server's process id (0 when it is not running).
+    qint64 pid() const;
 
     QString url() const;
     QString serverAddress() const { return QStringLiteral("198.18.0.1"); }
