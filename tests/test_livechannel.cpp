@@ -33,6 +33,7 @@ private slots:
     void twoMembersSeeHearAndLeave();
     void threeMembersMuteAndMessage();
     void crashedMemberLeavesWithinSeconds();
+    void engineOutputsGetTheDecodedMedia();
     void wrongMediaKeyFailsTheJoin();
     void sameUidElsewhereForcesTheFirstOffline();
     void joinWithoutServerFails();
@@ -51,7 +52,7 @@ void TestLiveChannel::initTestCase()
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
     m_server = std::make_unique<JanusServer>();
-    for (const char* room : {"two", "three", "crash", "key", "twice", "loss"})
+    for (const char* room : {"two", "three", "crash", "outputs", "key", "twice", "loss"})
         m_server->addRoom(QLatin1String(room), kPin);
     QString error;
     QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -208,6 +209,26 @@ void TestLiveChannel::crashedMemberLeavesWithinSeconds()
     QVERIFY(!a->waitForLive("ZOLIVE_USER_JOIN", 15000, [&](const QJsonValue& p) {
                   return isUid(p, "4002") && a->liveEvents("ZOLIVE_USER_JOIN").size() == 2;
               }).name.isEmpty());
+}
+
+void TestLiveChannel::engineOutputsGetTheDecodedMedia()
+{
+    auto a = std::make_unique<ChannelMember>();
+    QVERIFY(a->start(*m_server));
+    a->send("join",
+        {{"room", "outputs"}, {"pin", kPin}, {"uid", "4501"}, {"external", true},
+            {"video", "videotestsrc is-live=true ! video/x-raw,width=320,height=240"},
+            {"audio", "audiotestsrc is-live=true wave=silence"}});
+    auto b = member("outputs", "4502", true);
+    QVERIFY(b);
+    QVERIFY(joined(*a, "4501"));
+    QVERIFY(joined(*b, "4502"));
+    // The engine's own sink gets B's pictures; sound levels are the engine's to report, not the channel's.
+    QVERIFY2(a->waitForFrames("4502", 10), qPrintable(a->errors()));
+    b->send("watch", {{"uid", "4501"}});
+    QVERIFY(b->waitForFrames("4501", 10));
+    QVERIFY(!b->waitForLive("ZOLIVE_VOLUME_CHANGE", 10000).name.isEmpty());
+    QVERIFY(a->liveEvents("ZOLIVE_VOLUME_CHANGE").isEmpty());
 }
 
 void TestLiveChannel::wrongMediaKeyFailsTheJoin()

@@ -133,6 +133,16 @@ bool ChannelMedia::start(const Settings& settings)
     gst_bus_set_sync_handler(bus, &ChannelMedia::onBusMessage, keep,
         [](gpointer data) { delete static_cast<std::shared_ptr<Shared>*>(data); });
     gst_object_unref(bus);
+    if (m_settings.outputs.external()) {
+        // The engine plays and shows the others: nothing here but the connections.
+        if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            stop();
+            return false;
+        }
+        qInfo().noquote() << "live: media pipeline started for the engine's outputs, jitter buffer"
+                          << m_settings.jitterMs << "ms";
+        return true;
+    }
 
     // Everything heard is mixed here; a silent source keeps the mix running while nobody speaks.
     GstElement* silence = make("audiotestsrc", "silence");
@@ -379,7 +389,9 @@ GstElement* ChannelMedia::buildAudioBranch(
     }
     g_object_set(queue, "max-size-time", guint64(200 * GST_MSECOND), "leaky", 2, nullptr);
     g_object_set(m_audioMute, "mute", m_localAudioMuted, nullptr);
-    g_object_set(level, "interval", guint64(100 * GST_MSECOND), "post-messages", TRUE, nullptr);
+    // The engine measures its own microphone when it plays the others itself.
+    g_object_set(level, "interval", guint64(100 * GST_MSECOND), "post-messages",
+        !m_settings.outputs.external(), nullptr);
     setUid(level, ownUid);
     g_object_set(encoder, "bitrate", 32000, "frame-size", 20, nullptr);
     // The SSRC is named in the offer: the server tells the streams of a connection apart by it.
@@ -630,6 +642,8 @@ void ChannelMedia::linkIncoming(const std::shared_ptr<Feed>& feed, GstPad* pad)
     m_shared->lastRemoteMediaMs = g_get_monotonic_time() / 1000;
 
     GstBin* bin = GST_BIN(feed->bin);
+    if (m_settings.outputs.external() && linkToOutput(bin, pad, feed->uid, media, encoding))
+        return;
     if (media == QLatin1String("video") && encoding == QLatin1String("VP8")) {
         GstElement* queue = make("queue");
         GstElement* depay = make("rtpvp8depay");
@@ -759,6 +773,52 @@ void ChannelMedia::linkIncoming(const std::shared_ptr<Feed>& feed, GstPad* pad)
     gst_pad_link(pad, drainPad);
     gst_object_unref(drainPad);
     qWarning().noquote() << "live: unexpected stream of" << feed->uid << media << encoding << "is dropped";
+}
+
+bool ChannelMedia::linkToOutput(
+    GstBin* bin, GstPad* pad, const QString& uid, const QString& media, const QString& encoding)
+{
+    const bool video = media == QLatin1String("video") && encoding == QLatin1String("VP8");
+    const bool audio = media == QLatin1String("audio") && encoding == QLatin1String("OPUS");
+    if (!video && !audio)
+        return false;
+    const ChannelOutputs& outputs = m_settings.outputs;
+    GstElement* sink = nullptr;
+    if (video && outputs.makeVideoSink)
+        sink = outputs.makeVideoSink(uid);
+    else if (audio && outputs.makeAudioSink)
+        sink = outputs.makeAudioSink(uid);
+    if (!sink) {
+        sink = make("fakesink");
+        if (sink)
+            g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+    }
+    GstElement* queue = make("queue");
+    GstElement* depay = make(video ? "rtpvp8depay" : "rtpopusdepay");
+    GstElement* decoder = make(video ? "vp8dec" : "opusdec");
+    const std::initializer_list<GstElement*> chain = {queue, depay, decoder, sink};
+    for (GstElement* element : chain) {
+        if (!element) {
+            for (GstElement* other : chain) {
+                if (other)
+                    gst_object_unref(gst_object_ref_sink(other));
+            }
+            return true; // logged by make(); the stream stays unlinked
+        }
+    }
+    if (video)
+        g_object_set(decoder, "threads", 1u, nullptr);
+    for (GstElement* element : chain)
+        gst_bin_add(bin, element);
+    linkMany(chain);
+    for (GstElement* element : chain)
+        gst_element_sync_state_with_parent(element);
+    GstPad* queuePad = gst_element_get_static_pad(queue, "sink");
+    if (gst_pad_link(pad, queuePad) != GST_PAD_LINK_OK)
+        qCritical().noquote() << "live: cannot link the" << media << "of" << uid;
+    gst_object_unref(queuePad);
+    qInfo().noquote() << "live: receiving" << media << "of" << uid << "for the engine";
+    return true;
 }
 
 void ChannelMedia::removeSubscriber(const QString& feedKey)

@@ -35,6 +35,18 @@ struct ChannelSources
     bool hasAudio() const { return !audioDescription.isEmpty() || makeAudio; }
 };
 
+// Where the others' media goes when the live engine plays it itself: GStreamer sink bins (sink pad
+// "sink", any raw video or audio) made per member, on a streaming thread. The engine then shows the
+// pictures, plays, mixes and mutes the sound and measures its level; the channel only decodes. Left
+// empty, the channel plays the others itself (its own mix, levels and view sinks).
+struct ChannelOutputs
+{
+    std::function<GstElement*(const QString& uid)> makeVideoSink;
+    std::function<GstElement*(const QString& uid)> makeAudioSink;
+
+    bool external() const { return makeVideoSink || makeAudioSink; }
+};
+
 // Picture size, rate and bit rate of the sent video.
 struct ChannelVideoFormat
 {
@@ -62,6 +74,7 @@ public:
         QString iceAddress;
         int jitterMs = 50;
         QString audioSinkDescription = QStringLiteral("autoaudiosink");
+        ChannelOutputs outputs; // external outputs: no mix, no levels here
     };
 
     explicit ChannelMedia(Poster poster);
@@ -144,6 +157,9 @@ private:
     static void requestKeyframe(GstPad* encoderSource);
     static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer data);
     void linkIncoming(const std::shared_ptr<Feed>& feed, GstPad* pad);
+    // Decodes into the engine's sink of uid; false for a stream of another kind.
+    bool linkToOutput(
+        GstBin* bin, GstPad* pad, const QString& uid, const QString& media, const QString& encoding);
     GstElement* buildVideoBranch(GstBin* bin, const ChannelSources& sources, QString* error);
     GstElement* buildAudioBranch(
         GstBin* bin, const ChannelSources& sources, const QString& ownUid, QString* error);

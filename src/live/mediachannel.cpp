@@ -70,8 +70,8 @@ template <typename F> void MediaChannel::post(F&& function)
         Qt::QueuedConnection);
 }
 
-bool MediaChannel::join(
-    const QString& room, const QString& pin, const QString& uid, const ChannelSources& sources)
+bool MediaChannel::join(const QString& room, const QString& pin, const QString& uid,
+    const ChannelSources& sources, const ChannelOutputs& outputs)
 {
     QString problem;
     if (room.isEmpty() || uid.isEmpty())
@@ -86,7 +86,8 @@ bool MediaChannel::join(
         post([problem](MediaChannelSession* session) { session->failJoin(-2, problem); });
         return false;
     }
-    post([room, pin, uid, sources](MediaChannelSession* session) { session->join(room, pin, uid, sources); });
+    post([room, pin, uid, sources, outputs](
+             MediaChannelSession* session) { session->join(room, pin, uid, sources, outputs); });
     return true;
 }
 

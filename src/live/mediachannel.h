@@ -47,8 +47,10 @@ public:
 
     // Joins the room as uid with the given sources. False when the request cannot be made (empty
     // room or uid, no server configured, no GStreamer); "ZOLIVE_JOIN_FAIL" is raised then too.
-    // Otherwise the outcome follows as "ZOLIVE_JOIN_SUCCESS" or "ZOLIVE_JOIN_FAIL".
-    bool join(const QString& room, const QString& pin, const QString& uid, const ChannelSources& sources);
+    // Otherwise the outcome follows as "ZOLIVE_JOIN_SUCCESS" or "ZOLIVE_JOIN_FAIL". With external
+    // outputs the others' media goes there (no own mix, levels or view sinks).
+    bool join(const QString& room, const QString& pin, const QString& uid, const ChannelSources& sources,
+        const ChannelOutputs& outputs = {});
     void leave();
     bool isJoined() const { return m_joined->load(); }
 

@@ -123,8 +123,8 @@ void MediaChannelSession::raise(const char* name, const KxAny& payload)
 
 // ---- joining ----
 
-void MediaChannelSession::join(
-    const QString& room, const QString& pin, const QString& uid, const ChannelSources& sources)
+void MediaChannelSession::join(const QString& room, const QString& pin, const QString& uid,
+    const ChannelSources& sources, const ChannelOutputs& outputs)
 {
     if (m_state != State::Idle) {
         qWarning().noquote() << "live: join while in a channel: leaving" << m_room << "first";
@@ -146,6 +146,7 @@ void MediaChannelSession::join(
     media.iceAddress = m_settings.iceAddress;
     media.jitterMs = m_settings.jitterMs;
     media.audioSinkDescription = m_settings.audioSink;
+    media.outputs = outputs;
     if (!m_media.start(media)) {
         refuse(kErrorMedia, QStringLiteral("the media pipeline does not start"));
         return;
@@ -719,7 +720,15 @@ void MediaChannelSession::onConnectionLost(const QString& reason)
     m_textUsers.clear();
     m_textUserAge.clear();
     if (++m_reconnects > m_settings.maxReconnects) {
-        refuse(kErrorUnreachable, QStringLiteral("the media server cannot be reached"));
+        qCritical().noquote() << "live: the media server cannot be reached; giving up after"
+                              << m_settings.maxReconnects << "attempts";
+        if (!m_everJoined) {
+            refuse(kErrorUnreachable, QStringLiteral("the media server cannot be reached"));
+            return;
+        }
+        // The lesson's media is gone for good: the lobby starts the program again.
+        tearDown();
+        raise(ZoLiveEvent::UserNetworkDisconnect, KxAny(QString()));
         return;
     }
     const int delay = qMin(kMaxReconnectDelayMs, 1000 << qMin(m_reconnects - 1, 5));

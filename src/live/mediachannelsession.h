@@ -23,7 +23,8 @@ public:
         std::shared_ptr<std::atomic<bool>> joined);
     ~MediaChannelSession() override;
 
-    void join(const QString& room, const QString& pin, const QString& uid, const ChannelSources& sources);
+    void join(const QString& room, const QString& pin, const QString& uid, const ChannelSources& sources,
+        const ChannelOutputs& outputs);
     void leave();
     // Leaves and raises "ZOLIVE_JOIN_FAIL" with the code and text.
     void failJoin(int code, const QString& reason) { refuse(code, reason); }

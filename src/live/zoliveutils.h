@@ -31,4 +31,5 @@ inline const char* const NetworkQuality = "ZOLIVE_NETWORK_QUALITY";
 inline const char* const NetworkStatus = "ZOLIVE_NETWORK_STATUS";
 inline const char* const RequestChannelKey = "AGORA_REQUEST_CHANNEL_KEY";
 inline const char* const UserForceOffline = "ZOLIVE_USER_FORCE_OFFLINE";
+inline const char* const UserNetworkDisconnect = "ZOLIVE_USER_NETWORK_DISCONNECT";
 } // namespace ZoLiveEvent

@@ -210,8 +210,16 @@ private:
             }
             sources.audioDescription = command.value("audio").toString();
             m_uid = command.value("uid").toString();
+            ChannelOutputs outputs;
+            if (command.value("external").toBool()) {
+                // As the live engine does: its own sinks per member; pictures are counted here.
+                outputs.makeVideoSink = [this](const QString& uid) { return countingSink(uid); };
+                outputs.makeAudioSink = [](const QString&) {
+                    return gst_parse_bin_from_description("audioconvert ! fakesink sync=true", TRUE, nullptr);
+                };
+            }
             const bool accepted = m_channel.join(
-                command.value("room").toString(), command.value("pin").toString(), m_uid, sources);
+                command.value("room").toString(), command.value("pin").toString(), m_uid, sources, outputs);
             report(QStringLiteral("joinCalled"), {accepted});
         } else if (name == QLatin1String("leave")) {
             m_channel.leave();
@@ -259,6 +267,29 @@ private:
             if (stamp > 0 && delay >= 0 && delay < 10 * 1000 * 1000)
                 m_delaysUs.push_back(delay);
         });
+    }
+
+    // A sink bin that counts the pictures of uid.
+    GstElement* countingSink(const QString& uid)
+    {
+        GstElement* bin = gst_parse_bin_from_description(
+            "fakesink name=count sync=false signal-handoffs=true", TRUE, nullptr);
+        GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "count");
+        struct Context
+        {
+            Member* member;
+            QString uid;
+        };
+        g_signal_connect_data(
+            sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*, gpointer data) {
+                auto* context = static_cast<Context*>(data);
+                QMutexLocker locker(&context->member->m_mutex);
+                ++context->member->m_seen[context->uid].frames;
+            }),
+            new Context {this, uid}, [](gpointer data, GClosure*) { delete static_cast<Context*>(data); },
+            GConnectFlags(0));
+        gst_object_unref(sink);
+        return bin;
     }
 
     void reportFrames()
