@@ -136,8 +136,9 @@ void TestLiveChannel::threeMembersMuteAndMessage()
             if (other == who)
                 continue;
             QVERIFY2(who->waitForFrames(otherUid, 5), qPrintable(uid + " sees no pictures of " + otherUid));
-            QCOMPARE(who->liveEvents("ZOLIVE_USER_JOIN").size(), 2);
         }
+        // Each of the others joined once (their pictures came after their joins).
+        QCOMPARE(who->liveEvents("ZOLIVE_USER_JOIN").size(), 2);
     }
 
     // B turns its camera off: A and C are told, and B's pictures stop.
