@@ -14,7 +14,7 @@
 namespace {
 
 const QString kPin = QStringLiteral("media-key-7f3a");
-constexpr int kToneLevel = 150; // a 0.5 sine is far above this; silence is 0
+constexpr int kToneLevel = 100; // a 0.5 sine at the default 25 % gain is about 165; silence is 0
 
 bool isUid(const QJsonValue& payload, const QString& uid)
 {
