@@ -1,6 +1,7 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "mgr/singleton.h"
 #include "support/impeer.h"
+#include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 
 #include <QJsonObject>
@@ -44,6 +45,8 @@ private slots:
     void initTestCase()
     {
         QString error;
+        for (const char* uid : {"1001", "2002", "3003"})
+            ImPeer::admit(m_broker, QLatin1String(uid));
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
         m_sdk = Singleton<AgoraIMSdk>::instance();
@@ -52,7 +55,7 @@ private slots:
 
         QSignalSpy loggedIn(m_sdk, &AgoraIMSdk::signal_onLoginSuccess);
         QSignalSpy network(m_sdk, &AgoraIMSdk::signal_networkStatusChanged);
-        m_sdk->login(kOwnAccount, QStringLiteral("signalling-key"));
+        m_sdk->login(kOwnAccount, QLatin1String(ImPeer::kSignallingKey));
         QVERIFY(loggedIn.wait(10000));
         QCOMPARE(loggedIn.first().at(0).value<uint32_t>(), 1001u);
         QTRY_COMPARE_WITH_TIMEOUT(network.count(), 1, 5000);
@@ -120,6 +123,23 @@ private slots:
         QCOMPARE(userLeft.first().at(0).toString(), QStringLiteral("2002"));
     }
 
+    // A long message arrives whole; the wrapper's log lines carry only its first few kilobytes.
+    void aLongMessageArrivesWholeAndIsCutInTheLog()
+    {
+        QVERIFY(enterChannel());
+        ImPeer peer;
+        QVERIFY2(startPeer(peer, QStringLiteral("2002"), true), qPrintable(peer.errors()));
+        QSignalSpy incoming(m_sdk, &AgoraIMSdk::signal_onMessageChannelReceive);
+        MessageCapture logs;
+        const QString text(30000, QLatin1Char('z'));
+        peer.send(ImPeer::command(QStringLiteral("sig.send"), {{"text", text}}));
+        QTRY_VERIFY_WITH_TIMEOUT(!incoming.isEmpty(), 10000);
+        QCOMPARE(incoming.first().at(2).toString(), text);
+        QVERIFY(logs.contains(QStringLiteral("onMessageChannelReceive")));
+        for (const QString& line : logs.messages())
+            QVERIFY2(line.size() < 4096, qPrintable(line.left(200)));
+    }
+
     void aPeerMessageReachesOnlyItsTarget()
     {
         QVERIFY(enterChannel());
@@ -176,7 +196,7 @@ private slots:
         sameAccount.stop();
 
         QSignalSpy loggedIn(m_sdk, &AgoraIMSdk::signal_onLoginSuccess);
-        m_sdk->login(kOwnAccount, QStringLiteral("signalling-key"));
+        m_sdk->login(kOwnAccount, QLatin1String(ImPeer::kSignallingKey));
         QVERIFY(loggedIn.wait(10000));
         m_sdk->leaveChannel();
         QVERIFY(enterChannel());

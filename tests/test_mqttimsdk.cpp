@@ -9,6 +9,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -20,6 +21,26 @@ const QString kSecret = QStringLiteral("phpsessid-0f1e2d3c4b5a");
 int typeOf(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object().value(QLatin1String("type")).toInt();
+}
+
+// The longest log line of a capture.
+int longestLine(const MessageCapture& logs)
+{
+    int longest = 0;
+    for (const QString& line : logs.messages())
+        longest = qMax(longest, int(line.size()));
+    return longest;
+}
+
+QString textOfSize(int bytes, const QString& sender, const QString& uuid)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("sender"), sender);
+    object.insert(QStringLiteral("type"), 1);
+    object.insert(QStringLiteral("uuid"), uuid);
+    object.insert(
+        QStringLiteral("data"), QJsonObject {{QStringLiteral("content"), QString(bytes, QLatin1Char('x'))}});
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 QString senderOf(const QString& text)
@@ -85,7 +106,12 @@ private slots:
     void initTestCase()
     {
         QString error;
+        m_broker.addUser(MqttImSdk::userNameFor(kOwnUid), kSecret);
+        ImPeer::admit(m_broker, QStringLiteral("2002"));
+        ImPeer::admit(m_broker, QStringLiteral("3003"));
         QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
+        // The message layer builds the presence messages.
+        Singleton<SendAndReceiveMsg>::instance();
         m_mqtt = Singleton<MqttImSdk>::instance();
         m_mqtt->destory();
         m_mqtt->init(kOwnUid);
@@ -318,6 +344,7 @@ private slots:
     {
         QFETCH(bool, withCa);
         MosquittoBroker tlsBroker;
+        tlsBroker.addUser(MqttImSdk::userNameFor(kOwnUid), kSecret);
         QString error;
         QVERIFY2(tlsBroker.enableTls(&error), qPrintable(error));
         QVERIFY2(tlsBroker.start(&error), qPrintable(error));
@@ -344,6 +371,107 @@ private slots:
         m_broker.exportToEnvironment();
         m_mqtt->destory();
         m_mqtt->init(kOwnUid);
+    }
+
+    // A message above im/max_message_bytes is dropped with one line naming topic, sender and size;
+    // a long one below it arrives, and no log line carries more than a few kilobytes of it.
+    void aMessageAboveTheSizeLimitIsDroppedAndLongTextIsCutInTheLog()
+    {
+        QVERIFY(leaveLesson());
+        qputenv("NORVALE_IM_MAX_MESSAGE_BYTES", "16384");
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+        qunsetenv("NORVALE_IM_MAX_MESSAGE_BYTES");
+        QVERIFY(enterLesson());
+        RawMqtt raw;
+        QVERIFY(raw.connect(m_broker.uri(), QStringLiteral("raw-large")));
+        QSignalSpy arrived(m_mqtt, &MqttImSdk::signal_messageArrived);
+        MessageCapture logs;
+        const QString tooLarge = textOfSize(40000, QStringLiteral("2002"), QStringLiteral("u-large"));
+        const QString longText = textOfSize(12000, QStringLiteral("2002"), QStringLiteral("u-long"));
+        QVERIFY(raw.publish(m_mqtt->classTopic(), tooLarge));
+        QVERIFY(raw.publish(m_mqtt->classTopic(), longText));
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, 5000);
+        QCOMPARE(arrived.first().at(0).toString(), longText);
+        QCOMPARE(arrived.first().at(1).toJsonObject().value(QLatin1String("uuid")).toString(),
+            QStringLiteral("u-long"));
+        int dropLines = 0;
+        for (const QString& line : logs.messages()) {
+            if (line.contains(QLatin1String("above the size limit"))) {
+                ++dropLines;
+                QVERIFY2(line.contains(m_mqtt->classTopic()) && line.contains(QLatin1String("sender:2002"))
+                        && line.contains(QStringLiteral("bytes:%1").arg(tooLarge.toUtf8().size())),
+                    qPrintable(line));
+            }
+        }
+        QCOMPARE(dropLines, 1);
+        QVERIFY2(longestLine(logs) < 4096, qPrintable(QString::number(longestLine(logs))));
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+    }
+
+    // A burst beyond the window waits in the client: at most 10 are in the library at a time, and
+    // every message is confirmed under its own token and arrives, in order.
+    void aBurstBeyondTheWindowIsQueuedAndEveryMessageConfirmed()
+    {
+        QVERIFY(enterLesson());
+        RawMqtt watcher;
+        QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-burst")));
+        QVERIFY(watcher.subscribe(m_mqtt->classTopic()));
+        QSignalSpy sent(m_mqtt, &MqttImSdk::signal_sendMsgSuccess);
+        QSignalSpy failed(m_mqtt, &MqttImSdk::signal_sendMsgFailure);
+        constexpr int kCount = 300;
+        QSet<int> tokens;
+        for (int i = 0; i < kCount; ++i) {
+            const int token
+                = m_mqtt->sendMsg(QStringLiteral("{\"sender\":\"1001\",\"type\":1,\"uuid\":\"b%1\"}").arg(i));
+            QVERIFY(token > 0);
+            tokens.insert(token);
+            QVERIFY(m_mqtt->sendsInFlight() <= MqttImSdk::kMaxInflight);
+        }
+        QCOMPARE(tokens.size(), kCount);
+        QVERIFY(m_mqtt->sendsQueued() > 0);
+        // (Our presence 111 may be confirmed in the same stretch.)
+        const auto confirmed = [&] {
+            QSet<int> found;
+            for (const auto& args : qAsConst(sent))
+                found.insert(args.at(0).toInt());
+            return found.contains(tokens);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(confirmed(), 20000);
+        QCOMPARE(failed.count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.messages().size() >= kCount, 10000);
+        int next = 0;
+        for (const RawMqtt::Message& message : watcher.messages()) {
+            if (message.text.contains(QLatin1String("\"b")))
+                QVERIFY2(
+                    message.text.contains(QStringLiteral("\"b%1\"").arg(next++)), qPrintable(message.text));
+        }
+        QCOMPARE(next, kCount);
+        QCOMPARE(m_mqtt->sendsInFlight(), 0);
+        QVERIFY(leaveLesson());
+    }
+
+    // After the broker restarts, a new login (with a fresh library client) works again.
+    void aLoginAfterTheBrokerRestartedWorks()
+    {
+        QVERIFY(enterLesson());
+        QSignalSpy lost(m_mqtt, &MqttImSdk::signal_connectionLost);
+        QString error;
+        QVERIFY2(m_broker.restart(&error), qPrintable(error));
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        QVERIFY(!m_mqtt->isConnected());
+        QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QVERIFY(loggedIn.wait(10000));
+        RawMqtt watcher;
+        QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-relogin")));
+        QVERIFY(watcher.subscribe(QStringLiteral("tp/mirelo/signal/#")));
+        QVERIFY(m_mqtt->sendMsg(QStringLiteral("{\"type\":1}")) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, 5000);
+        m_mqtt->leaveChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_mqtt->isInChannel(), 10000);
+        QVERIFY(leaveLesson());
     }
 
     void theBrokerPasswordNeverReachesALog()

@@ -46,6 +46,7 @@ private slots:
     void theRunEnvironmentPointsTheClientAtThePrivateBroker()
     {
         MosquittoBroker broker;
+        ImPeer::admit(broker, QStringLiteral("4242"));
         QString error;
         QVERIFY2(broker.start(&error), qPrintable(error));
 

@@ -1,11 +1,12 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "live/rtcengine.h"
 #include "live/zoliveutils.h"
-#include "live/zostrovamgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
+#include "mgr/zostrovamgr.h"
 #include "support/impeer.h"
-#include "support/loopbackengine.h"
+#include "support/loopbackchannel.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
@@ -76,7 +77,24 @@ private:
     SendAndReceiveMsg* m_layer = nullptr;
     MqttImSdk* m_mqtt = nullptr;
     AgoraIMSdk* m_agora = nullptr;
-    LoopbackRtcEngine m_engine;
+    // The data stream goes through the real engine in a loopback channel.
+    std::shared_ptr<LoopbackChannel::Shared> m_stream = std::make_shared<LoopbackChannel::Shared>();
+
+    // The engine of a login, joined to its (loopback) media channel.
+    void useLiveEngine()
+    {
+        RtcEngine* engine = RtcEngine::instance();
+        if (!engine->isInChannel()) {
+            ZoLiveInitParams params;
+            params.userId = kOwnUid;
+            ZoLiveUtils::instance()->setInitParams(params);
+            engine->setChannelFactory(LoopbackChannel::factory(m_stream));
+            engine->start();
+            QVERIFY(engine->joinChannel());
+        }
+        ZoStrovaMgr::instance()->setEngine(engine);
+        m_stream->sent.clear();
+    }
 
     // A message as another member of this lesson would send it.
     QString fromTeacher(IMMsgType type)
@@ -97,7 +115,13 @@ private:
 private slots:
     void initTestCase()
     {
+        // The engine's devices are the virtual set, whatever the machine has.
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QString error;
+        m_broker.addUser(kOwnUid, QStringLiteral("key"));
+        m_broker.addUser(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("session"));
+        for (const QString& uid : {kTeacherUid, QStringLiteral("3003"), QStringLiteral("4004")})
+            ImPeer::admit(m_broker, uid);
         QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
 
         UserList* members = UserList::instance();
@@ -224,6 +248,38 @@ private slots:
             QCOMPARE(linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1);
     }
 
+    // A long message reaches its receiver whole, by any entry; the log and action-log lines carry
+    // only its first few kilobytes.
+    void aLongMessageIsDispatchedWholeAndCutInTheLog_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("receiveMsg") << QStringLiteral("receiveMsg");
+        QTest::newRow("mqtt") << QStringLiteral("mqtt");
+        QTest::newRow("signalling") << QStringLiteral("signalling");
+    }
+
+    void aLongMessageIsDispatchedWholeAndCutInTheLog()
+    {
+        QFETCH(QString, entry);
+        TextMessage message;
+        message.classid = kClassId;
+        message.content = QString(30000, QLatin1Char('w'));
+        const QString text = m_layer->buildMsg(message, IMMsgType::Text, kTeacherUid).first;
+        QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
+        MessageCapture logs;
+        if (entry == QLatin1String("mqtt"))
+            m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+        else if (entry == QLatin1String("signalling"))
+            m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
+        else
+            m_layer->receiveMsg(text);
+        QCOMPARE(texts.count(), 1);
+        QCOMPARE(texts.first().at(1).value<TextMessage>().content, message.content);
+        QVERIFY(logs.contains(QStringLiteral("receiveMsg msgType:")));
+        for (const QString& line : logs.messages())
+            QVERIFY2(line.size() < 4096, qPrintable(line.left(200)));
+    }
+
     void textThatIsNotAnEnvelopeEmitsNothingTyped()
     {
         SignalLog log(m_layer);
@@ -238,7 +294,7 @@ private slots:
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
         MessageCapture logs;
         m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
-        m_layer->slot_receiveMqttMsg(text);
+        m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
         QVariantMap stream;
         stream.insert(QStringLiteral("message"), text);
         ZoLiveUtils::instance()->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(stream));
@@ -292,8 +348,7 @@ private slots:
 
     void aChannelSendReachesTheOthersOnceAndLoopsBackAsOwn()
     {
-        ZoStrovaMgr::instance()->setEngine(&m_engine);
-        m_engine.sent.clear();
+        useLiveEngine();
         ImPeer teacher;
         QVERIFY2(startPeer(teacher, kTeacherUid), qPrintable(teacher.errors()));
         MessageCapture logs;
@@ -306,10 +361,10 @@ private slots:
         QCOMPARE(received.args.at(0).toString(), kOwnUid);
         QCOMPARE(received.args.at(1).toString(), QStringLiteral("hello teacher"));
         // The data stream went to the first other member, with the same text and uuid.
-        QCOMPARE(m_engine.sent.size(), 1);
-        QCOMPARE(m_engine.sent.first().targetUid, kTeacherUid);
-        QCOMPARE(m_engine.sent.first().uuid, uuid);
-        QVERIFY(m_engine.sent.first().message.contains(uuid));
+        QCOMPARE(m_stream->sent.size(), 1);
+        QCOMPARE(m_stream->sent.first().targetUid, kTeacherUid);
+        QCOMPARE(m_stream->sent.first().uuid, uuid);
+        QVERIFY(m_stream->sent.first().message.contains(uuid));
         // Our own copies (MQTT echo, loop-back stream) are dropped here.
         QTRY_VERIFY_WITH_TIMEOUT(
             linesContaining(logs, QStringLiteral("The msg that received is from current user.")) >= 2, 5000);
@@ -340,8 +395,7 @@ private slots:
 
     void aPeerSendReachesOnlyItsTargetOnEveryTransport()
     {
-        ZoStrovaMgr::instance()->setEngine(&m_engine);
-        m_engine.sent.clear();
+        useLiveEngine();
         ImPeer target;
         ImPeer bystander;
         QVERIFY2(startPeer(target, QStringLiteral("3003")), qPrintable(target.errors()));
@@ -355,8 +409,8 @@ private slots:
         const ImPeer::Event received = target.waitFor(QStringLiteral("msg.functionControl"));
         QCOMPARE(received.args.at(0).toString(), kOwnUid);
         QCOMPARE(received.args.at(1).toString(), QStringLiteral("3003"));
-        QCOMPARE(m_engine.sent.size(), 1);
-        QCOMPARE(m_engine.sent.first().targetUid, QStringLiteral("3003"));
+        QCOMPARE(m_stream->sent.size(), 1);
+        QCOMPARE(m_stream->sent.first().targetUid, QStringLiteral("3003"));
         TextMessage marker;
         marker.content = QStringLiteral("marker");
         m_layer->sendMsg(marker, IMMsgType::Text, kOwnUid);
@@ -371,8 +425,7 @@ private slots:
         RawMqtt watcher;
         QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-server-form")));
         QVERIFY(watcher.subscribe(QStringLiteral("#")));
-        ZoStrovaMgr::instance()->setEngine(&m_engine);
-        m_engine.sent.clear();
+        useLiveEngine();
         QSignalSpy signalling(m_agora, &AgoraIMSdk::signal_onMessageSendSuccess);
         HelpdeskTeacherEntiry report;
         report.classid = kClassId;
@@ -382,7 +435,7 @@ private slots:
         QCOMPARE(watcher.messages().first().topic, MqttImSdk::serverTopic());
         QTest::qWait(200);
         QCOMPARE(watcher.messages().size(), 1);
-        QVERIFY(m_engine.sent.isEmpty());
+        QVERIFY(m_stream->sent.isEmpty());
         QVERIFY(signalling.isEmpty());
     }
 
@@ -395,7 +448,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sent.isEmpty(), 10000);
         const QString msgId = sent.first().at(0).toString();
         AgoraMsgRecord record;
-        QVERIFY(!m_agora->getSentMsg(msgId, record)); // the layer removed it on success
+        // The spy hears the report on the signalling thread; the layer, on the GUI thread, a moment
+        // later: it removes the record then.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_agora->getSentMsg(msgId, record), 5000);
 
         const QString failingId = m_agora->sendChannelMsg(QStringLiteral("will be reported failed"));
         QSignalSpy failed(m_layer, &SendAndReceiveMsg::signal_onMessageSendError);

@@ -1,7 +1,10 @@
 #include "biz/im/agora/sdk/agorasigsdk.h"
+#include "biz/im/agora/sdk/signalclient.h"
 #include "support/impeer.h"
 #include "support/mosquittobroker.h"
+#include "support/rawmqtt.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QThread>
@@ -52,6 +55,26 @@ public:
         add(QStringLiteral("channelMessage:%1,%2").arg(QString::fromUtf8(account), QString::fromUtf8(msg)));
     }
 
+    void onError(const char* name, unsigned int, int ecode, const char* desc, unsigned int) override
+    {
+        add(QStringLiteral("error:%1,%2").arg(QString::fromUtf8(name)).arg(ecode));
+        QMutexLocker locker(&m_mutex);
+        m_errors.append(QString::fromUtf8(desc));
+    }
+
+    QStringList errors() const
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_errors;
+    }
+    int count(const QString& prefix) const
+    {
+        int found = 0;
+        for (const QString& event : events())
+            found += event.startsWith(prefix) ? 1 : 0;
+        return found;
+    }
+
     QStringList events() const
     {
         QMutexLocker locker(&m_mutex);
@@ -67,7 +90,22 @@ private:
     }
     mutable QMutex m_mutex;
     QStringList m_events;
+    QStringList m_errors;
 };
+
+QString channelMessage(const QString& from, const QString& msg)
+{
+    QJsonObject object {{QStringLiteral("from"), from}, {QStringLiteral("msg"), msg},
+        {QStringLiteral("session"), QStringLiteral("s-") + from}, {QStringLiteral("uid"), from.toInt()}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString presence(const QString& op, const QString& from, const QString& session)
+{
+    QJsonObject object {{QStringLiteral("op"), op}, {QStringLiteral("from"), from},
+        {QStringLiteral("session"), session}, {QStringLiteral("uid"), from.toInt()}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
 // One SDK instance with its loop on a thread of its own, stopped and joined at the end.
 struct Session
@@ -122,6 +160,8 @@ private slots:
     void initTestCase()
     {
         QString error;
+        m_broker.addUser(QStringLiteral("4004"), QStringLiteral("key"));
+        ImPeer::admit(m_broker, QStringLiteral("5005"));
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
         qputenv("NORVALE_IM_APP_ID", kAppId);
@@ -220,6 +260,7 @@ private slots:
     void aLoginEndsWhenEveryRetryFails()
     {
         MosquittoBroker broker;
+        broker.addUser(QStringLiteral("4004"), QStringLiteral("key"));
         QString error;
         QVERIFY2(broker.start(&error), qPrintable(error));
         Session session(broker.uri());
@@ -235,6 +276,175 @@ private slots:
         QVERIFY(events.contains(QStringLiteral("reconnecting:2")));
         QVERIFY(!events.contains(QStringLiteral("reconnecting:3")));
         QVERIFY(!events.contains(QStringLiteral("reconnected")));
+    }
+
+    // Only an account itself may write its session topic: a login notice forged by anyone else is
+    // dropped by the broker and does not end the login. On an open broker it would.
+    void aForgedLoginNoticeIsRefusedByTheBroker_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("forger");
+        QTest::addColumn<bool>("kicked");
+        QTest::newRow("another-account") << false << QStringLiteral("6006") << false;
+        QTest::newRow("anonymous") << false << QString() << false;
+        QTest::newRow("open-broker") << true << QStringLiteral("6006") << true;
+    }
+
+    void aForgedLoginNoticeIsRefusedByTheBroker()
+    {
+        QFETCH(bool, open);
+        QFETCH(QString, forger);
+        QFETCH(bool, kicked);
+        MosquittoBroker broker;
+        broker.setOpen(open);
+        broker.addUser(QStringLiteral("4004"), QStringLiteral("key"));
+        broker.addUser(QStringLiteral("6006"), QStringLiteral("key"));
+        QString error;
+        QVERIFY2(broker.start(&error), qPrintable(error));
+        Session session(broker.uri());
+        session.login("4004");
+        session.join("room-5");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-5")), 5000);
+
+        RawMqtt forging;
+        QVERIFY(forging.connect(broker.uri(), QStringLiteral("forger"), forger,
+            forger.isEmpty() ? QString() : QStringLiteral("key")));
+        const QString root = QStringLiteral("nvsig/%1").arg(QLatin1String(kAppId));
+        QVERIFY(forging.publish(
+            root + QStringLiteral("/session/4004"), QStringLiteral("{\"op\":\"login\",\"session\":\"x\"}")));
+        // The broker has taken the notice in (acknowledged it): a message published after it
+        // reaches the session after the notice would have.
+        RawMqtt marker;
+        QVERIFY(marker.connect(
+            broker.uri(), QStringLiteral("marker"), QStringLiteral("6006"), QStringLiteral("key")));
+        QVERIFY(marker.publish(root + QStringLiteral("/channel/room-5/msg"),
+            QStringLiteral("{\"from\":\"6006\",\"msg\":\"marker\",\"session\":\"m1\",\"uid\":6006}")));
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:6006,marker"))
+                || session.recorder.has(QStringLiteral("logout:%1").arg(LOGOUT_E_KICKED)),
+            5000);
+        if (kicked) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                session.recorder.has(QStringLiteral("logout:%1").arg(LOGOUT_E_KICKED)), 5000);
+        } else {
+            QVERIFY(session.recorder.has(QStringLiteral("channelMessage:6006,marker")));
+            QVERIFY(!session.recorder.has(QStringLiteral("logout:%1").arg(LOGOUT_E_KICKED)));
+        }
+    }
+
+    // After a lost connection: at once, then 1 s, 2 s, 4 s ... never more than the interval given.
+    void reconnectWaitsGrowFromOneSecondToTheCap_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("first-at-once") << 1 << 30 << 0;
+        QTest::newRow("second") << 2 << 30 << 1000;
+        QTest::newRow("third") << 3 << 30 << 2000;
+        QTest::newRow("fourth") << 4 << 30 << 4000;
+        QTest::newRow("capped") << 8 << 30 << 30000;
+        QTest::newRow("far-beyond") << 40 << 30 << 30000;
+        QTest::newRow("small-cap") << 5 << 3 << 3000;
+        QTest::newRow("no-cap-given") << 5 << 0 << 1000;
+    }
+
+    void reconnectWaitsGrowFromOneSecondToTheCap()
+    {
+        QFETCH(int, attempt);
+        QFETCH(int, cap);
+        QFETCH(int, waitMs);
+        QCOMPARE(int(SignalClient::retryWait(attempt, cap).count()), waitMs);
+    }
+
+    // A flood of joins costs one "here" answer per short stretch, not one each; the member table
+    // stays bounded and forgets members that leave; channel traffic still flows.
+    void aFloodOfJoinsIsAnsweredOnceAndTheMemberTableStaysBounded()
+    {
+        m_broker.addUser(QStringLiteral("6006"), QStringLiteral("key"));
+        QString error;
+        QVERIFY2(m_broker.restart(&error), qPrintable(error));
+        Session session(m_broker.uri());
+        session.login("4004");
+        session.join("room-6");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-6")), 5000);
+        auto* client = dynamic_cast<SignalClient*>(session.sdk.get());
+        QVERIFY(client);
+        const QString root = QStringLiteral("nvsig/%1/channel/room-6/").arg(QLatin1String(kAppId));
+        RawMqtt watcher;
+        QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-flood")));
+        QVERIFY(watcher.subscribe(root + QStringLiteral("presence")));
+        RawMqtt flooder;
+        QVERIFY(flooder.connect(
+            m_broker.uri(), QStringLiteral("flooder"), QStringLiteral("6006"), QStringLiteral("key")));
+        const int joins = SignalClient::kMaxMembers + 200;
+        for (int i = 0; i < joins; ++i)
+            QVERIFY(flooder.publish(root + QStringLiteral("presence"),
+                presence(QStringLiteral("join"), QStringLiteral("6006"), QStringLiteral("f%1").arg(i))));
+        QVERIFY(
+            flooder.publish(root + QStringLiteral("msg"), channelMessage(QStringLiteral("6006"), "after")));
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:6006,after")), 10000);
+        QCOMPARE(client->memberCount(), SignalClient::kMaxMembers);
+        QCOMPARE(session.recorder.count(QStringLiteral("userJoined:6006")), SignalClient::kMaxMembers);
+        // Wait past the answer's delay: every join of the flood shares a few answers.
+        QTest::qWait(int(SignalClient::kHereDelay.count()) * 3);
+        int answers = 0;
+        for (const RawMqtt::Message& message : watcher.messages())
+            answers += message.text.contains(QLatin1String("\"here\"")) ? 1 : 0;
+        QVERIFY2(answers >= 1 && answers <= 20, qPrintable(QString::number(answers)));
+
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(flooder.publish(root + QStringLiteral("presence"),
+                presence(QStringLiteral("leave"), QStringLiteral("6006"), QStringLiteral("f%1").arg(i))));
+        QTRY_COMPARE_WITH_TIMEOUT(client->memberCount(), SignalClient::kMaxMembers - 100, 10000);
+        QCOMPARE(session.recorder.count(QStringLiteral("userLeft:6006")), 100);
+    }
+
+    // A message above the limit is dropped before it is parsed, with one report naming its topic,
+    // sender and size; later messages arrive.
+    void aMessageAboveTheSizeLimitIsDropped()
+    {
+        Session session(m_broker.uri());
+        session.sdk->setMaxReceivedBytes(8192);
+        session.login("4004");
+        session.join("room-7");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-7")), 5000);
+        RawMqtt sender;
+        QVERIFY(sender.connect(m_broker.uri(), QStringLiteral("sender-large"), QStringLiteral("5005"),
+            QLatin1String(ImPeer::kSignallingKey)));
+        const QString topic = QStringLiteral("nvsig/%1/channel/room-7/msg").arg(QLatin1String(kAppId));
+        const QString large = channelMessage(QStringLiteral("5005"), QString(20000, QLatin1Char('x')));
+        QVERIFY(sender.publish(topic, large));
+        QVERIFY(sender.publish(topic, channelMessage(QStringLiteral("5005"), QStringLiteral("small"))));
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:5005,small")), 5000);
+        QCOMPARE(session.recorder.count(QStringLiteral("channelMessage:")), 1);
+        QCOMPARE(session.recorder.count(QStringLiteral("error:receive,%1").arg(MESSAGE_E_TOO_LONG)), 1);
+        const QString report = session.recorder.errors().constLast();
+        QVERIFY2(report.contains(topic) && report.contains(QLatin1String("sender:5005"))
+                && report.contains(QStringLiteral("bytes:%1").arg(large.toUtf8().size())),
+            qPrintable(report));
+    }
+
+    // More messages than the window holds are sent at once: each is confirmed and arrives, in
+    // order, without the loop waiting for room.
+    void aBurstBeyondTheWindowIsSentInOrder()
+    {
+        Session session(m_broker.uri());
+        session.login("4004");
+        session.join("room-8");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-8")), 5000);
+        RawMqtt watcher;
+        QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-burst")));
+        const QString topic = QStringLiteral("nvsig/%1/channel/room-8/msg").arg(QLatin1String(kAppId));
+        QVERIFY(watcher.subscribe(topic));
+        constexpr int kCount = SignalClient::kSendWindow * 10;
+        for (int i = 0; i < kCount; ++i)
+            session.sendChannel("room-8", QByteArray::number(i), "m" + QByteArray::number(i));
+        QTRY_COMPARE_WITH_TIMEOUT(session.recorder.count(QStringLiteral("sendSuccess:")), kCount, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.messagesOn(topic).size(), kCount, 5000);
+        const auto messages = watcher.messagesOn(topic);
+        for (int i = 0; i < kCount; ++i) {
+            const QJsonObject object = QJsonDocument::fromJson(messages.at(i).text.toUtf8()).object();
+            QCOMPARE(object.value(QLatin1String("msg")).toString(), QString::number(i));
+        }
     }
 
     void stopEndsTheLoopWhileLoggedIn()

@@ -3,6 +3,7 @@
 #include "mgr/singleton.h"
 
 #include <QCoreApplication>
+#include <QMutexLocker>
 
 ZoLiveUtils::ZoLiveUtils()
 {
@@ -21,4 +22,62 @@ ZoLiveUtils* ZoLiveUtils::instance()
 bool ZoLiveUtils::exists()
 {
     return Singleton<ZoLiveUtils>::exists();
+}
+
+void ZoLiveUtils::setLogNormalFunc(LogFunc func)
+{
+    QMutexLocker locker(&m_mutex);
+    m_logNormal = func;
+}
+
+void ZoLiveUtils::setLogErrorFunc(LogFunc func)
+{
+    QMutexLocker locker(&m_mutex);
+    m_logError = func;
+}
+
+void ZoLiveUtils::logNormal(const QString& name, const QString& info) const
+{
+    LogFunc func = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        func = m_logNormal;
+    }
+    if (func)
+        func(name, info);
+}
+
+void ZoLiveUtils::logError(const QString& name, const QString& info) const
+{
+    LogFunc func = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        func = m_logError;
+    }
+    if (func)
+        func(name, info);
+}
+
+void ZoLiveUtils::setInitParams(const ZoLiveInitParams& params)
+{
+    QMutexLocker locker(&m_mutex);
+    m_initParams = params;
+}
+
+ZoLiveInitParams ZoLiveUtils::initParams() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_initParams;
+}
+
+void ZoLiveUtils::setJoinParams(const ZoLiveJoinParams& params)
+{
+    QMutexLocker locker(&m_mutex);
+    m_joinParams = params;
+}
+
+ZoLiveJoinParams ZoLiveUtils::joinParams() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_joinParams;
 }

@@ -1,5 +1,6 @@
 #include "support/impeer.h"
 
+#include "support/mosquittobroker.h"
 #include "support/testsupport.h"
 
 #include <QDeadlineTimer>
@@ -7,6 +8,13 @@
 #include <QtTest>
 
 ImPeer::ImPeer() = default;
+
+void ImPeer::admit(MosquittoBroker& broker, const QString& uid)
+{
+    broker.addUser(uid, QLatin1String(kSignallingKey));
+    // The helper runs as the student program.
+    broker.addUser(QStringLiteral("username_student_") + uid, QLatin1String(kMqttPassword));
+}
 
 ImPeer::~ImPeer()
 {
@@ -46,7 +54,7 @@ void ImPeer::setUser(const QString& uid, const QString& classId)
 bool ImPeer::enterSignalling(const QString& account, const QString& channel)
 {
     send(command(QStringLiteral("sig.init")));
-    send(command(QStringLiteral("sig.login"), {{"uid", account}, {"token", "signalling-key"}}));
+    send(command(QStringLiteral("sig.login"), {{"uid", account}, {"token", kSignallingKey}}));
     if (waitFor(QStringLiteral("sig.loginSuccess")).name.isEmpty())
         return false;
     if (channel.isEmpty())
@@ -58,8 +66,8 @@ bool ImPeer::enterSignalling(const QString& account, const QString& channel)
 bool ImPeer::enterMqttLesson(const QString& uid, const QString& classId)
 {
     send(command(QStringLiteral("mqtt.init"), {{"uid", uid}}));
-    send(
-        command(QStringLiteral("mqtt.login"), {{"classId", classId}, {"uid", uid}, {"password", "session"}}));
+    send(command(
+        QStringLiteral("mqtt.login"), {{"classId", classId}, {"uid", uid}, {"password", kMqttPassword}}));
     if (waitFor(QStringLiteral("mqtt.loginSuccess")).name.isEmpty())
         return false;
     send(command(QStringLiteral("mqtt.join"), {{"classId", classId}, {"uid", uid}}));

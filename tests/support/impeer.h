@@ -8,12 +8,21 @@
 #include <functional>
 #include <memory>
 
+class MosquittoBroker;
+
 // Another classroom client in a child process (the imclient helper): commands go to it as JSON
 // lines, its signals come back as events {name, args}. It inherits this process's environment
 // unless given one, so it talks to the same broker.
 class ImPeer
 {
 public:
+    // What a peer signs in with: its signalling key and its MQTT password.
+    static constexpr const char* kSignallingKey = "signalling-key";
+    static constexpr const char* kMqttPassword = "session";
+    // Lets a peer with this uid sign in at broker: its signalling account and its MQTT user (call
+    // before the broker starts).
+    static void admit(MosquittoBroker& broker, const QString& uid);
+
     struct Event
     {
         QString name;

@@ -91,6 +91,9 @@ bool MosquittoBroker::launch(quint16 port, QString* error)
         *error = QStringLiteral("cannot write %1").arg(configPath);
         return false;
     }
+    QString access;
+    if (!writeAccessFiles(&access, error))
+        return false;
     QString text = QStringLiteral("listener %1 127.0.0.1\n"
                                   "allow_anonymous true\n"
                                   "set_tcp_nodelay true\n"
@@ -102,6 +105,7 @@ bool MosquittoBroker::launch(quint16 port, QString* error)
                                   "log_type information\n"
                                   "connection_messages true\n")
                        .arg(port);
+    text += access;
     if (!m_caFile.isEmpty()) {
         text += QStringLiteral("cafile %1\ncertfile %2\nkeyfile %3\n").arg(m_caFile, m_certFile, m_keyFile);
     }
@@ -158,6 +162,94 @@ void MosquittoBroker::stop()
     }
     m_output += QString::fromUtf8(m_process->readAll());
     m_process.reset();
+}
+
+void MosquittoBroker::addUser(const QString& name, const QString& password)
+{
+    for (auto& user : m_users) {
+        if (user.first == name) {
+            user.second = password;
+            return;
+        }
+    }
+    m_users.append({name, password});
+}
+
+QString MosquittoBroker::deploymentAcl()
+{
+    return QStringLiteral(
+        "# The classroom messages.\n"
+        "pattern readwrite tp/mirelo/signal/#\n"
+        "# Signalling: an account's session topic is read and written by that account only; its\n"
+        "# peer topic is read by the account and written by every user; presence and channels\n"
+        "# are shared.\n"
+        "pattern readwrite nvsig/+/session/%u\n"
+        "pattern read nvsig/+/peer/%u\n"
+        "pattern write nvsig/+/peer/+\n"
+        "pattern readwrite nvsig/+/presence\n"
+        "pattern readwrite nvsig/+/channel/+/msg\n"
+        "pattern readwrite nvsig/+/channel/+/presence\n");
+}
+
+bool MosquittoBroker::writeAccessFiles(QString* configLines, QString* error)
+{
+    configLines->clear();
+    if (m_open)
+        return true;
+    const QString passwordPath = m_dir.filePath(QStringLiteral("passwords"));
+    const QString aclPath = m_dir.filePath(QStringLiteral("acl"));
+    QFile passwords(passwordPath);
+    if (!passwords.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot write %1").arg(passwordPath);
+        return false;
+    }
+    for (const auto& user : qAsConst(m_users))
+        passwords.write((user.first + QLatin1Char(':') + user.second + QLatin1Char('\n')).toUtf8());
+    passwords.close();
+    // mosquitto reads hashed passwords only: mosquitto_passwd -U hashes the file in place.
+    if (!m_users.isEmpty()) {
+        QString tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd"));
+        if (tool.isEmpty())
+            tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd"),
+                {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+        if (tool.isEmpty()) {
+            *error = QStringLiteral("mosquitto_passwd not found (install the Debian package mosquitto)");
+            return false;
+        }
+        QProcess hash;
+        hash.setProcessChannelMode(QProcess::MergedChannels);
+        hash.start(tool, {QStringLiteral("-U"), passwordPath});
+        if (!hash.waitForFinished(kStopTimeoutMs) || hash.exitStatus() != QProcess::NormalExit
+            || hash.exitCode() != 0) {
+            *error = QStringLiteral("mosquitto_passwd failed: %1").arg(QString::fromUtf8(hash.readAll()));
+            return false;
+        }
+    }
+    QFile acl(aclPath);
+    if (!acl.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        *error = QStringLiteral("cannot write %1").arg(aclPath);
+        return false;
+    }
+    // Lines before the first "user" line are the rules of anonymous clients.
+    acl.write("# Anonymous clients (test watchers and injectors).\n"
+              "topic read #\n"
+              "topic write tp/#\n");
+    acl.write(deploymentAcl().toUtf8());
+    acl.close();
+    // A broker started as root reads them after giving up root for its own user.
+    makeReadableByBroker({passwordPath, aclPath});
+    *configLines = QStringLiteral("password_file %1\nacl_file %2\n").arg(passwordPath, aclPath);
+    return true;
+}
+
+void MosquittoBroker::makeReadableByBroker(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        QFile::setPermissions(
+            path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(m_dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther);
 }
 
 void MosquittoBroker::exportToEnvironment() const
@@ -218,12 +310,7 @@ bool MosquittoBroker::enableTls(QString* error)
         }
     }
     // The broker may read them after giving up root for its own user.
-    for (const QString& path : {ca, cert, key})
-        QFile::setPermissions(
-            path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    QFile::setPermissions(m_dir.path(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-            | QFile::ReadOther | QFile::ExeOther);
+    makeReadableByBroker({ca, cert, key});
     m_caFile = ca;
     m_certFile = cert;
     m_keyFile = key;

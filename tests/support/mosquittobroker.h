@@ -1,13 +1,22 @@
 #pragma once
 
+#include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 #include <memory>
 
 // A private mosquitto broker on a free loopback port for one test: a generated configuration
-// (anonymous clients, TCP_NODELAY, no persistence), started and waited for until it accepts
-// connections, stopped when the fixture ends.
+// (TCP_NODELAY, no persistence), started and waited for until it accepts connections, stopped when
+// the fixture ends.
+//
+// By default the broker authenticates like a deployment: it admits the users added with addUser
+// (name and password, from a password file) and anonymous clients, and an ACL file decides who may
+// read and write where (deploymentAcl(): a signalling session topic only by its own account). Test
+// watchers and injectors connect anonymously: they may read everything and write the classroom
+// topics ("tp/#"), nothing under the signalling root. setOpen(true) runs it without any of this.
 class MosquittoBroker
 {
 public:
@@ -21,6 +30,14 @@ public:
     bool enableTls(QString* error = nullptr);
     // The PEM file of the CA that signed the server certificate (empty without TLS).
     QString caFile() const { return m_caFile; }
+
+    // A user the broker admits with this password (call before start or restart).
+    void addUser(const QString& name, const QString& password);
+    // Open: no password file and no ACL, every client may do anything (call before start).
+    void setOpen(bool open) { m_open = open; }
+    bool isOpen() const { return m_open; }
+    // The ACL rules of every signed-in user, as a deployment sets them (mosquitto acl_file lines).
+    static QString deploymentAcl();
 
     // Starts the broker; false (with the reason in error) when it could not be made to listen
     // within a few seconds.
@@ -47,6 +64,9 @@ public:
 
 private:
     bool launch(quint16 port, QString* error);
+    // Writes the password and ACL files and returns the configuration lines that use them.
+    bool writeAccessFiles(QString* configLines, QString* error);
+    void makeReadableByBroker(const QStringList& paths);
     bool waitUntilAccepting(int timeoutMs) const;
 
     QTemporaryDir m_dir;
@@ -56,4 +76,6 @@ private:
     QString m_caFile;
     QString m_certFile;
     QString m_keyFile;
+    bool m_open = false;
+    QVector<QPair<QString, QString>> m_users;
 };

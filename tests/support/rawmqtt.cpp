@@ -63,7 +63,8 @@ template <typename Request> bool RawMqtt::wait(Request request)
     return ok;
 }
 
-bool RawMqtt::connect(const QString& serverUri, const QString& clientId)
+bool RawMqtt::connect(
+    const QString& serverUri, const QString& clientId, const QString& userName, const QString& password)
 {
     disconnect();
     MQTTAsync client = nullptr;
@@ -74,8 +75,14 @@ bool RawMqtt::connect(const QString& serverUri, const QString& clientId)
     m_client = client;
     MQTTAsync_setCallbacks(
         client, this, nullptr, reinterpret_cast<MQTTAsync_messageArrived*>(&RawMqtt::onArrived), nullptr);
-    return wait([client](Completion* completion) {
+    const QByteArray user = userName.toUtf8();
+    const QByteArray secret = password.toUtf8();
+    return wait([client, &user, &secret](Completion* completion) {
         MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+        if (!user.isEmpty()) {
+            options.username = user.constData();
+            options.password = secret.constData();
+        }
         options.cleansession = 1;
         options.keepAliveInterval = 30;
         options.MQTTVersion = MQTTVERSION_3_1_1;

@@ -22,7 +22,9 @@ public:
     RawMqtt(const RawMqtt&) = delete;
     RawMqtt& operator=(const RawMqtt&) = delete;
 
-    bool connect(const QString& serverUri, const QString& clientId);
+    // Connects anonymously, or as userName with password when a user name is given.
+    bool connect(const QString& serverUri, const QString& clientId, const QString& userName = QString(),
+        const QString& password = QString());
     bool subscribe(const QString& topicFilter);
     bool publish(const QString& topic, const QString& text);
     void disconnect();

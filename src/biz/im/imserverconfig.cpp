@@ -71,3 +71,15 @@ QString ImServerConfig::appId()
     const QString id = StartupConfig::value(QStringLiteral("im/app_id")).trimmed();
     return id.isEmpty() ? QLatin1String(kDefaultAppId) : id;
 }
+
+int ImServerConfig::maxMessageBytes()
+{
+    const int bytes
+        = StartupConfig::intValue(QStringLiteral("im/max_message_bytes"), kDefaultMaxMessageBytes);
+    if (bytes <= 0) {
+        qWarning().noquote() << "invalid im/max_message_bytes" << bytes << "- using"
+                             << kDefaultMaxMessageBytes;
+        return kDefaultMaxMessageBytes;
+    }
+    return bytes;
+}

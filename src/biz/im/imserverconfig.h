@@ -12,6 +12,8 @@
 //   im/signal_uri     the signalling SDK's broker, "tcp://host:port"; default the MQTT broker on tcp
 //   im/app_id         the 32-hexadecimal-digit application id of the signalling SDK and the live
 //                     engine
+//   im/max_message_bytes  the largest received MQTT or signalling message kept; a larger one is
+//                     dropped with one log line (default 1 MiB, far above any classroom message)
 //
 // The default broker host follows BaseApis::getServerEnvironment: 2 (production) the production
 // broker, 0 the LAN test broker, any other none (an empty URI).
@@ -22,6 +24,7 @@ public:
     static constexpr const char* kProductionMqttHost = "mqtt.example.org";
     static constexpr const char* kLanMqttHost = "mqtt.lan.example.org";
     static constexpr const char* kDefaultAppId = "6f2b1d9c84e04a7f9c3e5b7a1d0f2e48";
+    static constexpr int kDefaultMaxMessageBytes = 1024 * 1024;
 
     static QString mqttScheme();
     static QString mqttHost();
@@ -32,6 +35,7 @@ public:
 
     static QString signalServerUri();
     static QString appId();
+    static int maxMessageBytes();
 
     // The default broker host of a server environment.
     static QString defaultMqttHost(int serverEnvironment);

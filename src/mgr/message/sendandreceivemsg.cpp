@@ -1,13 +1,14 @@
 #include "mgr/message/sendandreceivemsg.h"
 
 #include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/imtext.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/streammessenger.h"
 #include "live/zoliveutils.h"
-#include "live/zostrovamgr.h"
 #include "mgr/actionlog.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/singleton.h"
+#include "mgr/zostrovamgr.h"
 #include "utility/userlist.h"
 
 #include <QDebug>
@@ -26,12 +27,20 @@ SendAndReceiveMsg::SendAndReceiveMsg()
     MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
     connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
+    // The MQTT client's presence messages are numbered with every other message of this process.
+    mqtt->setPresenceBuilder([this](int type, const QString& classId, const QString& uid) {
+        EmptyData payload;
+        payload.classid = classId;
+        return buildMsg(payload, static_cast<IMMsgType>(type), uid).first;
+    });
     ZoLiveUtils::instance()->registEventHandle(
         QLatin1String(ZoLiveEvent::StreamMessage), &SendAndReceiveMsg::onZoLiveMessage, this);
 }
 
 SendAndReceiveMsg::~SendAndReceiveMsg()
 {
+    if (Singleton<MqttImSdk>::exists())
+        Singleton<MqttImSdk>::instance()->setPresenceBuilder(nullptr);
     // At process exit the dispatcher may already be gone.
     if (ZoLiveUtils::exists()) {
         ZoLiveUtils::instance()->removeEventHandle(
@@ -56,31 +65,32 @@ void SendAndReceiveMsg::sendStream(const QString& targetUid, const QString& text
 void SendAndReceiveMsg::sendChannelText(const QString& text, const QString& uuid, int type)
 {
     const QString msgId = Singleton<AgoraIMSdk>::instance()->sendChannelMsg(text);
-    qInfo().noquote() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(msgId, text);
+    qInfo().noquote() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(msgId, ImText::cut(text));
     sendStream(UserList::instance()->getOtherUser().uid, text, uuid);
     Singleton<MqttImSdk>::instance()->sendMsg(text);
     qInfo().noquote() << "Send mqtt msg.";
-    ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), text);
+    ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), ImText::cut(text));
 }
 
 void SendAndReceiveMsg::sendPeerText(
     const QString& text, const QString& uuid, int type, const QString& dstUid)
 {
     const QString msgId = Singleton<AgoraIMSdk>::instance()->sendPeerMsg(dstUid, text);
-    qInfo().noquote()
-        << QStringLiteral("send IM Peer msg, dstUid:%1, msgId:%2, msg:%3 ").arg(dstUid, msgId, text);
+    qInfo().noquote() << QStringLiteral("send IM Peer msg, dstUid:%1, msgId:%2, msg:%3 ")
+                             .arg(dstUid, msgId, ImText::cut(text));
     sendStream(dstUid, text, uuid);
     Singleton<MqttImSdk>::instance()->sendPeerMsg(dstUid, text);
     qInfo().noquote() << "Send mqtt msg.";
-    ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), text);
+    ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), ImText::cut(text));
 }
 
 int SendAndReceiveMsg::sendServerText(const QString& text, int type)
 {
     const int token = Singleton<MqttImSdk>::instance()->sendMsgToServer(text);
     const QString key = QStringLiteral("im_send_") + msgTypeName(type);
-    qInfo().noquote() << QStringLiteral("have sent mqtt msg. content:%1").arg(key + QLatin1Char(' ') + text);
-    ActionLog::instance()->ImInfo(key, text);
+    qInfo().noquote()
+        << QStringLiteral("have sent mqtt msg. content:%1").arg(key + QLatin1Char(' ') + ImText::cut(text));
+    ActionLog::instance()->ImInfo(key, ImText::cut(text));
     return token;
 }
 
@@ -130,10 +140,10 @@ void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString& peerId, const Q
     receiveMsg(msg);
 }
 
-void SendAndReceiveMsg::slot_receiveMqttMsg(const QString& strMsg)
+void SendAndReceiveMsg::slot_receiveMqttMsg(const QString& strMsg, const QJsonObject& envelope)
 {
     qInfo().noquote() << "mqtt receive msg";
-    receiveMsg(strMsg);
+    receiveMsg(strMsg, envelope);
 }
 
 void SendAndReceiveMsg::onZoLiveMessage(const QString& type, const KxAny& data)
@@ -172,14 +182,19 @@ void SendAndReceiveMsg::rememberUuid(const QString& uuid)
 
 void SendAndReceiveMsg::receiveMsg(const QString& text)
 {
+    receiveMsg(text, ImText::parseObject(text.toUtf8()));
+}
+
+void SendAndReceiveMsg::receiveMsg(const QString& text, const QJsonObject& envelope)
+{
     BaseMessageEntity header;
-    fromJson(text, header);
+    header.readJson(envelope);
     if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
         qInfo().noquote() << "The msg that received is from current user.";
         return;
     }
     if (!header.uuid.isEmpty() && m_receivedUuids.contains(header.uuid)) {
-        qWarning().noquote() << QStringLiteral("already received msg. uuid:") + header.uuid;
+        qWarning().noquote() << QStringLiteral("already received msg. uuid:") + ImText::cut(header.uuid);
         return;
     }
     if (!header.classId.isEmpty() && header.classId != UserList::instance()->getClassId())
@@ -192,99 +207,102 @@ void SendAndReceiveMsg::receiveMsg(const QString& text)
         emit signal_receiveVideoLocalCapability(info);
     }
     const QString typeName = msgTypeName(header.type);
-    qInfo().noquote() << QStringLiteral("receiveMsg msgType:") + typeName + QStringLiteral("\n json:") + text;
-    ActionLog::instance()->ImInfo(QStringLiteral("im_receive_") + typeName, text);
+    const QString logged = ImText::cut(text);
+    qInfo().noquote() << QStringLiteral("receiveMsg msgType:") + typeName + QStringLiteral("\n json:")
+            + logged;
+    ActionLog::instance()->ImInfo(QStringLiteral("im_receive_") + typeName, logged);
     rememberUuid(header.uuid);
-    dispatch(header.type, text, info);
+    dispatch(header.type, envelope, info);
 }
 
-void SendAndReceiveMsg::dispatch(int type, const QString& text, const ImMsgInfo& info)
+void SendAndReceiveMsg::dispatch(int type, const QJsonObject& envelope, const ImMsgInfo& info)
 {
     switch (static_cast<IMMsgType>(type)) {
     case IMMsgType::Text:
-        emitTyped<TextMessage>(text, info, &SendAndReceiveMsg::signal_receiveTextMsg);
+        emitTyped<TextMessage>(envelope, info, &SendAndReceiveMsg::signal_receiveTextMsg);
         emit signal_receiveMessageWarn();
         break;
     case IMMsgType::Picture:
-        emitTyped<ImageMessage>(text, info, &SendAndReceiveMsg::signal_receiveImageMsg);
+        emitTyped<ImageMessage>(envelope, info, &SendAndReceiveMsg::signal_receiveImageMsg);
         emit signal_receiveMessageWarn();
         break;
     case IMMsgType::EnterClass:
-        emitTyped<ProtocolEnterOrLeaveClass>(text, info, &SendAndReceiveMsg::signal_receiveEnterClass);
+        emitTyped<ProtocolEnterOrLeaveClass>(envelope, info, &SendAndReceiveMsg::signal_receiveEnterClass);
         break;
     case IMMsgType::ExitClass:
-        emitTyped<ProtocolEnterOrLeaveClass>(text, info, &SendAndReceiveMsg::signal_receiveExitClass);
+        emitTyped<ProtocolEnterOrLeaveClass>(envelope, info, &SendAndReceiveMsg::signal_receiveExitClass);
         break;
     case IMMsgType::SwitchClass:
-        emitTyped<SwitchClass>(text, info, &SendAndReceiveMsg::signal_receiveSwitchClass);
+        emitTyped<SwitchClass>(envelope, info, &SendAndReceiveMsg::signal_receiveSwitchClass);
         break;
     case IMMsgType::WBDraw:
-        emitTyped<DrawUnitData>(text, info, &SendAndReceiveMsg::signal_receiveDrawMsg);
+        emitTyped<DrawUnitData>(envelope, info, &SendAndReceiveMsg::signal_receiveDrawMsg);
         break;
     case IMMsgType::WBPage:
-        emitTyped<TurnToPageData>(text, info, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
+        emitTyped<TurnToPageData>(envelope, info, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
         break;
     case IMMsgType::WBErasure:
-        emitTyped<ErasureData>(text, info, &SendAndReceiveMsg::signal_receiveErasureMsg);
+        emitTyped<ErasureData>(envelope, info, &SendAndReceiveMsg::signal_receiveErasureMsg);
         break;
     case IMMsgType::WBText:
-        emitTyped<WBTextData>(text, info, &SendAndReceiveMsg::signal_receiveWBTextMsg);
+        emitTyped<WBTextData>(envelope, info, &SendAndReceiveMsg::signal_receiveWBTextMsg);
         break;
     case IMMsgType::WBUnDraw:
-        emitTyped<UnDrawData>(text, info, &SendAndReceiveMsg::signal_receiveUnDrawMsg);
+        emitTyped<UnDrawData>(envelope, info, &SendAndReceiveMsg::signal_receiveUnDrawMsg);
         break;
     case IMMsgType::ShareingDesktop:
-        emitTyped<SharingDesktop>(text, info, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg);
+        emitTyped<SharingDesktop>(envelope, info, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg);
         break;
     case IMMsgType::FunctionControl:
-        emitTyped<FunctionControl>(text, info, &SendAndReceiveMsg::signal_receiveFunctionControl);
+        emitTyped<FunctionControl>(envelope, info, &SendAndReceiveMsg::signal_receiveFunctionControl);
         break;
     case IMMsgType::Encourage:
-        emitTyped<EncourageMessage>(text, info, &SendAndReceiveMsg::signal_receiveEncourageMsg);
+        emitTyped<EncourageMessage>(envelope, info, &SendAndReceiveMsg::signal_receiveEncourageMsg);
         break;
     case IMMsgType::HighlightPerson:
-        emitTyped<HighlightPerson>(text, info, &SendAndReceiveMsg::signal_receiveHighlightPerson);
+        emitTyped<HighlightPerson>(envelope, info, &SendAndReceiveMsg::signal_receiveHighlightPerson);
         break;
     case IMMsgType::Prize:
-        emitTyped<PrizeModelAwardControl>(text, info, &SendAndReceiveMsg::signal_receiveAwardControl);
+        emitTyped<PrizeModelAwardControl>(envelope, info, &SendAndReceiveMsg::signal_receiveAwardControl);
         break;
     case IMMsgType::ClassMode:
-        emitTyped<ClassModelControl>(text, info, &SendAndReceiveMsg::signal_receiveClassModelControl);
+        emitTyped<ClassModelControl>(envelope, info, &SendAndReceiveMsg::signal_receiveClassModelControl);
         break;
     case IMMsgType::MsgType_WBCountDown:
-        emitTyped<CountDownData>(text, info, &SendAndReceiveMsg::signal_receiveCountDownMsg);
+        emitTyped<CountDownData>(envelope, info, &SendAndReceiveMsg::signal_receiveCountDownMsg);
         break;
     case IMMsgType::MsgType_WBCountDownStop:
         emit signal_receiveCountDownStopMsg(info);
         break;
     case IMMsgType::VideoControl:
-        emitTyped<ProtocolVideoControl>(text, info, &SendAndReceiveMsg::signal_receiveVideoControl);
+        emitTyped<ProtocolVideoControl>(envelope, info, &SendAndReceiveMsg::signal_receiveVideoControl);
         break;
     case IMMsgType::SendSysMsg:
-        emitTyped<SendSysMsg>(text, info, &SendAndReceiveMsg::signal_receiveSendSysMsg);
+        emitTyped<SendSysMsg>(envelope, info, &SendAndReceiveMsg::signal_receiveSendSysMsg);
         break;
     case IMMsgType::RefreshApp: {
         MessageEntity<RefreshApp> entity;
-        fromJson(text, entity);
+        entity.readJson(envelope);
         qInfo().noquote()
             << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2").arg(type).arg(entity.data.type);
         emit signal_receiveRefreshApp(info, entity.data);
         break;
     }
     case IMMsgType::RequestDeivceInfo:
-        emitTyped<RequestDeivceInfo>(text, info, &SendAndReceiveMsg::signal_receiveRequestDeivceInfo);
+        emitTyped<RequestDeivceInfo>(envelope, info, &SendAndReceiveMsg::signal_receiveRequestDeivceInfo);
         break;
     case IMMsgType::ResponseDeviceInfo:
-        emitTyped<ResponseDeviceInfo>(text, info, &SendAndReceiveMsg::signal_receiveResponseDeviceInfo);
+        emitTyped<ResponseDeviceInfo>(envelope, info, &SendAndReceiveMsg::signal_receiveResponseDeviceInfo);
         break;
     case IMMsgType::SwitchDevice:
-        emitTyped<SwitchDevice>(text, info, &SendAndReceiveMsg::signal_receiveSwitchDevice);
+        emitTyped<SwitchDevice>(envelope, info, &SendAndReceiveMsg::signal_receiveSwitchDevice);
         break;
     case IMMsgType::SetVideoProfile:
-        emitTyped<SetVideoProfileMsg>(text, info, &SendAndReceiveMsg::signal_receiveSetVideoProfileMsg);
+        emitTyped<SetVideoProfileMsg>(envelope, info, &SendAndReceiveMsg::signal_receiveSetVideoProfileMsg);
         break;
     case IMMsgType::Helpdesk:
-        emitTyped<HelpdeskTeacherEntiry>(text, info, &SendAndReceiveMsg::signal_receiveHelpdeskTeacherMsg);
+        emitTyped<HelpdeskTeacherEntiry>(
+            envelope, info, &SendAndReceiveMsg::signal_receiveHelpdeskTeacherMsg);
         break;
     default:
         break;

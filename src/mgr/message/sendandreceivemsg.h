@@ -10,6 +10,7 @@
 #include "mgr/message/whiteboardmsg.h"
 #include "mgr/singletonmgrbase.h"
 
+#include <QJsonObject>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -60,8 +61,11 @@ public:
         return sendServerText(built.first, static_cast<int>(type));
     }
 
-    // The receive pipeline shared by the three transports.
+    // The receive pipeline shared by the three transports: text is parsed once here.
     void receiveMsg(const QString& text);
+    // The same for a text already parsed by its transport (envelope: its top-level object, empty
+    // when it is not one).
+    void receiveMsg(const QString& text, const QJsonObject& envelope);
     // The data stream's entry: the "message" of the event's map.
     void onZoLiveMessage(const QString& type, const KxAny& data);
 
@@ -106,7 +110,7 @@ public slots:
     void slot_mqtt_sendMsgFailure(int token, int errCode, const QString& errMsg);
     void slot_onMessageChannelReceive(QString channelId, QString uid, QString msg);
     void slot_onMessagePeerReceive(const QString& peerId, const QString& msg);
-    void slot_receiveMqttMsg(const QString& strMsg);
+    void slot_receiveMqttMsg(const QString& strMsg, const QJsonObject& envelope);
 
 private:
     void sendChannelText(const QString& text, const QString& uuid, int type);
@@ -114,13 +118,13 @@ private:
     int sendServerText(const QString& text, int type);
     void sendStream(const QString& targetUid, const QString& text, const QString& uuid);
     void rememberUuid(const QString& uuid);
-    void dispatch(int type, const QString& text, const ImMsgInfo& info);
+    void dispatch(int type, const QJsonObject& envelope, const ImMsgInfo& info);
 
     template <typename T, typename Signal>
-    void emitTyped(const QString& text, const ImMsgInfo& info, Signal signal)
+    void emitTyped(const QJsonObject& envelope, const ImMsgInfo& info, Signal signal)
     {
         MessageEntity<T> entity;
-        fromJson(text, entity);
+        entity.readJson(envelope);
         emit(this->*signal)(info, entity.data);
     }
 

@@ -1,6 +1,7 @@
 #include "biz/im/agora/agoraimchannelmgr.h"
 
 #include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/imtext.h"
 #include "mgr/actionlog.h"
 
 #include <QDebug>
@@ -85,16 +86,16 @@ void AgoraIMChannelMgr::onChannelLeaved(const QString& channelId, int ecode)
 
 void AgoraIMChannelMgr::onChannelUserJoined(const QString& account)
 {
-    qInfo().noquote() << QStringLiteral("im:slot_onChannelUserJoined uid:%1").arg(account);
+    qInfo().noquote() << QStringLiteral("im:slot_onChannelUserJoined uid:%1").arg(ImText::cut(account));
     ActionLog::instance()->NormalInfo(
-        QStringLiteral("rtc_ChannelUserJoined"), QStringLiteral("uid=") + account);
+        QStringLiteral("rtc_ChannelUserJoined"), QStringLiteral("uid=") + ImText::cut(account));
     emit m_owner->signal_onChannelUserJoined(account);
 }
 
 void AgoraIMChannelMgr::onChannelUserLeaved(const QString& account)
 {
-    qInfo().noquote() << QStringLiteral("im:slot_onChannelUserLeaved uid:%1").arg(account);
+    qInfo().noquote() << QStringLiteral("im:slot_onChannelUserLeaved uid:%1").arg(ImText::cut(account));
     ActionLog::instance()->NormalInfo(
-        QStringLiteral("rtc_ChannelUserJLeaved"), QStringLiteral("uid=") + account);
+        QStringLiteral("rtc_ChannelUserJLeaved"), QStringLiteral("uid=") + ImText::cut(account));
     emit m_owner->signal_onChannelUserLeaved(account);
 }

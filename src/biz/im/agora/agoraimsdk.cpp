@@ -4,6 +4,7 @@
 #include "biz/im/agora/agoraloginmgr.h"
 #include "biz/im/agora/agoramsgmgr.h"
 #include "biz/im/imserverconfig.h"
+#include "biz/im/imtext.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -66,6 +67,7 @@ void AgoraIMSdk::init()
         return;
     }
     m_sdk->registerCallback(this);
+    m_sdk->setMaxReceivedBytes(unsigned(ImServerConfig::maxMessageBytes()));
     m_networkThread.start(QThread::InheritPriority);
     qWarning().noquote() << "initAgora ok";
 }
@@ -221,7 +223,7 @@ void AgoraIMSdk::onChannelUserJoined(const char* account, unsigned int, unsigned
         qCritical().noquote() << "account is null";
         return;
     }
-    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(sdkText(account));
+    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(ImText::cut(sdkText(account)));
     m_channelMgr->onChannelUserJoined(sdkText(account));
 }
 
@@ -231,7 +233,7 @@ void AgoraIMSdk::onChannelUserLeaved(const char* account, unsigned int, unsigned
         qCritical().noquote() << "account is null";
         return;
     }
-    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(sdkText(account));
+    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(ImText::cut(sdkText(account)));
     m_channelMgr->onChannelUserLeaved(sdkText(account));
 }
 
@@ -257,8 +259,8 @@ void AgoraIMSdk::onMessageInstantReceive(
 {
     if (!account || !msg)
         return;
-    qInfo().noquote()
-        << QStringLiteral("onMessageInstantReceive uid:%1, msg:%2").arg(sdkText(account), sdkText(msg));
+    qInfo().noquote() << QStringLiteral("onMessageInstantReceive uid:%1, msg:%2")
+                             .arg(ImText::cut(sdkText(account)), ImText::cut(sdkText(msg)));
     m_msgMgr->onMessagePeerReceive(sdkText(account), sdkText(msg));
 }
 
@@ -267,16 +269,17 @@ void AgoraIMSdk::onMessageChannelReceive(const char* channelId, unsigned int, co
 {
     if (!channelId || !account || !msg)
         return;
+    const QString text = sdkText(msg);
     qInfo().noquote() << QStringLiteral("onMessageChannelReceive channelID:%1, uid:%2, msg:%3")
-                             .arg(sdkText(channelId), sdkText(account), sdkText(msg));
-    emit signal_onMessageChannelReceive(sdkText(channelId), sdkText(account), sdkText(msg));
+                             .arg(sdkText(channelId), ImText::cut(sdkText(account)), ImText::cut(text));
+    emit signal_onMessageChannelReceive(sdkText(channelId), sdkText(account), text);
 }
 
 void AgoraIMSdk::onLog(const char* text, unsigned int)
 {
     if (!text)
         return;
-    qDebug().noquote() << QStringLiteral("agora im log:%1").arg(sdkText(text));
+    qDebug().noquote() << QStringLiteral("agora im log:%1").arg(ImText::cut(sdkText(text)));
 }
 
 void AgoraIMSdk::onError(const char* name, unsigned int, int ecode, const char* desc, unsigned int)
@@ -288,5 +291,5 @@ void AgoraIMSdk::onError(const char* name, unsigned int, int ecode, const char* 
     qCritical().noquote() << QStringLiteral("agora:onError, name:%1, ecode:%2, desc:%3")
                                  .arg(sdkText(name))
                                  .arg(ecode)
-                                 .arg(sdkText(desc));
+                                 .arg(ImText::cut(sdkText(desc)));
 }

@@ -6,8 +6,11 @@
 #include <QDebug>
 
 namespace {
+// After a lost connection the SDK tries again at once, then after 1 s, 2 s, 4 s ... at most 30 s
+// apart: a broker back within seconds is reached within seconds, and nine tries cover about two
+// minutes, as five tries 30 s apart did.
 constexpr int kRetryIntervalSeconds = 30;
-constexpr int kRetryCount = 5;
+constexpr int kRetryCount = 9;
 } // namespace
 
 AgoraLoginMgr::AgoraLoginMgr(AgoraIMSdk* owner)

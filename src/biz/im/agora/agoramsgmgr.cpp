@@ -1,6 +1,7 @@
 #include "biz/im/agora/agoramsgmgr.h"
 
 #include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/imtext.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -89,6 +90,7 @@ void AgoraMsgMgr::removeSentMsg(const QString& msgId)
 
 void AgoraMsgMgr::onMessagePeerReceive(const QString& peerId, const QString& msg)
 {
-    qInfo().noquote() << QStringLiteral("slot_onMessagePeerReceive, peerId:%1, msg:%2").arg(peerId, msg);
+    qInfo().noquote() << QStringLiteral("slot_onMessagePeerReceive, peerId:%1, msg:%2")
+                             .arg(ImText::cut(peerId), ImText::cut(msg));
     emit m_owner->signal_onMessagePeerReceive(peerId, msg);
 }

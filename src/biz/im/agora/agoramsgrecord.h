@@ -1,5 +1,7 @@
 #pragma once
 
+#include "biz/im/imtext.h"
+
 #include <QString>
 
 // One message sent through the signalling service, kept until the service confirms it.
@@ -13,7 +15,7 @@ struct AgoraMsgRecord
     QString toString() const
     {
         return QStringLiteral("id:%1, peerId:%2, content:%3, timestamp:%4")
-            .arg(id, peerId, content)
+            .arg(id, peerId, ImText::cut(content))
             .arg(timestamp);
     }
 };

@@ -1,10 +1,12 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 
 #include "biz/im/imserverconfig.h"
+#include "biz/im/imtext.h"
 #include "biz/im/topiclevel.h"
 #include "mgr/actionlog.h"
 #include "mgr/globalcurrentuser.h"
-#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/message/immsgtype.h"
+#include "mgr/message/messageentity.h"
 #include "mgr/singleton.h"
 #include "platform/tcpnodelay.h"
 #include "role/buildrole.h"
@@ -13,15 +15,27 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
+#include <algorithm>
+#include <deque>
 #include <set>
 
-// What a library callback needs: the object to signal, cleared when the client is destroyed.
+// What a library callback needs: the object to signal, cleared when the client is destroyed; and
+// the publishes of the client, sent through a window of kMaxInflight: a completion on the library's
+// thread hands the next waiting message to the library at once.
 struct MqttClientContext
 {
     struct Request
     {
         MqttClientContext* client = nullptr;
         QString topic; // the topic of a subscribe or unsubscribe, formed when it was requested
+        int token = 0; // of a publish: its own token (the library's is not known until it returns)
+        bool abandoned = false; // a publish already reported failed (the connection went)
+    };
+    struct Outgoing
+    {
+        int token = 0;
+        QByteArray topic;
+        QByteArray payload;
     };
 
     ~MqttClientContext()
@@ -32,14 +46,19 @@ struct MqttClientContext
 
     QMutex mutex;
     MqttImSdk* owner = nullptr; // guarded by mutex
+    qsizetype maxMessageBytes = ImServerConfig::kDefaultMaxMessageBytes; // set before callbacks run
     std::set<Request*> requests; // guarded by mutex: requests whose completion has not come yet
+    MQTTAsync handle = nullptr; // guarded by mutex: the library client, null once destroyed
+    std::deque<Outgoing> outbox; // guarded by mutex: publishes waiting for room in the window
+    int inflight = 0; // guarded by mutex: publishes handed to the library and not completed
+    bool handingOn = false; // guarded by mutex: a waiting publish is being handed to the library
 };
 
 namespace {
 using Request = MqttClientContext::Request;
 
 constexpr int kKeepAliveSeconds = 60;
-constexpr int kMaxInflight = 10;
+constexpr int kMaxInflight = MqttImSdk::kMaxInflight;
 constexpr int kConnectTimeoutSeconds = 30;
 constexpr int kDisconnectTimeoutMs = 1;
 constexpr int kQos = 1;
@@ -135,18 +154,107 @@ void onUnsubscribeFailure(void* context, MQTTAsync_failureData* response)
     });
 }
 
-void onSendSuccess(void* context, MQTTAsync_successData* response)
+void pumpOutbox(MqttClientContext* client);
+
+// Hands one publish to the library (the request carries its own token); false when refused at once.
+bool startPublish(
+    MqttClientContext* client, MQTTAsync handle, const MqttClientContext::Outgoing& outgoing, int* rc);
+
+// A publish completed: its slot in the window is free, the next waiting message goes out from here.
+void finishPublish(void* context, bool success, int code, const QString& message)
 {
-    const int token = response ? response->token : 0;
-    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalSendMsgSuccess(token); });
+    auto* request = static_cast<Request*>(context);
+    if (!request)
+        return;
+    MqttClientContext* client = request->client;
+    {
+        QMutexLocker locker(&client->mutex);
+        if (client->requests.erase(request) == 0)
+            return;
+        const int token = request->token;
+        const bool abandoned = request->abandoned;
+        delete request;
+        if (abandoned)
+            return;
+        --client->inflight;
+        if (client->owner) {
+            if (success)
+                emit client->owner->signalSendMsgSuccess(token);
+            else
+                emit client->owner->signalSendMsgFailure(token, code, message);
+        }
+    }
+    pumpOutbox(client);
+}
+
+void onSendSuccess(void* context, MQTTAsync_successData*)
+{
+    finishPublish(context, true, 0, QString());
 }
 
 void onSendFailure(void* context, MQTTAsync_failureData* response)
 {
-    const int token = response ? response->token : 0;
-    const int code = response ? response->code : -1;
-    const QString message = failureText(response);
-    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalSendMsgFailure(token, code, message); });
+    finishPublish(context, false, response ? response->code : -1, failureText(response));
+}
+
+bool startPublish(
+    MqttClientContext* client, MQTTAsync handle, const MqttClientContext::Outgoing& outgoing, int* rc)
+{
+    auto* request = new Request {client, QString(), outgoing.token, false};
+    {
+        QMutexLocker locker(&client->mutex);
+        client->requests.insert(request);
+    }
+    MQTTAsync_message message = MQTTAsync_message_initializer;
+    message.payload = const_cast<char*>(outgoing.payload.constData());
+    message.payloadlen = outgoing.payload.size();
+    message.qos = kQos;
+    message.retained = 0;
+    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+    options.onSuccess = &onSendSuccess;
+    options.onFailure = &onSendFailure;
+    options.context = request;
+    // Called without the context's lock: the library calls back (and takes that lock) while it
+    // holds its own.
+    *rc = MQTTAsync_sendMessage(handle, outgoing.topic.constData(), &message, &options);
+    if (*rc == MQTTASYNC_SUCCESS)
+        return true;
+    QMutexLocker locker(&client->mutex);
+    if (client->requests.erase(request))
+        delete request;
+    return false;
+}
+
+// Hands waiting publishes to the library while the window has room. One caller at a time takes
+// messages from the queue (handingOn), so they reach the library in the order they were sent.
+void pumpOutbox(MqttClientContext* client)
+{
+    for (;;) {
+        MqttClientContext::Outgoing outgoing;
+        MQTTAsync handle = nullptr;
+        {
+            QMutexLocker locker(&client->mutex);
+            if (client->handingOn || client->outbox.empty() || client->inflight >= kMaxInflight
+                || !client->handle)
+                return;
+            outgoing = std::move(client->outbox.front());
+            client->outbox.pop_front();
+            ++client->inflight;
+            client->handingOn = true;
+            handle = client->handle;
+        }
+        int rc = MQTTASYNC_SUCCESS;
+        const bool started = startPublish(client, handle, outgoing, &rc);
+        QMutexLocker locker(&client->mutex);
+        client->handingOn = false;
+        if (!started) {
+            --client->inflight;
+            if (client->owner) {
+                emit client->owner->signalSendMsgFailure(
+                    outgoing.token, rc, QString::fromUtf8(MQTTAsync_strerror(rc)));
+            }
+        }
+    }
 }
 
 void onConnectionLost(void* context, char* cause)
@@ -166,11 +274,27 @@ int onMessageArrived(void* context, char* topicName, int topicLength, MQTTAsync_
     }
     const QString topic
         = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
-    qDebug().noquote() << "mqtt message arrived, topic:" << topic << "bytes:" << message->payloadlen;
-    const QString text = QString::fromUtf8(static_cast<const char*>(message->payload), message->payloadlen);
-    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageArrived(text); });
+    const auto* payload = static_cast<const char*>(message->payload);
+    const qsizetype size = message->payloadlen;
+    if (size > static_cast<MqttClientContext*>(context)->maxMessageBytes) {
+        // Dropped before it is copied, parsed or logged: one line says what it was.
+        qWarning().noquote() << QStringLiteral("dropped an mqtt message above the size limit, topic:%1, "
+                                               "sender:%2, bytes:%3, limit:%4")
+                                    .arg(ImText::cut(topic), ImText::peekString(payload, size, "sender"))
+                                    .arg(size)
+                                    .arg(static_cast<MqttClientContext*>(context)->maxMessageBytes);
+        MQTTAsync_freeMessage(&message);
+        MQTTAsync_free(topicName);
+        return 1;
+    }
+    qDebug().noquote() << "mqtt message arrived, topic:" << ImText::cut(topic) << "bytes:" << size;
+    const QByteArray utf8 = QByteArray::fromRawData(payload, int(size));
+    // Parsed once, here off the GUI thread; everything after reads the parsed envelope.
+    const QJsonObject envelope = ImText::parseObject(utf8);
+    const QString text = QString::fromUtf8(utf8);
     MQTTAsync_freeMessage(&message);
     MQTTAsync_free(topicName);
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageArrived(text, envelope); });
     return 1;
 }
 
@@ -264,50 +388,69 @@ void MqttImSdk::init(const QString& uid)
     m_serverUri = ImServerConfig::mqttServerUri().toUtf8();
     m_caFile = ImServerConfig::mqttCaFile().toUtf8();
     qInfo().noquote() << "server_url:" << QString::fromUtf8(m_serverUri);
-    const QByteArray clientId = clientIdFor(uid).toUtf8();
-    qInfo().noquote() << QStringLiteral("init mqtt client, clientId:%1").arg(QString::fromUtf8(clientId));
+    m_clientId = clientIdFor(uid).toUtf8();
+    qInfo().noquote() << QStringLiteral("init mqtt client, clientId:%1").arg(QString::fromUtf8(m_clientId));
 
     if (m_client) {
         qWarning().noquote() << "init: a client exists already; it is destroyed first";
         destory();
     }
+    createClient();
+    connectInternalSignals();
+}
+
+void MqttImSdk::createClient()
+{
     auto context = std::make_unique<MqttClientContext>();
     context->owner = this;
+    context->maxMessageBytes = ImServerConfig::maxMessageBytes();
     m_context = context.get();
     m_contexts.push_back(std::move(context));
+    m_hasConnected = false;
 
     int rc = MQTTAsync_create(
-        &m_client, m_serverUri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+        &m_client, m_serverUri.constData(), m_clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     if (rc != MQTTASYNC_SUCCESS) {
         qCritical().noquote() << QStringLiteral("MQTTAsync_create error, errCode:%1, clientId:%2")
                                      .arg(rc)
-                                     .arg(QString::fromUtf8(clientId));
+                                     .arg(QString::fromUtf8(m_clientId));
         m_client = nullptr;
     } else {
+        {
+            QMutexLocker locker(&m_context->mutex);
+            m_context->handle = m_client;
+        }
         rc = MQTTAsync_setCallbacks(
             m_client, m_context, &onConnectionLost, &onMessageArrived, &onDeliveryComplete);
         if (rc != MQTTASYNC_SUCCESS) {
             qCritical().noquote() << QStringLiteral("MQTTAsync_setCallbacks error, errCode:%1, clientId:%2")
                                          .arg(rc)
-                                         .arg(QString::fromUtf8(clientId));
+                                         .arg(QString::fromUtf8(m_clientId));
         }
     }
-    connectInternalSignals();
 }
 
-void MqttImSdk::destory()
+void MqttImSdk::releaseClient()
 {
-    qInfo().noquote() << "destory mqtt client!";
     if (m_context) {
         // From here on, callbacks of this client (also those already running) reach nobody.
         QMutexLocker locker(&m_context->mutex);
         m_context->owner = nullptr;
+        m_context->handle = nullptr;
     }
     m_context = nullptr;
     if (m_client) {
         MQTTAsync_destroy(&m_client);
         m_client = nullptr;
     }
+}
+
+void MqttImSdk::destory()
+{
+    qInfo().noquote() << "destory mqtt client!";
+    MqttClientContext* context = m_context;
+    releaseClient();
+    failAllSends(context, MQTTASYNC_DISCONNECTED, QStringLiteral("client destroyed"));
 }
 
 void MqttImSdk::login(const QString& classId, const QString& uid, const QString& password)
@@ -340,6 +483,15 @@ void MqttImSdk::loginImpl()
     if (m_isDoingLogin)
         return;
     m_isDoingLogin = true;
+    if (m_client && m_hasConnected && !MQTTAsync_isConnected(m_client)) {
+        // A client whose connection was lost connects again only after a second: the library's
+        // network thread checks a new socket for a completed TCP connect before it waits (up to a
+        // second) for data on it, and only then sends the MQTT connect. A fresh client starts fresh
+        // threads, which look again after 10 ms; ending the old ones costs about 0.1 s.
+        qInfo().noquote() << "connectMqtt: the earlier connection is gone; a fresh client connects";
+        releaseClient();
+        createClient();
+    }
 
     m_connectUserName = m_userName;
     m_connectPassword = m_password;
@@ -363,7 +515,7 @@ void MqttImSdk::loginImpl()
     options.keepAliveInterval = kKeepAliveSeconds;
     options.cleansession = 1;
     options.maxInflight = kMaxInflight;
-    options.will = &will;
+    options.will = m_connectWillText.isEmpty() ? nullptr : &will;
     options.username = m_connectUserName.constData();
     options.password = m_connectPassword.constData();
     options.connectTimeout = kConnectTimeoutSeconds;
@@ -395,6 +547,7 @@ void MqttImSdk::loginImpl()
 void MqttImSdk::slot_loginSuccess()
 {
     m_isDoingLogin = false;
+    m_hasConnected = true;
     const QUrl broker(QString::fromUtf8(m_serverUri));
     TcpNoDelay::applyToConnectionsTo(broker.host(), broker.port(ImServerConfig::kDefaultMqttPort));
     qInfo().noquote() << "connectMqtt: connect success," << flagsText();
@@ -554,7 +707,7 @@ void MqttImSdk::slot_joinChannelSuccess(QString topic)
     else if (topic == ownP2pTopic())
         m_p2pTopicSubscribed = true;
     if (isClassTopic)
-        sendMsg(buildPresence(static_cast<int>(IMMsgType::JoinChannel)));
+        sendPresence(classTopic(), static_cast<int>(IMMsgType::JoinChannel));
     emit signal_joinChannelSuccess(m_classId);
 }
 
@@ -575,7 +728,7 @@ void MqttImSdk::leaveChannel()
     qInfo().noquote() << "start leaveChannel";
     ActionLog::instance()->NormalInfo(
         QStringLiteral("mqtt_exitchannel_start"), QStringLiteral("{channelid:%1}").arg(m_classId));
-    sendMsg(buildPresence(static_cast<int>(IMMsgType::LeaveChannel)));
+    sendPresence(classTopic(), static_cast<int>(IMMsgType::LeaveChannel));
     unsubscribe(classTopic());
     unsubscribe(ownP2pTopic());
 }
@@ -604,31 +757,96 @@ void MqttImSdk::slot_leaveChannelFailure(QString topic, int errCode, QString err
 
 int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
 {
-    QByteArray payload = text.toUtf8();
-    const QByteArray topicBytes = topic.toUtf8();
-    MQTTAsync_message message = MQTTAsync_message_initializer;
-    message.payload = payload.data();
-    message.payloadlen = payload.size();
-    message.qos = kQos;
-    message.retained = 0;
-    MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
-    options.onSuccess = &onSendSuccess;
-    options.onFailure = &onSendFailure;
-    options.context = m_context;
-    const int rc = m_client ? MQTTAsync_sendMessage(m_client, topicBytes.constData(), &message, &options)
-                            : MQTTASYNC_FAILURE;
-    if (rc != MQTTASYNC_SUCCESS) {
+    MqttClientContext::Outgoing message;
+    message.topic = topic.toUtf8();
+    message.payload = text.toUtf8();
+    if (!m_client || !m_context || !MQTTAsync_isConnected(m_client)) {
         qCritical().noquote() << QStringLiteral(
             "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
-                                     .arg(options.token)
-                                     .arg(rc);
+                                     .arg(0)
+                                     .arg(MQTTASYNC_DISCONNECTED);
         return -1;
     }
+    m_lastToken = m_lastToken >= 0x7fffffff ? 1 : m_lastToken + 1;
+    message.token = m_lastToken;
+    bool direct = false;
+    {
+        QMutexLocker locker(&m_context->mutex);
+        if (m_context->inflight < kMaxInflight && m_context->outbox.empty() && !m_context->handingOn) {
+            ++m_context->inflight;
+            direct = true;
+        } else {
+            // The library would keep it queued and release it slowly: it waits here for room and
+            // goes out as soon as an earlier one completes.
+            m_context->outbox.push_back(message);
+        }
+    }
+    if (direct) {
+        int rc = MQTTASYNC_SUCCESS;
+        if (!startPublish(m_context, m_client, message, &rc)) {
+            {
+                QMutexLocker locker(&m_context->mutex);
+                --m_context->inflight;
+            }
+            qCritical().noquote() << QStringLiteral(
+                "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
+                                         .arg(message.token)
+                                         .arg(rc);
+            return -1;
+        }
+    }
     qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
-                             .arg(message.msgid)
-                             .arg(options.token)
-                             .arg(text);
-    return options.token;
+                             .arg(0)
+                             .arg(message.token)
+                             .arg(ImText::cut(text));
+    return message.token;
+}
+
+int MqttImSdk::sendsInFlight() const
+{
+    if (!m_context)
+        return 0;
+    QMutexLocker locker(&m_context->mutex);
+    return m_context->inflight;
+}
+
+int MqttImSdk::sendsQueued() const
+{
+    if (!m_context)
+        return 0;
+    QMutexLocker locker(&m_context->mutex);
+    return int(m_context->outbox.size());
+}
+
+void MqttImSdk::failAllSends(MqttClientContext* context, int errCode, const QString& errMsg)
+{
+    if (!context)
+        return;
+    QList<int> tokens;
+    {
+        QMutexLocker locker(&context->mutex);
+        std::vector<int> started;
+        for (Request* request : context->requests) {
+            if (request->token > 0 && !request->abandoned) {
+                // Its completion, should the library still report one, is ignored.
+                request->abandoned = true;
+                started.push_back(request->token);
+            }
+        }
+        std::sort(started.begin(), started.end());
+        for (const int token : started)
+            tokens.append(token);
+        for (const auto& message : context->outbox)
+            tokens.append(message.token);
+        context->outbox.clear();
+        context->inflight = 0;
+    }
+    if (tokens.isEmpty())
+        return;
+    qCritical().noquote()
+        << QStringLiteral("<SendMqttMsg> %1 publishes failed: %2").arg(tokens.size()).arg(errMsg);
+    for (const int token : qAsConst(tokens))
+        emit signal_sendMsgFailure(token, errCode, errMsg);
 }
 
 int MqttImSdk::sendMsg(const QString& text)
@@ -647,7 +865,7 @@ int MqttImSdk::sendPeerMsg(const QString& dstUid, const QString& text)
 
 int MqttImSdk::sendMsgToServer(const QString& text)
 {
-    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(serverTopic(), text);
+    qInfo().noquote() << QStringLiteral("send topic:%1 msg:%2").arg(serverTopic(), ImText::cut(text));
     return innerSendMsg(serverTopic(), text);
 }
 
@@ -676,13 +894,14 @@ void MqttImSdk::slot_connectionLost(QString lostCause)
     qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
     ActionLog::instance()->ErrorInfo(
         QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
+    failAllSends(m_context, MQTTASYNC_DISCONNECTED, QStringLiteral("connection lost"));
     emit signal_connectionLost(lostCause);
 }
 
-void MqttImSdk::slot_messageArrived(QString strMsg)
+void MqttImSdk::slot_messageArrived(QString strMsg, QJsonObject envelope)
 {
     BaseMessageEntity header;
-    fromJson(strMsg, header);
+    header.readJson(envelope);
     if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
         qInfo().noquote() << "The msg that received is from current user.";
         return;
@@ -690,12 +909,13 @@ void MqttImSdk::slot_messageArrived(QString strMsg)
     // The sender names a peer topic below (and a member everywhere else): one that would change a
     // topic's shape is not a member's uid.
     if (!header.sender.isEmpty() && !isSafeTopicLevel(header.sender)) {
-        qCritical().noquote() << "dropped an mqtt message whose sender is not a valid uid:" << header.sender;
+        qCritical().noquote() << "dropped an mqtt message whose sender is not a valid uid:"
+                              << ImText::cut(header.sender);
         return;
     }
     switch (header.type) {
     case static_cast<int>(IMMsgType::JoinChannel):
-        sendPeerMsg(header.sender, buildPresence(static_cast<int>(IMMsgType::UserJoin)));
+        sendPresence(p2pTopic(header.sender), static_cast<int>(IMMsgType::UserJoin));
         slot_channelUserJoined(header.sender);
         break;
     case static_cast<int>(IMMsgType::LeaveChannel):
@@ -707,26 +927,33 @@ void MqttImSdk::slot_messageArrived(QString strMsg)
     default:
         break;
     }
-    emit signal_messageArrived(strMsg);
+    emit signal_messageArrived(strMsg, envelope);
 }
 
 void MqttImSdk::slot_channelUserJoined(QString uid)
 {
-    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(uid);
+    qInfo().noquote() << QStringLiteral("onChannelUserJoined, uid:%1").arg(ImText::cut(uid));
     emit signal_channelUserJoined(uid);
 }
 
 void MqttImSdk::slot_channelUserLeaved(QString uid)
 {
-    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(uid);
+    qInfo().noquote() << QStringLiteral("onChannelUserLeaved, uid:%1").arg(ImText::cut(uid));
     emit signal_channelUserLeaved(uid);
 }
 
 QString MqttImSdk::buildPresence(int type) const
 {
-    EmptyData payload;
-    payload.classid = m_classId;
-    return Singleton<SendAndReceiveMsg>::instance()
-        ->buildMsg(payload, static_cast<IMMsgType>(type), m_uid)
-        .first;
+    if (!m_presenceBuilder) {
+        qCritical().noquote() << "no presence builder is set; presence" << type << "is not sent";
+        return QString();
+    }
+    return m_presenceBuilder(type, m_classId, m_uid);
+}
+
+void MqttImSdk::sendPresence(const QString& topic, int type)
+{
+    const QString text = buildPresence(type);
+    if (!text.isEmpty())
+        innerSendMsg(topic, text);
 }

@@ -2,8 +2,12 @@
 
 #include <MQTTAsync.h>
 #include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,13 +23,24 @@ struct MqttClientContext;
 // slot queued on the GUI thread, where every field and flag is read and written and every public
 // signal is emitted. No call waits for the network. It never reconnects by itself.
 //
+// A received message larger than im/max_message_bytes is dropped on the library thread with one log
+// line; the others are parsed once there and handed on with their parsed envelope. Publishes beyond
+// the window of messages in flight wait in the client's own queue; each completion (on the
+// library's thread) hands the next one to the library. The token a send returns is the client's own.
+//
 // The password (the session value of the operator's API) lives in memory only and is never logged.
 class MqttImSdk : public QObject
 {
     Q_OBJECT
 public:
+    // Builds the envelope text of a presence message (type 111 to 113) for classId from uid; set by
+    // the message layer, which numbers every message of this process.
+    using PresenceBuilder = std::function<QString(int type, const QString& classId, const QString& uid)>;
+
     MqttImSdk();
     ~MqttImSdk() override;
+
+    void setPresenceBuilder(PresenceBuilder builder) { m_presenceBuilder = std::move(builder); }
 
     // Makes the library client for uid's client id (call destory() first when one exists).
     void init(const QString& uid);
@@ -36,7 +51,8 @@ public:
     bool isInChannel();
     void joinChannel(const QString& classId, const QString& uid);
     void leaveChannel();
-    // The library's token of the publish, or -1 when it refused the request at once.
+    // The token of the publish (reported again by signal_sendMsgSuccess or signal_sendMsgFailure),
+    // or -1 when it was refused at once (no connection, or the library refused it).
     int innerSendMsg(const QString& topic, const QString& text);
     int sendMsg(const QString& text);
     int sendPeerMsg(const QString& dstUid, const QString& text);
@@ -53,8 +69,14 @@ public:
     bool isDoingLogout() const { return m_isDoingLogout; }
     bool isLoginInFuture() const { return m_isLoginInFuture; }
 
+    // Publishes handed to the library and not yet completed, and those waiting for room.
+    int sendsInFlight() const;
+    int sendsQueued() const;
+    static constexpr int kMaxInflight = 10;
+
 signals:
-    void signal_messageArrived(QString strMsg);
+    // envelope: the text's top-level JSON object (empty when the text is not one).
+    void signal_messageArrived(QString strMsg, QJsonObject envelope);
     void signal_connectionLost(QString lostCause);
     void signal_loginSuccess(QString uid);
     void signal_loginFailure(int errCode, QString errMsg);
@@ -78,7 +100,7 @@ signals:
     void signalLeaveChannelFailure(QString topic, int errCode, QString errMsg);
     void signalSendMsgSuccess(int token);
     void signalSendMsgFailure(int token, int errCode, QString errMsg);
-    void signalMessageArrived(QString strMsg);
+    void signalMessageArrived(QString strMsg, QJsonObject envelope);
     void signalMessageDelivered(int token);
     void signalConnectionLost(QString lostCause);
 
@@ -93,7 +115,7 @@ private slots:
     void slot_leaveChannelFailure(QString topic, int errCode, QString errMsg);
     void slot_sendMsgSuccess(int token);
     void slot_sendMsgFailure(int token, int errCode, QString errMsg);
-    void slot_messageArrived(QString strMsg);
+    void slot_messageArrived(QString strMsg, QJsonObject envelope);
     void slot_messageDelivered(int token);
     void slot_connectionLost(QString lostCause);
     void slot_channelUserJoined(QString uid);
@@ -101,14 +123,25 @@ private slots:
 
 private:
     void loginImpl();
+    // Makes the library client for m_clientId with a fresh callback context.
+    void createClient();
+    // Destroys the library client; its callbacks reach nobody from here on.
+    void releaseClient();
     void subscribe(const QString& topic);
     void unsubscribe(const QString& topic);
     void topicRequest(const QString& topic, bool subscribing);
     QString buildPresence(int type) const;
+    void sendPresence(const QString& topic, int type);
+    // Reports every waiting and unfinished publish of context as failed (the connection is gone).
+    void failAllSends(MqttClientContext* context, int errCode, const QString& errMsg);
     QString flagsText() const;
     void connectInternalSignals();
 
     MQTTAsync m_client = nullptr;
+    QByteArray m_clientId;
+    bool m_hasConnected = false; // the current library client has been connected
+    PresenceBuilder m_presenceBuilder;
+    int m_lastToken = 0;
     QString m_classId;
     QString m_uid;
     bool m_classTopicSubscribed = false;

@@ -149,9 +149,10 @@ public:
     // The object that receives every callback; null stops callbacks.
     virtual void registerCallback(ICallBack* callback) = 0;
     // Logs in as account with token (the broker password). uid 0 lets the SDK derive the account's
-    // number. After a lost connection the SDK tries again retryCount times, retryIntervalSeconds
-    // apart (the first try at once), reporting onReconnecting / onReconnected; when all fail it ends
-    // the login with onLogout(LOGOUT_E_NET). A first connect that fails reports onLoginFailed.
+    // number. After a lost connection the SDK tries again retryCount times: the first try at once,
+    // then after 1 s, 2 s, 4 s and so on, each wait at most retryIntervalSeconds, reporting
+    // onReconnecting / onReconnected; when all fail it ends the login with onLogout(LOGOUT_E_NET). A
+    // first connect that fails reports onLoginFailed.
     virtual void loginWithRetry(const char* appId, unsigned int appIdSize, const char* account,
         unsigned int accountSize, const char* token, unsigned int tokenSize, unsigned int uid,
         const char* deviceId, unsigned int deviceIdSize, int retryIntervalSeconds, int retryCount)
@@ -174,6 +175,9 @@ public:
     virtual void runNetworkLoop() = 0;
     // Ends the network loop (from any thread): the login, if any, is closed without callbacks.
     virtual void stop() = 0;
+    // A received message larger than bytes (the whole packet) is dropped before it is parsed and
+    // reported once through onError; 0 keeps every message. Call before logging in.
+    virtual void setMaxReceivedBytes(unsigned int bytes) = 0;
 };
 
 // Makes an SDK instance for the 32-hexadecimal-digit application id, talking to the broker at

@@ -1,24 +1,27 @@
 #include "biz/im/agora/sdk/signalclient.h"
 
+#include "biz/im/imtext.h"
 #include "biz/im/topiclevel.h"
 #include "platform/tcpnodelay.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
 #include <cstring>
 
 namespace agora_sdk_win {
 
 namespace {
+using Clock = std::chrono::steady_clock;
+
 constexpr int kKeepAliveSeconds = 20;
 constexpr int kConnectTimeoutSeconds = 10;
-constexpr int kReceiveWaitMs = 10;
-constexpr int kMaxMessagesPerPump = 200;
 constexpr int kDisconnectTimeoutMs = 200;
-constexpr int kIdleWaitMs = 50;
+// Events handled per turn of the loop before queued commands get their turn: a flood of incoming
+// messages cannot hold a send back for long.
+constexpr int kMaxEventsPerTurn = 256;
 
 QByteArray bytes(const char* data, unsigned int size)
 {
@@ -41,6 +44,12 @@ unsigned int jsonUid(const QJsonObject& object)
     const double value = object.value(QLatin1String("uid")).toDouble(0);
     return value >= 0 && value <= 4294967295.0 ? static_cast<unsigned int>(value) : 0;
 }
+
+template <class... Ts> struct Overloaded : Ts...
+{
+    using Ts::operator()...;
+};
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 } // namespace
 
 IAgoraAPI* getAgoraSDKInstanceWin(const char* appId, int appIdSize, const char* serverUri)
@@ -84,11 +93,27 @@ unsigned int SignalClient::accountNumber(const QString& account)
     return hash;
 }
 
-// ---- operations (any thread): queue the work for the loop ----
+std::chrono::milliseconds SignalClient::retryWait(int attempt, int capSeconds)
+{
+    if (attempt <= 1)
+        return std::chrono::milliseconds(0);
+    const std::chrono::milliseconds cap = std::chrono::seconds(std::max(1, capSeconds));
+    std::chrono::milliseconds wait = kFirstRetryWait;
+    for (int i = 2; i < attempt && wait < cap; ++i)
+        wait *= 2;
+    return std::min(wait, cap);
+}
+
+// ---- operations (any thread): queue the work and wake the loop ----
 
 void SignalClient::registerCallback(ICallBack* callback)
 {
     m_callback = callback;
+}
+
+void SignalClient::setMaxReceivedBytes(unsigned int bytes)
+{
+    m_maxReceivedBytes = bytes;
 }
 
 void SignalClient::enqueue(Command command)
@@ -106,11 +131,10 @@ void SignalClient::loginWithRetry(const char* appId, unsigned int appIdSize, con
 {
     (void)deviceId;
     (void)deviceIdSize;
-    Command command;
-    command.kind = CommandKind::Login;
-    command.first = bytes(appId, appIdSize);
-    command.second = bytes(account, accountSize);
-    command.third = bytes(token, tokenSize);
+    LoginCommand command;
+    command.appId = bytes(appId, appIdSize);
+    command.account = text(bytes(account, accountSize));
+    command.token = bytes(token, tokenSize);
     command.uid = uid;
     command.retryIntervalSeconds = qMax(0, retryIntervalSeconds);
     command.retryCount = qMax(0, retryCount);
@@ -119,48 +143,32 @@ void SignalClient::loginWithRetry(const char* appId, unsigned int appIdSize, con
 
 void SignalClient::logout()
 {
-    Command command;
-    command.kind = CommandKind::Logout;
-    enqueue(std::move(command));
+    enqueue(LogoutCommand {});
 }
 
 void SignalClient::joinChannel(const char* channelId, unsigned int channelIdSize)
 {
-    Command command;
-    command.kind = CommandKind::Join;
-    command.first = bytes(channelId, channelIdSize);
-    enqueue(std::move(command));
+    enqueue(JoinCommand {text(bytes(channelId, channelIdSize))});
 }
 
 void SignalClient::leaveChannel(const char* channelId, unsigned int channelIdSize)
 {
-    Command command;
-    command.kind = CommandKind::Leave;
-    command.first = bytes(channelId, channelIdSize);
-    enqueue(std::move(command));
+    enqueue(LeaveCommand {text(bytes(channelId, channelIdSize))});
 }
 
 void SignalClient::sendInstantMessage(const char* account, unsigned int accountSize, unsigned int uid,
     const char* msg, unsigned int msgSize, const char* messageId, unsigned int messageIdSize)
 {
     (void)uid;
-    Command command;
-    command.kind = CommandKind::SendPeer;
-    command.first = bytes(account, accountSize);
-    command.second = bytes(msg, msgSize);
-    command.third = bytes(messageId, messageIdSize);
-    enqueue(std::move(command));
+    enqueue(SendPeerCommand {
+        text(bytes(account, accountSize)), bytes(msg, msgSize), bytes(messageId, messageIdSize)});
 }
 
 void SignalClient::sendChannelMessage(const char* channelId, unsigned int channelIdSize, const char* msg,
     unsigned int msgSize, const char* messageId, unsigned int messageIdSize)
 {
-    Command command;
-    command.kind = CommandKind::SendChannel;
-    command.first = bytes(channelId, channelIdSize);
-    command.second = bytes(msg, msgSize);
-    command.third = bytes(messageId, messageIdSize);
-    enqueue(std::move(command));
+    enqueue(SendChannelCommand {
+        text(bytes(channelId, channelIdSize)), bytes(msg, msgSize), bytes(messageId, messageIdSize)});
 }
 
 void SignalClient::stop()
@@ -173,61 +181,162 @@ void SignalClient::stop()
     m_wake.notify_all();
 }
 
+// ---- Paho's thread: hand everything to the loop ----
+
+void SignalClient::post(Link* link, Event event)
+{
+    std::lock_guard<std::mutex> linkLock(link->mutex);
+    SignalClient* owner = link->owner;
+    if (!owner)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(owner->m_mutex);
+        owner->m_events.push_back(std::move(event));
+    }
+    owner->m_wake.notify_one();
+}
+
+int SignalClient::onArrived(void* context, char* topicName, int topicLength, MQTTClient_message* message)
+{
+    auto* link = static_cast<Link*>(context);
+    if (link && message) {
+        const QString topic
+            = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
+        const auto* payload = static_cast<const char*>(message->payload);
+        const int size = message->payloadlen;
+        Event event;
+        event.connection = link->connection;
+        if (link->maxReceivedBytes > 0 && unsigned(size) > link->maxReceivedBytes) {
+            // Not copied, not parsed: the loop only logs what it was.
+            event.what = Oversized {topic, ImText::peekString(payload, size, "from"), size};
+        } else {
+            event.what = Arrived {topic, QByteArray(payload, size)};
+        }
+        post(link, std::move(event));
+    }
+    if (message)
+        MQTTClient_freeMessage(&message);
+    if (topicName)
+        MQTTClient_free(topicName);
+    return 1;
+}
+
+void SignalClient::onDelivered(void* context, MQTTClient_deliveryToken token)
+{
+    if (auto* link = static_cast<Link*>(context))
+        post(link, Event {link->connection, Delivered {token}});
+}
+
+void SignalClient::onLost(void* context, char* cause)
+{
+    (void)cause;
+    if (auto* link = static_cast<Link*>(context))
+        post(link, Event {link->connection, Lost {}});
+}
+
 // ---- the network loop ----
 
 void SignalClient::runNetworkLoop()
 {
     log(QStringLiteral("network loop started"));
     for (;;) {
-        std::deque<Command> batch;
+        std::deque<Command> commands;
+        std::deque<Event> events;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_stopping)
-                break;
-            if (m_commands.empty() && m_state != State::LoggedIn) {
-                m_wake.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
-                    [this] { return m_stopping || !m_commands.empty(); });
+            const auto ready = [this] { return m_stopping || !m_commands.empty() || !m_events.empty(); };
+            if (!ready()) {
+                if (const auto due = nextTimer())
+                    m_wake.wait_until(lock, *due, ready);
+                else
+                    m_wake.wait(lock, ready);
             }
             if (m_stopping)
                 break;
-            batch.swap(m_commands);
+            const auto take = std::min<std::size_t>(m_events.size(), kMaxEventsPerTurn);
+            std::move(m_events.begin(), m_events.begin() + std::ptrdiff_t(take), std::back_inserter(events));
+            m_events.erase(m_events.begin(), m_events.begin() + std::ptrdiff_t(take));
+            commands.swap(m_commands);
         }
-        for (const Command& command : batch)
+        for (Event& event : events)
+            handle(event);
+        for (Command& command : commands)
             execute(command);
-        if (m_state == State::LoggedIn)
-            pump();
-        else if (m_state == State::Reconnecting && std::chrono::steady_clock::now() >= m_nextRetry)
-            tryReconnect();
+        runTimers();
     }
     closeConnection(true);
     m_state = State::LoggedOut;
 }
 
-void SignalClient::execute(const Command& command)
+std::optional<Clock::time_point> SignalClient::nextTimer() const
 {
-    switch (command.kind) {
-    case CommandKind::Login:
-        doLogin(command);
-        break;
-    case CommandKind::Logout:
-        doLogout();
-        break;
-    case CommandKind::Join:
-        doJoin(text(command.first));
-        break;
-    case CommandKind::Leave:
-        doLeave(text(command.first));
-        break;
-    case CommandKind::SendPeer:
-        doSendPeer(text(command.first), command.second, command.third);
-        break;
-    case CommandKind::SendChannel:
-        doSendChannel(text(command.first), command.second, command.third);
-        break;
+    std::optional<Clock::time_point> due;
+    if (m_state == State::Reconnecting)
+        due = m_nextRetry;
+    if (m_state == State::LoggedIn && m_hereDue && (!due || *m_hereDue < *due))
+        due = m_hereDue;
+    return due;
+}
+
+void SignalClient::runTimers()
+{
+    const Clock::time_point now = Clock::now();
+    if (m_state == State::Reconnecting && now >= m_nextRetry)
+        tryReconnect();
+    if (m_hereDue && now >= *m_hereDue) {
+        m_hereDue.reset();
+        if (m_state == State::LoggedIn && !m_channel.isEmpty())
+            announce(m_channel, "here");
     }
 }
 
-void SignalClient::doLogin(const Command& command)
+void SignalClient::execute(Command& command)
+{
+    std::visit(
+        Overloaded {
+            [this](LoginCommand& login) { doLogin(login); },
+            [this](LogoutCommand&) { doLogout(); },
+            [this](JoinCommand& join) { doJoin(join.channelId); },
+            [this](LeaveCommand& leave) { doLeave(leave.channelId); },
+            [this](SendPeerCommand& send) { doSendPeer(send.account, send.text, send.messageId); },
+            [this](SendChannelCommand& send) { doSendChannel(send.channelId, send.text, send.messageId); },
+        },
+        command);
+}
+
+void SignalClient::handle(Event& event)
+{
+    // Events of an earlier connection (Paho may still have queued some) mean nothing now.
+    if (event.connection != m_connectionNumber || !m_client || m_state != State::LoggedIn)
+        return;
+    std::visit(Overloaded {
+                   [this](Arrived& arrived) { handleIncoming(arrived.topic, arrived.payload); },
+                   [this](Oversized& oversized) {
+                       error("receive", MESSAGE_E_TOO_LONG,
+                           QStringLiteral("dropped a message above the size limit, topic:%1, sender:%2, "
+                                          "bytes:%3, limit:%4")
+                               .arg(ImText::cut(oversized.topic), oversized.sender)
+                               .arg(oversized.bytes)
+                               .arg(m_maxReceivedBytes.load()));
+                   },
+                   [this](Delivered& delivered) {
+                       const auto found = m_inflight.find(delivered.token);
+                       if (found == m_inflight.end())
+                           return;
+                       const QByteArray messageId = found.value();
+                       m_inflight.erase(found);
+                       if (!messageId.isEmpty()) {
+                           if (ICallBack* cb = callback())
+                               cb->onMessageSendSuccess(messageId.constData(), unsigned(messageId.size()));
+                       }
+                       flushOutbox();
+                   },
+                   [this](Lost&) { connectionLost(); },
+               },
+        event.what);
+}
+
+void SignalClient::doLogin(LoginCommand& command)
 {
     ICallBack* cb = callback();
     if (m_state != State::LoggedOut) {
@@ -236,31 +345,30 @@ void SignalClient::doLogin(const Command& command)
             cb->onLoginFailed(LOGIN_E_ALREADY);
         return;
     }
-    if (command.first.toLower() != m_appId) {
+    if (command.appId.toLower() != m_appId) {
         log(QStringLiteral("login refused: the application id differs from the instance's"));
         if (cb)
             cb->onLoginFailed(LOGIN_E_INVALID_APP_ID);
         return;
     }
-    const QString account = text(command.second);
-    if (!isSafeTopicLevel(account)) {
+    if (!isSafeTopicLevel(command.account)) {
         log(QStringLiteral("login refused: invalid account"));
         if (cb)
             cb->onLoginFailed(LOGIN_E_INVALID_ACCOUNT);
         return;
     }
-    m_account = account;
-    m_uid = command.uid != 0 ? command.uid : accountNumber(account);
-    m_token = command.third;
+    m_account = command.account;
+    m_uid = command.uid != 0 ? command.uid : accountNumber(command.account);
+    m_token = command.token;
     m_retryIntervalSeconds = command.retryIntervalSeconds;
     m_retryCount = command.retryCount;
     m_channel.clear();
-    m_members.clear();
+    clearMembers();
     const int rc = connectSession();
     if (rc != MQTTCLIENT_SUCCESS) {
         m_token.clear();
         log(QStringLiteral("login failed, account:%1, code:%2, cannot connect to %3: %4")
-                .arg(account)
+                .arg(m_account)
                 .arg(rc)
                 .arg(QString::fromUtf8(m_serverUri), QString::fromUtf8(MQTTClient_strerror(rc))));
         if (cb)
@@ -268,7 +376,7 @@ void SignalClient::doLogin(const Command& command)
         return;
     }
     m_state = State::LoggedIn;
-    log(QStringLiteral("logged in, account:%1, uid:%2").arg(account).arg(m_uid));
+    log(QStringLiteral("logged in, account:%1, uid:%2").arg(m_account).arg(m_uid));
     if (cb)
         cb->onLoginSuccess(m_uid, m_connectionNumber);
 }
@@ -304,7 +412,7 @@ void SignalClient::doJoin(const QString& channelId)
         return;
     }
     m_channel = channelId;
-    m_members.clear();
+    clearMembers();
     if (cb)
         cb->onChannelJoined(id.constData(), unsigned(id.size()));
     announce(channelId, "join");
@@ -331,7 +439,8 @@ void SignalClient::doLeave(const QString& channelId)
             error("unsubscribe", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
     }
     m_channel.clear();
-    m_members.clear();
+    clearMembers();
+    m_hereDue.reset();
     if (cb)
         cb->onChannelLeaved(id.constData(), unsigned(id.size()), CHANNEL_OK);
 }
@@ -359,22 +468,17 @@ void SignalClient::sendMessage(
         code = targetError;
     else if (unsigned(message.size()) > kMaxMessageBytes)
         code = MESSAGE_E_TOO_LONG;
-    int token = 0;
-    if (code == 0) {
-        QJsonObject object;
-        object.insert(QStringLiteral("from"), m_account);
-        object.insert(QStringLiteral("uid"), double(m_uid));
-        object.insert(QStringLiteral("session"), m_session);
-        object.insert(QStringLiteral("msg"), text(message));
-        if (publish(topic, object, 1, &token) != MQTTCLIENT_SUCCESS)
-            code = MESSAGE_E_NET;
-    }
     if (code != 0) {
         if (ICallBack* cb = callback())
             cb->onMessageSendError(messageId.constData(), unsigned(messageId.size()), code);
         return;
     }
-    m_pendingSends.insert(token, messageId);
+    QJsonObject object;
+    object.insert(QStringLiteral("from"), m_account);
+    object.insert(QStringLiteral("uid"), double(m_uid));
+    object.insert(QStringLiteral("session"), m_session);
+    object.insert(QStringLiteral("msg"), text(message));
+    queuePublish(topic, object, messageId);
 }
 
 // ---- connection ----
@@ -391,14 +495,23 @@ int SignalClient::connectSession()
         m_client = nullptr;
         return rc;
     }
+    ++m_connectionNumber;
+    m_links.push_back(std::make_unique<Link>());
+    m_link = m_links.back().get();
+    m_link->owner = this;
+    m_link->connection = m_connectionNumber;
+    m_link->maxReceivedBytes = m_maxReceivedBytes.load();
+    rc = MQTTClient_setCallbacks(
+        m_client, m_link, &SignalClient::onLost, &SignalClient::onArrived, &SignalClient::onDelivered);
+    if (rc != MQTTCLIENT_SUCCESS) {
+        error("callbacks", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
+        destroyClient();
+        return rc;
+    }
 
-    QJsonObject gone;
-    gone.insert(QStringLiteral("op"), QStringLiteral("gone"));
-    gone.insert(QStringLiteral("from"), m_account);
-    gone.insert(QStringLiteral("uid"), double(m_uid));
-    gone.insert(QStringLiteral("session"), m_session);
     const QByteArray willTopic = (topicRoot() + QStringLiteral("/presence")).toUtf8();
-    const QByteArray willText = QJsonDocument(gone).toJson(QJsonDocument::Compact);
+    const QByteArray willText = QJsonDocument(presenceNotice("gone")).toJson(QJsonDocument::Compact);
+    // The account is the user name: the broker's ACL knows whose session topic this client may write.
     const QByteArray userName = m_account.toUtf8();
 
     MQTTClient_willOptions will = MQTTClient_willOptions_initializer;
@@ -410,6 +523,7 @@ int SignalClient::connectSession()
     options.keepAliveInterval = kKeepAliveSeconds;
     options.cleansession = 1;
     options.reliable = 0;
+    options.maxInflightMessages = kSendWindow;
     options.connectTimeout = kConnectTimeoutSeconds;
     options.MQTTVersion = MQTTVERSION_3_1_1;
     options.username = userName.constData();
@@ -417,8 +531,7 @@ int SignalClient::connectSession()
     options.will = &will;
     rc = MQTTClient_connect(m_client, &options);
     if (rc != MQTTCLIENT_SUCCESS) {
-        MQTTClient_destroy(&m_client);
-        m_client = nullptr;
+        destroyClient();
         return rc;
     }
 
@@ -441,8 +554,7 @@ int SignalClient::connectSession()
     QJsonObject notice;
     notice.insert(QStringLiteral("op"), QStringLiteral("login"));
     notice.insert(QStringLiteral("session"), m_session);
-    publish(text(sessionTopic), notice, 1, nullptr);
-    ++m_connectionNumber;
+    queuePublish(text(sessionTopic), notice, QByteArray());
     return MQTTCLIENT_SUCCESS;
 }
 
@@ -462,18 +574,35 @@ bool SignalClient::subscribeChannel(const QString& channelId)
     return true;
 }
 
+void SignalClient::destroyClient()
+{
+    if (m_client) {
+        MQTTClient_destroy(&m_client);
+        m_client = nullptr;
+    }
+    if (m_link) {
+        // Waits for a callback still running; later ones find no owner.
+        std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->owner = nullptr;
+    }
+    m_link = nullptr;
+}
+
 void SignalClient::closeConnection(bool announceLeave)
 {
     if (!m_client)
         return;
     if (MQTTClient_isConnected(m_client)) {
-        if (announceLeave && !m_channel.isEmpty())
-            announce(m_channel, "leave");
+        if (announceLeave && !m_channel.isEmpty()) {
+            // Straight out at QoS 0: it is the last word of this session, and needs no room in the
+            // window.
+            const QByteArray topic = channelTopic(m_channel, "presence").toUtf8();
+            QByteArray payload = QJsonDocument(presenceNotice("leave")).toJson(QJsonDocument::Compact);
+            MQTTClient_publish(m_client, topic.constData(), payload.size(), payload.data(), 0, 0, nullptr);
+        }
         MQTTClient_disconnect(m_client, kDisconnectTimeoutMs);
     }
-    checkCompletedSends();
-    MQTTClient_destroy(&m_client);
-    m_client = nullptr;
+    destroyClient();
 }
 
 void SignalClient::endLogin(int code)
@@ -482,7 +611,8 @@ void SignalClient::endLogin(int code)
     failPendingSends(MESSAGE_E_NET);
     m_state = State::LoggedOut;
     m_channel.clear();
-    m_members.clear();
+    clearMembers();
+    m_hereDue.reset();
     m_token.clear();
     log(QStringLiteral("login ended, account:%1, code:%2").arg(m_account).arg(code));
     if (ICallBack* cb = callback())
@@ -492,19 +622,17 @@ void SignalClient::endLogin(int code)
 void SignalClient::connectionLost()
 {
     log(QStringLiteral("connection lost, account:%1").arg(m_account));
+    destroyClient();
     failPendingSends(MESSAGE_E_NET);
-    if (m_client) {
-        MQTTClient_destroy(&m_client);
-        m_client = nullptr;
-    }
-    m_members.clear();
+    clearMembers();
+    m_hereDue.reset();
     if (m_retryCount <= 0) {
         endLogin(LOGOUT_E_NET);
         return;
     }
     m_state = State::Reconnecting;
     m_retriesDone = 0;
-    m_nextRetry = std::chrono::steady_clock::now();
+    m_nextRetry = Clock::now();
 }
 
 void SignalClient::tryReconnect()
@@ -532,55 +660,17 @@ void SignalClient::tryReconnect()
         endLogin(LOGOUT_E_NET);
         return;
     }
-    m_nextRetry = std::chrono::steady_clock::now() + std::chrono::seconds(m_retryIntervalSeconds);
+    m_nextRetry = Clock::now() + retryWait(m_retriesDone + 1, m_retryIntervalSeconds);
 }
 
 // ---- traffic ----
-
-void SignalClient::pump()
-{
-    for (int i = 0; i < kMaxMessagesPerPump && m_state == State::LoggedIn; ++i) {
-        char* topicName = nullptr;
-        int topicLength = 0;
-        MQTTClient_message* message = nullptr;
-        const int rc
-            = MQTTClient_receive(m_client, &topicName, &topicLength, &message, i == 0 ? kReceiveWaitMs : 0);
-        if (rc != MQTTCLIENT_SUCCESS && rc != MQTTCLIENT_TOPICNAME_TRUNCATED) {
-            if (message)
-                MQTTClient_freeMessage(&message);
-            if (topicName)
-                MQTTClient_free(topicName);
-            connectionLost();
-            return;
-        }
-        if (!message) {
-            if (!MQTTClient_isConnected(m_client)) {
-                if (topicName)
-                    MQTTClient_free(topicName);
-                connectionLost();
-                return;
-            }
-            if (topicName)
-                MQTTClient_free(topicName);
-            break;
-        }
-        const QString topic
-            = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
-        const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
-        MQTTClient_freeMessage(&message);
-        MQTTClient_free(topicName);
-        handleIncoming(topic, payload);
-    }
-    if (m_state == State::LoggedIn)
-        checkCompletedSends();
-}
 
 void SignalClient::handleIncoming(const QString& topic, const QByteArray& payload)
 {
     QJsonParseError parseError {};
     const QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        log(QStringLiteral("dropped a malformed packet on %1").arg(topic));
+        log(QStringLiteral("dropped a malformed packet on %1").arg(ImText::cut(topic)));
         return;
     }
     const QJsonObject object = document.object();
@@ -611,13 +701,8 @@ void SignalClient::handleIncoming(const QString& topic, const QByteArray& payloa
         return;
     }
     if (levels.size() == 1 && levels[0] == QLatin1String("presence")) {
-        const QString session = jsonString(object, "session");
-        if (jsonString(object, "op") == QLatin1String("gone") && m_members.contains(session)) {
-            const Member member = m_members.take(session);
-            const QByteArray account = member.account.toUtf8();
-            if (cb)
-                cb->onChannelUserLeaved(account.constData(), unsigned(account.size()), member.uid);
-        }
+        if (jsonString(object, "op") == QLatin1String("gone"))
+            removeMember(jsonString(object, "session"));
         return;
     }
     if (levels.size() == 3 && levels[0] == QLatin1String("channel") && levels[1] == m_channel) {
@@ -642,6 +727,7 @@ void SignalClient::handleIncoming(const QString& topic, const QByteArray& payloa
 
 void SignalClient::handleChannelPresence(const QString& channelId, const QJsonObject& object)
 {
+    (void)channelId;
     const QString op = jsonString(object, "op");
     const QString session = jsonString(object, "session");
     const QString from = jsonString(object, "from");
@@ -649,14 +735,13 @@ void SignalClient::handleChannelPresence(const QString& channelId, const QJsonOb
         return;
     if (op == QLatin1String("join")) {
         addMember(session, from, jsonUid(object));
-        announce(channelId, "here");
+        // One "here" answers every join of a burst: a flood of joins costs one reply, not one each.
+        if (!m_hereDue)
+            m_hereDue = Clock::now() + kHereDelay;
     } else if (op == QLatin1String("here")) {
         addMember(session, from, jsonUid(object));
-    } else if (op == QLatin1String("leave") && m_members.contains(session)) {
-        const Member member = m_members.take(session);
-        const QByteArray account = member.account.toUtf8();
-        if (ICallBack* cb = callback())
-            cb->onChannelUserLeaved(account.constData(), unsigned(account.size()), member.uid);
+    } else if (op == QLatin1String("leave")) {
+        removeMember(session);
     }
 }
 
@@ -664,72 +749,99 @@ void SignalClient::addMember(const QString& session, const QString& account, uns
 {
     if (m_members.contains(session))
         return;
+    if (m_members.size() >= kMaxMembers) {
+        if (!m_memberLimitLogged) {
+            m_memberLimitLogged = true;
+            log(QStringLiteral("member table full (%1): further members are not reported").arg(kMaxMembers));
+        }
+        return;
+    }
     m_members.insert(session, Member {account, uid});
+    m_memberCount = m_members.size();
     const QByteArray bytes = account.toUtf8();
     if (ICallBack* cb = callback())
         cb->onChannelUserJoined(bytes.constData(), unsigned(bytes.size()), uid);
 }
 
-void SignalClient::announce(const QString& channelId, const char* op)
+void SignalClient::removeMember(const QString& session)
+{
+    const auto found = m_members.find(session);
+    if (found == m_members.end())
+        return;
+    const Member member = found.value();
+    m_members.erase(found);
+    m_memberCount = m_members.size();
+    if (m_members.size() < kMaxMembers)
+        m_memberLimitLogged = false;
+    const QByteArray account = member.account.toUtf8();
+    if (ICallBack* cb = callback())
+        cb->onChannelUserLeaved(account.constData(), unsigned(account.size()), member.uid);
+}
+
+void SignalClient::clearMembers()
+{
+    m_members.clear();
+    m_memberCount = 0;
+    m_memberLimitLogged = false;
+}
+
+QJsonObject SignalClient::presenceNotice(const char* op) const
 {
     QJsonObject object;
     object.insert(QStringLiteral("op"), QLatin1String(op));
     object.insert(QStringLiteral("from"), m_account);
     object.insert(QStringLiteral("uid"), double(m_uid));
     object.insert(QStringLiteral("session"), m_session);
-    publish(channelTopic(channelId, "presence"), object, 1, nullptr);
+    return object;
 }
 
-int SignalClient::publish(const QString& topic, const QJsonObject& object, int qos, int* token)
+void SignalClient::announce(const QString& channelId, const char* op)
 {
-    if (!m_client)
-        return MQTTCLIENT_DISCONNECTED;
-    // A completed earlier publish must be reported before its token can be handed out again.
-    checkCompletedSends();
-    const QByteArray topicBytes = topic.toUtf8();
-    QByteArray payload = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    MQTTClient_deliveryToken deliveryToken = 0;
-    const int rc = MQTTClient_publish(
-        m_client, topicBytes.constData(), payload.size(), payload.data(), qos, 0, &deliveryToken);
-    if (rc != MQTTCLIENT_SUCCESS)
-        error("publish", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
-    if (token)
-        *token = deliveryToken;
-    return rc;
+    queuePublish(channelTopic(channelId, "presence"), presenceNotice(op), QByteArray());
 }
 
-void SignalClient::checkCompletedSends()
+void SignalClient::queuePublish(const QString& topic, const QJsonObject& object, const QByteArray& messageId)
 {
-    if (m_pendingSends.isEmpty() || !m_client)
-        return;
-    MQTTClient_deliveryToken* tokens = nullptr;
-    if (MQTTClient_getPendingDeliveryTokens(m_client, &tokens) != MQTTCLIENT_SUCCESS)
-        return;
-    QSet<int> pending;
-    for (int i = 0; tokens && tokens[i] != -1; ++i)
-        pending.insert(tokens[i]);
-    if (tokens)
-        MQTTClient_free(tokens);
-    ICallBack* cb = callback();
-    for (auto it = m_pendingSends.begin(); it != m_pendingSends.end();) {
-        if (pending.contains(it.key())) {
-            ++it;
+    m_outbox.push_back(
+        Outgoing {topic.toUtf8(), QJsonDocument(object).toJson(QJsonDocument::Compact), messageId});
+    flushOutbox();
+}
+
+void SignalClient::flushOutbox()
+{
+    // Paho's synchronous publish would wait (in steps of 100 ms) for room in a full window: only as
+    // many go to it as the window holds, the next as each acknowledgement returns.
+    while (m_client && !m_outbox.empty() && m_inflight.size() < kSendWindow) {
+        Outgoing message = std::move(m_outbox.front());
+        m_outbox.pop_front();
+        MQTTClient_deliveryToken token = 0;
+        const int rc = MQTTClient_publish(m_client, message.topic.constData(), message.payload.size(),
+            message.payload.data(), 1, 0, &token);
+        if (rc == MQTTCLIENT_SUCCESS) {
+            m_inflight.insert(token, message.messageId);
             continue;
         }
-        const QByteArray messageId = it.value();
-        it = m_pendingSends.erase(it);
-        if (cb)
-            cb->onMessageSendSuccess(messageId.constData(), unsigned(messageId.size()));
+        error("publish", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
+        if (!message.messageId.isEmpty()) {
+            if (ICallBack* cb = callback())
+                cb->onMessageSendError(
+                    message.messageId.constData(), unsigned(message.messageId.size()), MESSAGE_E_NET);
+        }
     }
 }
 
 void SignalClient::failPendingSends(int code)
 {
-    const QMap<int, QByteArray> failed = m_pendingSends;
-    m_pendingSends.clear();
+    std::vector<QByteArray> failed;
+    for (auto it = m_inflight.cbegin(); it != m_inflight.cend(); ++it)
+        failed.push_back(it.value());
+    for (const Outgoing& message : m_outbox)
+        failed.push_back(message.messageId);
+    m_inflight.clear();
+    m_outbox.clear();
     ICallBack* cb = callback();
     for (const QByteArray& messageId : failed) {
-        if (cb)
+        if (cb && !messageId.isEmpty())
             cb->onMessageSendError(messageId.constData(), unsigned(messageId.size()), code);
     }
 }

@@ -4,31 +4,49 @@
 
 #include <MQTTClient.h>
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
-#include <QMap>
 #include <QString>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <variant>
+#include <vector>
 
 namespace agora_sdk_win {
 
-// The SDK instance. Operations called by the application only queue a command; the network loop
-// runs the commands in order on its own thread with Paho's synchronous MQTT client (no Paho
-// callbacks, so the library does all its work inside the loop's calls) and reports through the
-// registered callback object.
+// The SDK instance. Operations called by the application only queue a command and wake the
+// network loop, which runs the commands in order on its own thread with Paho's synchronous MQTT
+// client and reports through the registered callback object. Paho's own thread only hands what it
+// receives (messages, acknowledgements, a lost connection) to the loop, which sleeps until a
+// command, such an event or a timer is due.
+//
+// Publishes at QoS 1 wait in the loop's queue while the window of messages in flight is full and go
+// out as acknowledgements return; the loop itself never waits for the network to send.
 //
 // Topics under the root "nvsig/<application id>":
 //   peer/<account>             one-to-one messages for an account
-//   session/<account>          login notices; an older session of the account ends as kicked
+//   session/<account>          login notices; an older session of the account ends as kicked (the
+//                              broker lets only the account itself write here)
 //   presence                   "gone" notices (the last will of every session)
 //   channel/<id>/msg           channel messages
-//   channel/<id>/presence      "join", "here" (answer to a join) and "leave" of channel members
+//   channel/<id>/presence      "join", "here" (answer to joins) and "leave" of channel members
 class SignalClient final : public IAgoraAPI
 {
 public:
+    // Messages handed to Paho and not yet acknowledged, at most.
+    static constexpr int kSendWindow = 32;
+    // Channel members kept; joins beyond are not reported.
+    static constexpr int kMaxMembers = 256;
+    // How long a "here" answer waits, so that one answers every join of a burst.
+    static constexpr std::chrono::milliseconds kHereDelay {100};
+    // The first wait between reconnect attempts after the immediate one.
+    static constexpr std::chrono::seconds kFirstRetryWait {1};
+
     SignalClient(const QByteArray& appId, const QByteArray& serverUri);
     ~SignalClient() override;
 
@@ -45,31 +63,89 @@ public:
         unsigned int msgSize, const char* messageId, unsigned int messageIdSize) override;
     void runNetworkLoop() override;
     void stop() override;
+    void setMaxReceivedBytes(unsigned int bytes) override;
 
     // The number an account is known by when login passes uid 0: the account itself when it is a
     // decimal number that fits, else a 32-bit FNV-1a hash of its UTF-8 bytes.
     static unsigned int accountNumber(const QString& account);
 
+    // The wait before reconnect attempt `attempt` (1 is the first, at once), capped at capSeconds.
+    static std::chrono::milliseconds retryWait(int attempt, int capSeconds);
+
+    // For tests: channel members known now (read on the loop's thread only; a snapshot otherwise).
+    int memberCount() const { return m_memberCount.load(); }
+
 private:
-    enum class CommandKind
+    struct LoginCommand
     {
-        Login,
-        Logout,
-        Join,
-        Leave,
-        SendPeer,
-        SendChannel,
-    };
-    struct Command
-    {
-        CommandKind kind = CommandKind::Logout;
-        QByteArray first; // app id, channel id or peer account
-        QByteArray second; // account or message text
-        QByteArray third; // token or message id
+        QByteArray appId;
+        QString account;
+        QByteArray token;
         unsigned int uid = 0;
         int retryIntervalSeconds = 0;
         int retryCount = 0;
     };
+    struct LogoutCommand
+    {
+    };
+    struct JoinCommand
+    {
+        QString channelId;
+    };
+    struct LeaveCommand
+    {
+        QString channelId;
+    };
+    struct SendPeerCommand
+    {
+        QString account;
+        QByteArray text;
+        QByteArray messageId;
+    };
+    struct SendChannelCommand
+    {
+        QString channelId;
+        QByteArray text;
+        QByteArray messageId;
+    };
+    using Command = std::variant<LoginCommand, LogoutCommand, JoinCommand, LeaveCommand, SendPeerCommand,
+        SendChannelCommand>;
+
+    // What Paho's thread hands to the loop, tagged with the connection it belongs to.
+    struct Arrived
+    {
+        QString topic;
+        QByteArray payload;
+    };
+    struct Oversized
+    {
+        QString topic;
+        QString sender;
+        qint64 bytes = 0;
+    };
+    struct Delivered
+    {
+        int token = 0;
+    };
+    struct Lost
+    {
+    };
+    struct Event
+    {
+        int connection = 0;
+        std::variant<Arrived, Oversized, Delivered, Lost> what;
+    };
+    // The context of Paho's callbacks for one connection. Paho may still be inside a callback while
+    // the client is destroyed: the owner is cleared under the mutex, and the link itself is kept
+    // until the SDK instance goes.
+    struct Link
+    {
+        std::mutex mutex;
+        SignalClient* owner = nullptr; // guarded by mutex
+        int connection = 0;
+        unsigned int maxReceivedBytes = 0;
+    };
+
     enum class State
     {
         LoggedOut,
@@ -81,33 +157,54 @@ private:
         QString account;
         unsigned int uid = 0;
     };
+    struct Outgoing
+    {
+        QByteArray topic;
+        QByteArray payload;
+        QByteArray messageId; // empty for the SDK's own notices
+    };
+
+    static int onArrived(void* context, char* topicName, int topicLength, MQTTClient_message* message);
+    static void onDelivered(void* context, MQTTClient_deliveryToken token);
+    static void onLost(void* context, char* cause);
+    // Runs on Paho's thread: hands event to the loop unless the link's client is gone.
+    static void post(Link* link, Event event);
 
     void enqueue(Command command);
-    void execute(const Command& command);
-    void doLogin(const Command& command);
+    void execute(Command& command);
+    void handle(Event& event);
+    void runTimers();
+    std::optional<std::chrono::steady_clock::time_point> nextTimer() const;
+
+    void doLogin(LoginCommand& command);
     void doLogout();
     void doJoin(const QString& channelId);
     void doLeave(const QString& channelId);
     void doSendPeer(const QString& account, const QByteArray& text, const QByteArray& messageId);
     void doSendChannel(const QString& channelId, const QByteArray& text, const QByteArray& messageId);
-    // Publishes one message (or reports targetError, or another refusal) under messageId.
+    // Queues one message (or reports targetError, or another refusal) under messageId.
     void sendMessage(
         const QString& topic, int targetError, const QByteArray& text, const QByteArray& messageId);
 
     int connectSession(); // MQTT connect code, 0 on success
     bool subscribeChannel(const QString& channelId);
-    void pump();
     void handleIncoming(const QString& topic, const QByteArray& payload);
     void handleChannelPresence(const QString& channelId, const QJsonObject& object);
-    void checkCompletedSends();
-    void failPendingSends(int code);
     void connectionLost();
     void tryReconnect();
     void endLogin(int code);
     void closeConnection(bool announceLeave);
-    int publish(const QString& topic, const QJsonObject& object, int qos, int* token);
+    void destroyClient();
+
+    // Queues a QoS 1 publish and sends what the window allows.
+    void queuePublish(const QString& topic, const QJsonObject& object, const QByteArray& messageId);
+    void flushOutbox();
+    void failPendingSends(int code);
     void announce(const QString& channelId, const char* op);
+    QJsonObject presenceNotice(const char* op) const;
     void addMember(const QString& session, const QString& account, unsigned int uid);
+    void removeMember(const QString& session);
+    void clearMembers();
 
     QString topicRoot() const;
     QString channelTopic(const QString& channelId, const char* kind) const;
@@ -123,12 +220,17 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Command> m_commands; // guarded by m_mutex
+    std::deque<Event> m_events; // guarded by m_mutex
     bool m_stopping = false; // guarded by m_mutex
     std::atomic<bool> m_quiet {false};
     std::atomic<ICallBack*> m_callback {nullptr};
+    std::atomic<unsigned int> m_maxReceivedBytes {0};
+    std::atomic<int> m_memberCount {0};
 
     // Used by the network loop only.
     MQTTClient m_client = nullptr;
+    Link* m_link = nullptr;
+    std::vector<std::unique_ptr<Link>> m_links;
     State m_state = State::LoggedOut;
     QString m_account;
     unsigned int m_uid = 0;
@@ -140,8 +242,11 @@ private:
     std::chrono::steady_clock::time_point m_nextRetry;
     int m_connectionNumber = 0;
     QString m_channel;
-    QMap<QString, Member> m_members; // by session
-    QMap<int, QByteArray> m_pendingSends; // publish token -> message id
+    QHash<QString, Member> m_members; // by session
+    bool m_memberLimitLogged = false;
+    std::optional<std::chrono::steady_clock::time_point> m_hereDue;
+    std::deque<Outgoing> m_outbox;
+    QHash<int, QByteArray> m_inflight; // publish token -> message id
 };
 
 } // namespace agora_sdk_win

@@ -1,7 +1,0 @@
-#include "live/zodevicemgr.h"
-
-ZoDeviceMgr* ZoDeviceMgr::instance()
-{
-    static ZoDeviceMgr manager;
-    return &manager;
-}
