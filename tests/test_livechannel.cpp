@@ -37,6 +37,7 @@ private slots:
     void wrongMediaKeyFailsTheJoin();
     void sameUidElsewhereForcesTheFirstOffline();
     void joinWithoutServerFails();
+    void engineMembersMeetThroughTheServer();
     void losingTheServerIsReportedAndRecovered();
 
 private:
@@ -52,7 +53,7 @@ void TestLiveChannel::initTestCase()
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
     m_server = std::make_unique<JanusServer>();
-    for (const char* room : {"two", "three", "crash", "outputs", "key", "twice", "loss"})
+    for (const char* room : {"two", "three", "crash", "outputs", "key", "twice", "engine", "loss"})
         m_server->addRoom(QLatin1String(room), kPin);
     QString error;
     QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -298,6 +299,51 @@ void TestLiveChannel::joinWithoutServerFails()
     QTest::qWait(100);
     QCOMPARE(events.size(), 1);
     QVERIFY(!channel.isJoined());
+}
+
+void TestLiveChannel::engineMembersMeetThroughTheServer()
+{
+    // The client's whole engine (capture, views, data stream) with its default channel.
+    ChannelMember first;
+    ChannelMember second;
+    const QString helper = QStringLiteral("liveengineclient");
+    QVERIFY(first.start(*m_server, {}, helper));
+    QVERIFY(second.start(*m_server, {}, helper));
+    for (auto [who, uid] : {std::make_pair(&first, "6101"), std::make_pair(&second, "6102")}) {
+        who->send("start", {{"uid", uid}});
+        QVERIFY2(!who->waitForLive("ZOLIVE_ENGIN_INIT").name.isEmpty(), qPrintable(who->errors()));
+        who->send("join", {{"channel", "engine"}, {"key", kPin}});
+        QVERIFY2(joined(*who, uid), qPrintable(who->errors()));
+    }
+    QVERIFY(
+        !first.waitForLive("ZOLIVE_USER_JOIN", 15000, [](const QJsonValue& p) { return isUid(p, "6102"); })
+             .name.isEmpty());
+    QVERIFY(
+        !second.waitForLive("ZOLIVE_USER_JOIN", 15000, [](const QJsonValue& p) { return isUid(p, "6101"); })
+             .name.isEmpty());
+    first.send("view", {{"uid", "6102"}});
+    second.send("view", {{"uid", "6101"}});
+    QVERIFY2(first.waitForFrames("6102", 10), qPrintable(first.errors()));
+    QVERIFY2(second.waitForFrames("6101", 10), qPrintable(second.errors()));
+
+    first.send("send", {{"to", "6102"}, {"text", "through the engine"}, {"uuid", "e-1"}});
+    const ChannelMember::Event message = second.waitForLive("ZOLIVE_STREAM_MESSAGE");
+    QVERIFY2(!message.name.isEmpty(), qPrintable(second.errors()));
+    QCOMPARE(message.payload().toObject().value("message").toString(), QString("through the engine"));
+    QCOMPARE(message.payload().toObject().value("uid").toString(), QString("6101"));
+
+    first.send("muteLocalVideo", {{"mute", true}});
+    QVERIFY(!second
+                 .waitForLive("ZOLIVE_USER_CAMERA_MUTE", 10000,
+                     [](const QJsonValue& p) {
+                         return p.toObject().value("uid").toString() == "6101"
+                             && p.toObject().value("mute").toBool();
+                     })
+                 .name.isEmpty());
+    first.send("leave");
+    QVERIFY(
+        !second.waitForLive("ZOLIVE_USER_LEAVE", 15000, [](const QJsonValue& p) { return isUid(p, "6101"); })
+             .name.isEmpty());
 }
 
 void TestLiveChannel::losingTheServerIsReportedAndRecovered()

@@ -61,7 +61,8 @@ public:
     void setVideoFormat(const ChannelVideoFormat& format);
     // Pictures of uid go to sink (on a streaming thread); an empty sink detaches.
     void setRemoteVideoSink(const QString& uid, RemoteVideoSink sink);
-    // A text to member targetUid only, raised there once as "ZOLIVE_STREAM_MESSAGE".
+    // A text to member targetUid only (empty: every other member), raised there once as
+    // "ZOLIVE_STREAM_MESSAGE".
     void sendStreamMessage(const QString& targetUid, const QString& message, const QString& uuid);
 
     // Level 0-255 of what is played here (the mix of everything heard).

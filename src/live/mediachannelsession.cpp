@@ -641,8 +641,8 @@ void MediaChannelSession::sendStreamMessage(
         qWarning().noquote() << "live: not in a channel; the stream message" << uuid << "is not sent";
         return;
     }
-    if (message.size() > kMaxStreamMessageBytes || targetUid.isEmpty()) {
-        qCritical().noquote() << "live: stream message" << uuid << "not sent: no target or too long";
+    if (message.size() > kMaxStreamMessageBytes) {
+        qCritical().noquote() << "live: stream message" << uuid << "not sent: too long," << message.size();
         return;
     }
     const QString payload = compact(QJsonObject {{"uuid", uuid}, {"message", message}});
@@ -668,23 +668,28 @@ void MediaChannelSession::deliverQueuedMessages()
 
 void MediaChannelSession::deliver(const QString& targetUid, const QString& payload)
 {
-    // The member's newest place in the room: an older one is a session on its way out.
-    QString username;
-    quint64 newest = 0;
+    // Each member's newest place in the room (an older one is a session on its way out); no target
+    // means every member but this one.
+    QHash<QString, QPair<QString, quint64>> newest; // uid -> (username, age)
     for (auto it = m_textUsers.cbegin(); it != m_textUsers.cend(); ++it) {
-        if (it.value() == targetUid && m_textUserAge.value(it.key()) > newest) {
-            newest = m_textUserAge.value(it.key());
-            username = it.key();
-        }
+        if (it.value() == m_uid || (!targetUid.isEmpty() && it.value() != targetUid))
+            continue;
+        const quint64 age = m_textUserAge.value(it.key());
+        if (!newest.contains(it.value()) || newest.value(it.value()).second < age)
+            newest.insert(it.value(), qMakePair(it.key(), age));
     }
-    if (username.isEmpty()) {
-        qWarning().noquote() << "live: member" << targetUid
-                             << "is not in the channel; the stream message is dropped";
+    if (newest.isEmpty()) {
+        if (!targetUid.isEmpty())
+            qWarning().noquote() << "live: member" << targetUid
+                                 << "is not in the channel; the stream message is dropped";
         return;
     }
+    QJsonArray usernames;
+    for (const auto& entry : qAsConst(newest))
+        usernames.append(entry.first);
     WebRtcPeer* peer = m_media.dataPeer();
     const QJsonObject request {{"textroom", "message"}, {"transaction", QStringLiteral("msg-") + randomTag()},
-        {"room", m_room}, {"to", username}, {"text", payload}, {"ack", true}};
+        {"room", m_room}, {"tos", usernames}, {"text", payload}, {"ack", true}};
     if (!peer || !peer->sendData(compact(request)))
         qWarning().noquote() << "live: the data connection is closed; the stream message is dropped";
 }

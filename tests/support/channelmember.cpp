@@ -15,7 +15,8 @@ ChannelMember::~ChannelMember()
     stop();
 }
 
-bool ChannelMember::start(const JanusServer& server, const QStringList& extraEnvironment)
+bool ChannelMember::start(
+    const JanusServer& server, const QStringList& extraEnvironment, const QString& helper)
 {
     m_process = std::make_unique<ParentBoundProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -27,7 +28,7 @@ bool ChannelMember::start(const JanusServer& server, const QStringList& extraEnv
         environment.insert(entry.left(equals), entry.mid(equals + 1));
     }
     m_process->setProcessEnvironment(environment);
-    server.prepareMemberProcess(*m_process, TestSupport::helperPath(QStringLiteral("livemember")), {});
+    server.prepareMemberProcess(*m_process, TestSupport::helperPath(helper), {});
     m_process->start();
     if (!m_process->waitForStarted(10000))
         return false;

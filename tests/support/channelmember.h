@@ -11,7 +11,7 @@
 class JanusServer;
 class QProcess;
 
-// A member of a media channel in a child process (the livemember helper) inside the Janus
+// A member of a media channel in a child process (a helper program) inside the Janus
 // fixture's member network: commands go to it as JSON lines, its live events come back as
 // {name, args}. Test sources: a moving picture and a tone or silence.
 class ChannelMember
@@ -30,8 +30,10 @@ public:
     ChannelMember();
     ~ChannelMember();
 
-    // Starts the helper in the server's member network and waits until it is ready.
-    bool start(const JanusServer& server, const QStringList& extraEnvironment = {});
+    // Starts the helper (livemember: the channel alone; liveengineclient: the whole engine) in the
+    // server's member network and waits until it is ready.
+    bool start(const JanusServer& server, const QStringList& extraEnvironment = {},
+        const QString& helper = QStringLiteral("livemember"));
     void send(const QString& command, const QJsonObject& fields = {});
     // join with a moving test picture and, when tone, a sine tone (else silence).
     void join(const QString& room, const QString& pin, const QString& uid, bool tone = false);
