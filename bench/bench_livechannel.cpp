@@ -2,7 +2,8 @@
 //  - frame latency: from the moment a picture is captured (stamped into its pixels) to its arrival
 //    in another member's view, with the client's jitter buffer setting (p50, p95), two members;
 //  - CPU of one member sending and receiving 640x480 at 15 fps with four others (five members),
-//    in % of one core, and the same with two members as the reference.
+//    in % of one core, and the same with two members as the reference; the same again with the
+//    client's whole engine in each member (capture, views and playback too).
 
 #include "live/mediachannel.h"
 #include "support/channelmember.h"
@@ -85,6 +86,38 @@ bool startMembers(const JanusServer& server, const QString& room, int n, Run* ru
     return true;
 }
 
+// The same with the client's whole engine in each member (virtual camera and tone, views, playback).
+bool startEngineMembers(const JanusServer& server, const QString& room, int n, Run* run)
+{
+    for (int i = 0; i < n; ++i)
+        run->uids.append(QString::number(9200 + i));
+    for (int i = 0; i < n; ++i) {
+        auto member = std::make_unique<ChannelMember>();
+        if (!member->start(server, {}, QStringLiteral("liveengineclient"))) {
+            std::fprintf(stderr, "engine member %d did not start\n", i);
+            return false;
+        }
+        member->send(QStringLiteral("start"), {{"uid", run->uids.at(i)}});
+        member->send(QStringLiteral("join"), {{"channel", room}, {"key", kPin}});
+        for (const QString& other : qAsConst(run->uids)) {
+            if (other != run->uids.at(i))
+                member->send(QStringLiteral("view"), {{"uid", other}});
+        }
+        run->members.push_back(std::move(member));
+    }
+    for (int i = 0; i < n; ++i) {
+        for (const QString& other : qAsConst(run->uids)) {
+            if (other != run->uids.at(i) && !run->members[size_t(i)]->waitForFrames(other, 30, 30000)) {
+                std::fprintf(stderr, "engine member %s sees no pictures of %s:\n%s\n",
+                    qPrintable(run->uids.at(i)), qPrintable(other),
+                    qPrintable(run->members[size_t(i)]->errors()));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Latency samples collected by every member since the last call: (count, p50, p95) of each.
 std::vector<QJsonArray> latencies(Run& run)
 {
@@ -134,6 +167,7 @@ int main(int argc, char* argv[])
     server.addRoom(QStringLiteral("latency"), kPin);
     server.addRoom(QStringLiteral("two"), kPin);
     server.addRoom(QStringLiteral("five"), kPin);
+    server.addRoom(QStringLiteral("engine"), kPin);
     QString error;
     if (!server.start(&error)) {
         std::fprintf(stderr, "bench_livechannel: %s\n", qPrintable(error));
@@ -184,6 +218,17 @@ int main(int argc, char* argv[])
             twoMemberCpu > 0 ? highest / twoMemberCpu : 0.0);
         print("server cpu, 5 members", serverPercent, "% of one core");
         print("frame latency p95, 5 members", p95, "ms");
+    }
+    {
+        Run run;
+        if (!startEngineMembers(server, QStringLiteral("engine"), 5, &run))
+            return 1;
+        double serverPercent = 0.0;
+        const std::vector<double> cpu = memberCpu(run, server.pid(), &serverPercent);
+        double highest = 0.0;
+        for (double percent : cpu)
+            highest = qMax(highest, percent);
+        print("engine member cpu, 5 members (highest)", highest, "% of one core");
     }
     return 0;
 }

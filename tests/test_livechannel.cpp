@@ -35,6 +35,7 @@ private slots:
     void crashedMemberLeavesWithinSeconds();
     void engineOutputsGetTheDecodedMedia();
     void wrongMediaKeyFailsTheJoin();
+    void mediaKeyIsAskedForBeforeItEnds();
     void sameUidElsewhereForcesTheFirstOffline();
     void joinWithoutServerFails();
     void engineMembersMeetThroughTheServer();
@@ -258,6 +259,16 @@ void TestLiveChannel::wrongMediaKeyFailsTheJoin()
                              && e.payload().toObject().value("code").toInt() == 426;
                      })
                  .name.isEmpty());
+}
+
+void TestLiveChannel::mediaKeyIsAskedForBeforeItEnds()
+{
+    ChannelMember member;
+    QVERIFY(member.start(*m_server, {QStringLiteral("NORVALE_LIVE_MEDIA_KEY_LIFETIME=3")}));
+    member.join("key", kPin, "5101");
+    QVERIFY(joined(member, "5101"));
+    QVERIFY(!member.waitForLive("AGORA_REQUEST_CHANNEL_KEY", 10000).name.isEmpty());
+    QCOMPARE(member.liveEvents("AGORA_REQUEST_CHANNEL_KEY").size(), 1);
 }
 
 void TestLiveChannel::sameUidElsewhereForcesTheFirstOffline()

@@ -190,12 +190,11 @@ void ChannelMedia::stop()
     if (!m_pipeline)
         return;
     // Peers first: each stops its own element.
-    m_publisher.reset();
+    removePublisher();
     m_data.reset();
-    for (auto& entry : m_feeds)
-        entry.second->peer.reset();
+    while (!m_feeds.empty())
+        removeSubscriber(m_feeds.begin()->first);
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    m_feeds.clear();
     GstBus* bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);

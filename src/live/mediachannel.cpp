@@ -53,7 +53,8 @@ MediaChannel::~MediaChannel()
         [this] {
             delete m_session;
             m_session = nullptr;
-            delete m_context;
+            // Not deleted inside its own call; the thread's end deletes it.
+            m_context->deleteLater();
             m_context = nullptr;
         },
         Qt::BlockingQueuedConnection);
