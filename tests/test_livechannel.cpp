@@ -109,6 +109,13 @@ void TestLiveChannel::twoMembersSeeHearAndLeave()
     QTRY_VERIFY_WITH_TIMEOUT(b->heardLevel() > kToneLevel, 10000);
     QCOMPARE(a->heardLevel(), 0);
 
+    // A new video profile: B's view gets the new picture size.
+    a->send("format", {{"width", 160}, {"height", 120}, {"fps", 15}, {"kbps", 150}});
+    QVERIFY(!b->waitFor("frames", 10000, [](const ChannelMember::Event& e) {
+                  return e.args.at(0).toString() == "2001" && e.args.at(2).toInt() == 160
+                      && e.args.at(3).toInt() == 120;
+              }).name.isEmpty());
+
     a->send("leave");
     QVERIFY(!b->waitForLive("ZOLIVE_USER_LEAVE", 15000, [](const QJsonValue& p) {
                   return isUid(p, "2001");
