@@ -19,6 +19,7 @@ constexpr int kMaxDataMessageBytes = 256 * 1024;
 constexpr int kOutboxLimit = 200;
 constexpr int kSeenUuidLimit = 1024;
 constexpr int kResyncGraceMs = 10000;
+constexpr int kMaxResubscribes = 3;
 
 // Codes of failures found here rather than by the server.
 constexpr int kErrorNoServer = -2;
@@ -339,7 +340,8 @@ void MediaChannelSession::onHandleEvent(
         if (kind == QLatin1String("hangup") || kind == QLatin1String("detached")) {
             qWarning().noquote() << "live: receiving feed" << feed << "ended by the server (" << kind << ")";
             unsubscribe(feed);
-            if (m_roster.hasFeed(feed))
+            // The member is still there: receive it again, a few times at most.
+            if (m_roster.hasFeed(feed) && ++m_resubscribes[feed] <= kMaxResubscribes)
                 subscribe(feed);
         }
         return;
@@ -372,6 +374,7 @@ void MediaChannelSession::onVideoRoomEvent(const QJsonObject& data)
         if (gone.isEmpty() || gone == QLatin1String("ok") || !m_roster.hasFeed(gone))
             continue;
         unsubscribe(gone);
+        m_resubscribes.remove(gone);
         applyChanges(m_roster.removeFeed(gone));
     }
 }
@@ -717,6 +720,7 @@ void MediaChannelSession::onConnectionLost(const QString& reason)
         m_media.removeSubscriber(feed);
     m_subscriptions.clear();
     m_feedOfHandle.clear();
+    m_resubscribes.clear();
     m_media.removePublisher();
     m_media.removeDataPeer();
     m_publisherHandle = 0;
@@ -793,6 +797,7 @@ void MediaChannelSession::tearDown()
     m_roster.clear();
     m_subscriptions.clear();
     m_feedOfHandle.clear();
+    m_resubscribes.clear();
     m_publisherHandle = 0;
     m_textHandle = 0;
     m_textJoined = false;

@@ -105,6 +105,7 @@ private:
     bool m_videoMuted = false;
     QHash<QString, Subscription> m_subscriptions; // by feed id
     QHash<qint64, QString> m_feedOfHandle;
+    QHash<QString, int> m_resubscribes; // by feed id: receptions the server ended
     qint64 m_lastSubscribeMs = 0;
 
     qint64 m_textHandle = 0;
