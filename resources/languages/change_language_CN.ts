@@ -201,5 +201,61 @@
         <source>Auto login</source>
         <translation>自动登录</translation>
     </message>
+    <message>
+        <source>Desperately loading...</source>
+        <translation>拼命加载中...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+</context>
+<context>
+    <name>CourseMainWidget</name>
+    <message>
+        <source>Schedule</source>
+        <translation>我的课表</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetVideoItem</name>
+    <message>
+        <source>Me</source>
+        <translation>我</translation>
+    </message>
+</context>
+<context>
+    <name>ClassWidgetSetting</name>
+    <message>
+        <source>Voice</source>
+        <translation>声音</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSettingInClassWidget</name>
+    <message>
+        <source>Setting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Player：</source>
+        <translation>扬声器: </translation>
+    </message>
+    <message>
+        <source>Micro：</source>
+        <translation>麦克风: </translation>
+    </message>
+    <message>
+        <source>Camera：</source>
+        <translation>摄像头: </translation>
+    </message>
 </context>
 </TS>

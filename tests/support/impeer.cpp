@@ -7,7 +7,10 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-ImPeer::ImPeer() = default;
+ImPeer::ImPeer(const QString& helper)
+    : m_helper(helper)
+{
+}
 
 void ImPeer::admit(MosquittoBroker& broker, const QString& uid)
 {
@@ -29,7 +32,7 @@ bool ImPeer::start()
 bool ImPeer::start(const QProcessEnvironment& environment)
 {
     m_process = std::make_unique<QProcess>();
-    m_process->setProgram(TestSupport::helperPath(QStringLiteral("imclient")));
+    m_process->setProgram(TestSupport::helperPath(m_helper));
     m_process->setProcessEnvironment(environment);
     m_process->start();
     if (!m_process->waitForStarted(10000))

@@ -10,9 +10,9 @@
 
 class MosquittoBroker;
 
-// Another classroom client in a child process (the imclient helper): commands go to it as JSON
-// lines, its signals come back as events {name, args}. It inherits this process's environment
-// unless given one, so it talks to the same broker.
+// Another classroom client in a child process (the imclient helper, or another helper of the same
+// line protocol): commands go to it as JSON lines, its signals come back as events {name, args}. It
+// inherits this process's environment unless given one, so it talks to the same broker.
 class ImPeer
 {
 public:
@@ -30,7 +30,8 @@ public:
     };
     using Match = std::function<bool(const Event&)>;
 
-    ImPeer();
+    // helper: the child program, imclient or another helper that speaks the same line protocol.
+    explicit ImPeer(const QString& helper = QStringLiteral("imclient"));
     ~ImPeer();
 
     // A command line {"cmd": name, field: value...}.
@@ -64,6 +65,7 @@ public:
 private:
     void readEvents();
 
+    QString m_helper;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_pending;
     QVector<Event> m_events;

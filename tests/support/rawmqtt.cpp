@@ -38,6 +38,8 @@ int RawMqtt::onArrived(void* context, char* topicName, int topicLength, void* me
     Message copy;
     copy.topic = topicLength > 0 ? QString::fromUtf8(topicName, topicLength) : QString::fromUtf8(topicName);
     copy.text = QString::fromUtf8(static_cast<const char*>(mqttMessage->payload), mqttMessage->payloadlen);
+    if (self->m_hook)
+        self->m_hook(copy);
     {
         QMutexLocker locker(&self->m_mutex);
         self->m_messages.append(copy);

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 // A plain MQTT client for tests (Paho's asynchronous library, waited on): it watches topics
 // (wildcards allowed) and publishes texts exactly as given, so a test can see what really went over
@@ -29,6 +30,10 @@ public:
     bool publish(const QString& topic, const QString& text);
     void disconnect();
 
+    // Called on the library's thread for every message as it arrives, before it is stored (set it
+    // before subscribing).
+    void setArrivalHook(std::function<void(const Message&)> hook) { m_hook = std::move(hook); }
+
     QVector<Message> messages() const;
     QVector<Message> messagesOn(const QString& topic) const;
     void clear();
@@ -41,4 +46,5 @@ private:
     void* m_client = nullptr;
     mutable QMutex m_mutex;
     QVector<Message> m_messages;
+    std::function<void(const Message&)> m_hook;
 };

@@ -3,6 +3,8 @@
 #include "biz/whiteboard/wbpacking.h"
 #include "utility/jsonutil.h"
 
+#include <QtDebug>
+
 namespace {
 
 constexpr int kPenStrokeType = 1;
@@ -62,6 +64,11 @@ bool readStroke(const DrawUnitData& data, WbStroke& out)
     const DrawObjectElement& element = detail.element;
     if (element.type != kPenStrokeType)
         return false;
+    if (element.page < 1) {
+        // Checked before any arithmetic: page - 1 of the smallest int would overflow.
+        qCritical() << "receive DrawUnitData is wrong, page:" << element.page;
+        return false;
+    }
     out.pageIndex = element.page - 1;
     out.penWidth = element.size;
     out.color = WbPacking::unpackColor(element.color);
@@ -87,6 +94,10 @@ WBTextData textMessage(const WbText& text, const QString& classId)
 
 bool readText(const WBTextData& data, WbText& out)
 {
+    if (data.page < 1) {
+        qCritical() << "receive WBTextData is wrong, page:" << data.page;
+        return false;
+    }
     QRect rect;
     if (!WbPacking::unpackRect(data.rect, rect))
         return false;
@@ -121,6 +132,16 @@ int undoPageIndex(const QString& text)
     bool ok = false;
     const int index = text.toInt(&ok, 10);
     return ok ? index : 0;
+}
+
+bool readUndoPage(const QString& text, int& pageIndex)
+{
+    bool ok = false;
+    const int index = text.toInt(&ok, 10);
+    if (!ok)
+        return false;
+    pageIndex = index;
+    return true;
 }
 
 } // namespace WbMessageCodec

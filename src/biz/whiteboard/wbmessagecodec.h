@@ -42,12 +42,14 @@ QVector<DrawUnitData> splitStroke(const WbStroke& stroke, const QString& classId
     int chunkPoints = kStrokeChunkPoints);
 // Reads a received piece: `objectdetail` is parsed (a text that does not parse leaves the zero
 // element), page = element page - 1, pen width = element size, the colour and points unpacked.
-// False, with `out` untouched, when the element is not a pen stroke (type other than 1).
+// False, with `out` untouched, when the element is not a pen stroke (type other than 1) or its page
+// is below 1 (checked before the page is computed, so no page number can overflow).
 bool readStroke(const DrawUnitData& data, WbStroke& out);
 
 // The WBTextData of a text box: page + 1, packed colour, the rectangle as two packed corners.
 WBTextData textMessage(const WbText& text, const QString& classId);
-// False, with the critical log line of WbPacking::unpackRect, when `rect` holds fewer than 2 values.
+// False, with the critical log line of WbPacking::unpackRect, when `rect` holds fewer than 2 values,
+// and false when the page is below 1.
 bool readText(const WBTextData& data, WbText& out);
 
 // The font size of a text box in 1/10000 of the page image height: the box's point size at the
@@ -60,5 +62,8 @@ int textPointSize(int zoomPercent);
 // (a text that is not a base-10 number gives 0).
 QString undoPageText(int pageIndex);
 int undoPageIndex(const QString& text);
+// The undo message's page as the board reads it: false, with pageIndex unchanged, when the text is
+// not a base-10 number (such an undo is ignored rather than applied to the first page).
+bool readUndoPage(const QString& text, int& pageIndex);
 
 } // namespace WbMessageCodec

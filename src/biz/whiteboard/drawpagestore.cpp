@@ -1,0 +1,108 @@
+#include "biz/whiteboard/drawpagestore.h"
+
+#include "biz/whiteboard/drawunit.h"
+#include "biz/whiteboard/wbundochain.h"
+
+#include <algorithm>
+
+DrawPageStore::~DrawPageStore()
+{
+    clear();
+}
+
+void DrawPageStore::add(int page, DrawLayer* unit)
+{
+    if (!unit)
+        return;
+    m_pages[page].append(unit);
+}
+
+QVector<DrawLayer*> DrawPageStore::units(int page) const
+{
+    return m_pages.value(page);
+}
+
+int DrawPageStore::unitCount(int page) const
+{
+    return m_pages.value(page).size();
+}
+
+void DrawPageStore::clearPage(int page)
+{
+    const QVector<DrawLayer*> units = m_pages.take(page);
+    qDeleteAll(units);
+    ++m_removals;
+}
+
+void DrawPageStore::clear()
+{
+    for (const QVector<DrawLayer*>& units : qAsConst(m_pages))
+        qDeleteAll(units);
+    m_pages.clear();
+    ++m_removals;
+}
+
+void DrawPageStore::removeUserUnits(const QString& uid, int page)
+{
+    auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return;
+    ++m_removals;
+    QVector<DrawLayer*>& units = it.value();
+    for (int i = units.size() - 1; i >= 0; --i) {
+        if (units.at(i)->uid() == uid)
+            delete units.takeAt(i);
+    }
+    if (units.isEmpty())
+        m_pages.erase(it);
+}
+
+void DrawPageStore::removeAt(int page, const QVector<int>& indices)
+{
+    auto it = m_pages.find(page);
+    if (it == m_pages.end())
+        return;
+    ++m_removals;
+    QVector<int> sorted = indices;
+    std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+    QVector<DrawLayer*>& units = it.value();
+    for (int index : qAsConst(sorted)) {
+        if (index >= 0 && index < units.size())
+            delete units.takeAt(index);
+    }
+    if (units.isEmpty())
+        m_pages.erase(it);
+}
+
+namespace {
+QVector<WbDrawRecord> records(const QVector<DrawLayer*>& units)
+{
+    QVector<WbDrawRecord> out;
+    out.reserve(units.size());
+    for (const DrawLayer* unit : units) {
+        if (const auto* stroke = dynamic_cast<const DrawUnit*>(unit))
+            out.append(WbDrawRecord::stroke(unit->uid(), stroke->points()));
+        else
+            out.append(WbDrawRecord::text(unit->uid()));
+    }
+    return out;
+}
+} // namespace
+
+bool DrawPageStore::undoOwn(int page, const QString& localUid)
+{
+    const int index = WbUndoChain::localUndo(records(units(page)), localUid);
+    if (index < 0)
+        return false;
+    removeAt(page, {index});
+    return true;
+}
+
+int DrawPageStore::undoRemote(int page, const QString& localUid, const QString& senderUid)
+{
+    if (senderUid.isEmpty())
+        return 0; // an undo is only ever of its sender's own work
+    const QVector<int> indices = WbUndoChain::remoteUndo(records(units(page)), localUid, senderUid);
+    removeAt(page, indices);
+    return indices.size();
+}

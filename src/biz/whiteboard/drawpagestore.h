@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+class DrawLayer;
+
+// The drawings of every page (0-based index), each page in the order they were added. The store
+// owns the units and deletes them.
+class DrawPageStore
+{
+public:
+    DrawPageStore() = default;
+    ~DrawPageStore();
+    DrawPageStore(const DrawPageStore&) = delete;
+    DrawPageStore& operator=(const DrawPageStore&) = delete;
+
+    // Appends the unit to the page; a null unit is ignored.
+    void add(int page, DrawLayer* unit);
+    // The page's units, oldest first (empty for a page without any).
+    QVector<DrawLayer*> units(int page) const;
+    int unitCount(int page) const;
+    QList<int> pages() const { return m_pages.keys(); }
+    // Counts every operation that took drawings away (units are otherwise only appended), so a
+    // picture of a page can tell whether it only needs the units added since.
+    quint64 removals() const { return m_removals; }
+
+    // Deletes every unit of the page.
+    void clearPage(int page);
+    // Deletes every unit of every page.
+    void clear();
+    // Deletes the page's units owned by uid (exact comparison).
+    void removeUserUnits(const QString& uid, int page);
+
+    // The local undo: deletes the page's newest unit owned by localUid. False when there is none.
+    bool undoOwn(int page, const QString& localUid);
+    // A received undo: deletes the page's newest unit owned by senderUid and, when it is a stroke,
+    // the earlier pieces of the same split stroke (see WbUndoChain). Returns how many units went.
+    int undoRemote(int page, const QString& localUid, const QString& senderUid);
+
+private:
+    void removeAt(int page, const QVector<int>& indices);
+
+    QMap<int, QVector<DrawLayer*>> m_pages;
+    quint64 m_removals = 0;
+};

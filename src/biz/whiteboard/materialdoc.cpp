@@ -1,0 +1,125 @@
+#include "biz/whiteboard/materialdoc.h"
+
+#include <QFile>
+#include <QtDebug>
+#include <cmath>
+#include <poppler-qt5.h>
+
+namespace {
+// Poppler's page sizes are in points (1/72 inch): at zoom 100 a page is rendered at 72 dpi.
+constexpr double kPointsPerInch = 72.0;
+// Pixels a rendered page may differ from its size in points times the zoom (rounding).
+constexpr double kSizeTolerance = 2.0;
+} // namespace
+
+MaterialDoc::MaterialDoc() = default;
+
+MaterialDoc::~MaterialDoc() = default;
+
+bool MaterialDoc::isPdfFormat(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(10);
+    file.close();
+    if (head.size() < 5 || !head.startsWith("%PDF-")) {
+        qCritical().noquote() << QStringLiteral("The file of %1 is not PDF.").arg(path);
+        return false;
+    }
+    qInfo().noquote() << QStringLiteral("The file of  %1 is PDF.").arg(path);
+    return true;
+}
+
+bool MaterialDoc::openFile(const QString& fileName, const QString& password)
+{
+    if (fileName.isEmpty()) {
+        qWarning("the variable of fileName is empty.");
+        return false;
+    }
+    if (!isPdfFormat(fileName)) {
+        qWarning().noquote() << QStringLiteral("the file of \"%1\" is not PDF format.").arg(fileName);
+        return false;
+    }
+    // The new document is read before the old one is let go, so a file Poppler refuses keeps the
+    // document that was open.
+    const QByteArray secret = password.toUtf8();
+    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(fileName, secret, secret));
+    if (!document || document->isLocked()) {
+        qCritical().noquote()
+            << QStringLiteral("the file of \"%1\" could not be opened as PDF.").arg(fileName);
+        return false;
+    }
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+
+    QVector<QSizeF> sizes;
+    const int count = document->numPages();
+    sizes.reserve(count > 0 ? count : 0);
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<Poppler::Page> page(document->page(i));
+        sizes.append(page ? page->pageSizeF() : QSizeF());
+    }
+    close();
+    m_document = std::move(document);
+    m_pageSizes = sizes;
+    m_fileName = fileName;
+    m_isOpen = true;
+    qInfo().noquote() << QStringLiteral("open pdf file:%1 pageCount:%2").arg(fileName).arg(count);
+    return true;
+}
+
+void MaterialDoc::close()
+{
+    m_document.reset();
+    m_pageSizes.clear();
+    m_fileName.clear();
+    m_isOpen = false;
+}
+
+bool MaterialDoc::isOpen() const
+{
+    return m_isOpen;
+}
+
+QString MaterialDoc::fileName() const
+{
+    return m_fileName;
+}
+
+int MaterialDoc::pageCount() const
+{
+    return m_pageSizes.size();
+}
+
+QPair<float, float> MaterialDoc::pageSize(int page) const
+{
+    if (page < 0 || page >= m_pageSizes.size())
+        return qMakePair(0.0f, 0.0f);
+    const QSizeF& size = m_pageSizes.at(page);
+    return qMakePair(static_cast<float>(size.width()), static_cast<float>(size.height()));
+}
+
+bool MaterialDoc::renderPage(int page, float zoomPercent, QImage& image)
+{
+    if (!m_document || page < 0 || page >= pageCount())
+        return false;
+    if (!std::isfinite(zoomPercent) || zoomPercent <= 0.0f)
+        return false;
+    std::unique_ptr<Poppler::Page> pdfPage(m_document->page(page));
+    if (!pdfPage)
+        return false;
+    const double dpi = kPointsPerInch * zoomPercent / 100.0;
+    QImage rendered = pdfPage->renderToImage(dpi, dpi);
+    // Poppler answers a page too large to allocate with a stand-in image of a pixel or so: only an
+    // image of the page's size at this zoom is a rendered page.
+    const QSizeF expected = m_pageSizes.at(page) * (zoomPercent / 100.0);
+    if (rendered.isNull() || qAbs(rendered.width() - expected.width()) > kSizeTolerance
+        || qAbs(rendered.height() - expected.height()) > kSizeTolerance) {
+        qCritical().noquote()
+            << QStringLiteral("render page failed, page:%1 zoom:%2").arg(page).arg(zoomPercent);
+        return false;
+    }
+    image = rendered;
+    return true;
+}

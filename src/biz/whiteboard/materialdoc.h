@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QPair>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+namespace Poppler {
+class Document;
+}
+
+// The lesson's courseware: one PDF file from the local disk, rendered page by page through Poppler.
+// An object is used on one thread at a time; the board keeps one for its own questions (page count
+// and sizes) and its background renderers each open their own (see PageRenderCache).
+class MaterialDoc
+{
+public:
+    MaterialDoc();
+    virtual ~MaterialDoc();
+    MaterialDoc(const MaterialDoc&) = delete;
+    MaterialDoc& operator=(const MaterialDoc&) = delete;
+
+    // Opens fileName with the password (empty for none). A name that is empty, a file that does not
+    // begin with "%PDF-" and a file that Poppler cannot read are refused, and the document open
+    // until then stays open.
+    bool openFile(const QString& fileName, const QString& password);
+    // True when the file's first five bytes are "%PDF-".
+    static bool isPdfFormat(const QString& path);
+    void close();
+    bool isOpen() const;
+    // The file of the open document (empty when none).
+    QString fileName() const;
+
+    int pageCount() const;
+    // Width and height of the page in points at zoom 100 (so a page rendered at zoom z is about
+    // size * z / 100 pixels); (0, 0) for a page the document does not have.
+    QPair<float, float> pageSize(int page) const;
+    // Renders the page at the zoom (percent) into image; false, with image unchanged, for a page out
+    // of range, a zoom that is not a positive number, or a render that fails.
+    bool renderPage(int page, float zoomPercent, QImage& image);
+
+private:
+    std::unique_ptr<Poppler::Document> m_document;
+    QVector<QSizeF> m_pageSizes; // read once at open, so size questions never touch Poppler
+    QString m_fileName;
+    bool m_isOpen = false;
+};

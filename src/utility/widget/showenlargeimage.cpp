@@ -1,0 +1,91 @@
+#include "utility/widget/showenlargeimage.h"
+
+#include "ui_showenlargeimage.h"
+#include "utility/widget/imagezoom.h"
+
+#include <QImageReader>
+#include <QPixmap>
+#include <QWheelEvent>
+#include <QtDebug>
+
+ShowEnlargeImage::ShowEnlargeImage(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::ShowEnlargeImage)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+ShowEnlargeImage::~ShowEnlargeImage()
+{
+    delete ui;
+}
+
+QImage ShowEnlargeImage::readImage() const
+{
+    QImageReader reader(m_path);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        qCritical("ShowEnlargeImage: cannot read the picture %s: %s", qUtf8Printable(m_path),
+            qUtf8Printable(reader.errorString()));
+    return image;
+}
+
+void ShowEnlargeImage::showScaled(const QImage& image)
+{
+    const QSize target = ImageZoom::scaledSize(image.size(), m_scale);
+    if (target.isEmpty()) {
+        ui->labelShowImage->clear();
+        return;
+    }
+    ui->labelShowImage->setPixmap(
+        QPixmap::fromImage(image).scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void ShowEnlargeImage::setImage(const QString& path)
+{
+    m_path = path;
+    const QImage image = readImage();
+    if (image.isNull()) {
+        ui->labelShowImage->clear();
+        return;
+    }
+    m_scale = ImageZoom::fitScale(image.width(), width());
+    showScaled(image);
+}
+
+void ShowEnlargeImage::zoom(bool in)
+{
+    const QImage image = readImage();
+    if (image.isNull())
+        return;
+    m_scale = in ? ImageZoom::zoomIn(m_scale) : ImageZoom::zoomOut(m_scale);
+    showScaled(image);
+}
+
+void ShowEnlargeImage::on_btnZoomIn_clicked()
+{
+    zoom(true);
+}
+
+void ShowEnlargeImage::on_btnZoomOut_clicked()
+{
+    zoom(false);
+}
+
+void ShowEnlargeImage::on_pushButton_clicked()
+{
+    close();
+}
+
+void ShowEnlargeImage::mouseReleaseEvent(QMouseEvent* /*event*/)
+{
+    close();
+}
+
+void ShowEnlargeImage::wheelEvent(QWheelEvent* event)
+{
+    zoom(event->angleDelta().y() > 0);
+}

@@ -1,0 +1,1192 @@
+#include "widget/widgetwhiteboard.h"
+
+#include "biz/whiteboard/drawunit.h"
+#include "biz/whiteboard/pagerendercache.h"
+#include "biz/whiteboard/wbmessagecodec.h"
+#include "mgr/actionlog.h"
+#include "mgr/http/httplogmask.h"
+#include "mgr/http/networkdownloadreplyholder.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/signalqueuemgr.h"
+#include "mgr/singleton.h"
+#include "role/buildrole.h"
+#include "ui_widgetwhiteboard.h"
+#include "utility/download/downloadutil.h"
+#include "utility/pathutil.h"
+#include "utility/translatelanguage.h"
+#include "utility/userlist.h"
+#include "utility/widget/loadingwidget.h"
+#include "utility/widget/promptmessagewidget.h"
+#include "widget/textinputbox.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtDebug>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+const QColor kBoardColor(70, 68, 68);
+const QString kCountStartStyle = QStringLiteral("border-image: url(:/image/class/countStart.png);");
+const QString kCountStopStyle = QStringLiteral("border-image: url(:/image/class/countStop.png);");
+} // namespace
+
+WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::WidgetWhiteBoard)
+    , m_renderCache(new PageRenderCache(this))
+{
+    ui->setupUi(this);
+    ui->horizontalScrollBar->hide();
+    ui->verticalScrollBar->hide();
+    ui->pushButtonUpdateClass->hide();
+    ui->btnHelpdesk->hide();
+
+    connect(this, &WidgetWhiteBoard::returnPageNum, this, &WidgetWhiteBoard::showPageNum);
+    connect(m_renderCache, &PageRenderCache::signal_pageRendered, this, &WidgetWhiteBoard::slot_pageRendered);
+
+    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    connect(layer, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &WidgetWhiteBoard::slot_receiveDrawMsg);
+    connect(
+        layer, &SendAndReceiveMsg::signal_receiveWBTextMsg, this, &WidgetWhiteBoard::slot_receiveWBTextMsg);
+    connect(layer, &SendAndReceiveMsg::signal_receiveTurnToPageMsg, this,
+        &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
+    connect(
+        layer, &SendAndReceiveMsg::signal_receiveErasureMsg, this, &WidgetWhiteBoard::slot_receiveErasureMsg);
+    connect(
+        layer, &SendAndReceiveMsg::signal_receiveUnDrawMsg, this, &WidgetWhiteBoard::slot_receiveUnDrawMsg);
+    connect(layer, &SendAndReceiveMsg::signal_receiveCountDownMsg, this,
+        &WidgetWhiteBoard::slot_receiveCountDownMsg);
+    connect(layer, &SendAndReceiveMsg::signal_receiveCountDownStopMsg, this,
+        &WidgetWhiteBoard::slot_receiveCountDownStopMsg);
+    connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_keyEvent, this,
+        &WidgetWhiteBoard::slot_keyPressEvent);
+
+    // The overlay takes the place of the page area's filler while a download runs.
+    m_loading = new LoadingWidget(ui->layoutLoading, ui->widgetLoading);
+    m_loading->setColors(QStringLiteral("rgb(235, 235, 235)"), QStringLiteral("rgba(0, 0, 0, 0)"),
+        QStringLiteral("rgba(0, 0, 0, 0)"));
+    connect(m_loading, &LoadingWidget::signal_reload, this, &WidgetWhiteBoard::slot_reDownload);
+
+    if (isStudentApp() != 0) {
+        ui->countDownButton->hide();
+        ui->timeSelectBox->hide();
+        ui->progressBar->hide();
+    } else {
+        ui->timeSelectBox->addItems({QStringLiteral("60S"), QStringLiteral("30S"), QStringLiteral("11S"),
+            QStringLiteral("10S"), QStringLiteral("8S"), QStringLiteral("6S")});
+        ui->progressBar->setTextVisible(false);
+        ui->progressBar->setValue(100);
+    }
+    m_countDownTimer = new QTimer(this);
+    connect(m_countDownTimer, &QTimer::timeout, this, &WidgetWhiteBoard::on_time_out);
+}
+
+WidgetWhiteBoard::~WidgetWhiteBoard()
+{
+    releaseDownload(true);
+    m_doc.close();
+    m_units.clear();
+    delete m_stroke;
+    delete ui;
+}
+
+int WidgetWhiteBoard::pageCount() const
+{
+    return m_doc.pageCount();
+}
+
+QString WidgetWhiteBoard::localUid() const
+{
+    return m_userList ? m_userList->getCurUser().uid : QString();
+}
+
+QString WidgetWhiteBoard::pageLabelText() const
+{
+    return ui->btnPageNum->text();
+}
+
+bool WidgetWhiteBoard::isPageRendered(int page) const
+{
+    return m_renderCache->contains(page, m_zoomRate);
+}
+
+bool WidgetWhiteBoard::fitZoom(float& fit) const
+{
+    return PageViewGeometry::fitZoom(m_doc.pageSize(targetPage()), size(), fit);
+}
+
+// --- pages -----------------------------------------------------------------------------------
+
+bool WidgetWhiteBoard::gotoPage(int pageIdx)
+{
+    qInfo().noquote() << QStringLiteral("gotoPage, pageIdx:%1").arg(pageIdx);
+    if (!m_doc.isOpen() || pageIdx < 0 || pageIdx >= m_doc.pageCount())
+        return false;
+    QImage image;
+    if (m_renderCache->image(pageIdx, m_zoomRate, image)) {
+        m_pendingPage = -1;
+        showRenderedPage(pageIdx, image);
+        return true;
+    }
+    m_pendingPage = pageIdx;
+    m_pendingZoom = m_zoomRate;
+    m_renderCache->request(pageIdx, m_zoomRate);
+    return true;
+}
+
+void WidgetWhiteBoard::slot_pageRendered(int page, float zoom, bool ok)
+{
+    if (page != m_pendingPage || zoom != m_pendingZoom)
+        return; // a neighbour made ready, or a page the board no longer waits for
+    m_pendingPage = -1;
+    QImage image;
+    if (!ok || !m_renderCache->image(page, zoom, image)) {
+        qCritical().noquote() << QStringLiteral("render page failed, pageIdx:%1, stays on pageIdx:%2")
+                                     .arg(page)
+                                     .arg(m_currentPage);
+        return;
+    }
+    showRenderedPage(page, image);
+}
+
+void WidgetWhiteBoard::showRenderedPage(int page, const QImage& image)
+{
+    m_currentPage = page;
+    m_pageImage = image;
+    placeImage();
+    update();
+    emit returnPageNum(m_currentPage + 1, m_doc.pageCount());
+    m_renderCache->prefetchAround(m_currentPage, m_zoomRate);
+}
+
+PageViewGeometry::ScrollAxis WidgetWhiteBoard::readAxis(const QScrollBar* bar)
+{
+    PageViewGeometry::ScrollAxis axis;
+    axis.shown = !bar->isHidden();
+    axis.value = bar->value();
+    axis.maximum = bar->maximum();
+    axis.pageStep = bar->pageStep();
+    return axis;
+}
+
+void WidgetWhiteBoard::writeAxis(const PageViewGeometry::ScrollAxis& axis, QScrollBar* bar)
+{
+    if (axis.shown) {
+        bar->setMaximum(axis.maximum);
+        bar->setPageStep(axis.pageStep);
+        bar->setValue(axis.value);
+        bar->show();
+    } else {
+        bar->hide();
+    }
+}
+
+void WidgetWhiteBoard::placeImage()
+{
+    if (m_pageImage.isNull())
+        return;
+    PageViewGeometry::ScrollAxis horizontal = readAxis(ui->horizontalScrollBar);
+    PageViewGeometry::ScrollAxis vertical = readAxis(ui->verticalScrollBar);
+    m_offX = PageViewGeometry::placeAxis(m_pageImage.width(), width(), horizontal);
+    m_offY = PageViewGeometry::placeAxis(m_pageImage.height(), height(), vertical);
+    writeAxis(horizontal, ui->horizontalScrollBar);
+    writeAxis(vertical, ui->verticalScrollBar);
+}
+
+bool WidgetWhiteBoard::openPdfFile(const QString& path)
+{
+    if (!m_doc.openFile(path, QString()))
+        return false;
+    m_renderCache->setDocument(m_doc.fileName(), m_doc.pageCount());
+    m_pendingPage = -1;
+    m_currentPage = 0;
+    m_pageImage = QImage();
+    ui->horizontalScrollBar->hide();
+    ui->verticalScrollBar->hide();
+    // The zoom fits the new document's first page; a page without size keeps the zoom as it was.
+    float fit = 0.0f;
+    if (PageViewGeometry::fitZoom(m_doc.pageSize(0), size(), fit))
+        m_zoomRate = fit;
+    else
+        qWarning().noquote() << QStringLiteral("first page has no size, zoom stays %1").arg(m_zoomRate);
+    update();
+    return gotoPage(0);
+}
+
+void WidgetWhiteBoard::clearBoard()
+{
+    m_doc.close();
+    m_renderCache->setDocument(QString(), 0);
+    m_pendingPage = -1;
+    m_pageImage = QImage();
+    m_units.clear();
+    delete m_stroke;
+    m_stroke = nullptr;
+    update();
+}
+
+bool WidgetWhiteBoard::acceptsPageNumber(int pageNumber) const
+{
+    if (pageNumber < 1)
+        return false;
+    return !m_doc.isOpen() || pageNumber <= m_doc.pageCount();
+}
+
+void WidgetWhiteBoard::on_btnNextPage_clicked()
+{
+    gotoPage(targetPage() + 1);
+    const int page = targetPage() + 1;
+    ActionLog::instance()->ClickInfo(QStringLiteral("click_next_page"), QStringLiteral("page:%1").arg(page));
+    qInfo().noquote() << QStringLiteral("clicked next page, pageIdx:%1").arg(page);
+}
+
+void WidgetWhiteBoard::on_btnPrePage_clicked()
+{
+    gotoPage(targetPage() - 1);
+    const int page = targetPage() - 1;
+    ActionLog::instance()->ClickInfo(QStringLiteral("click_pre_page"), QStringLiteral("{page:%1}").arg(page));
+    qInfo().noquote() << QStringLiteral("clicked pre page, pageIdx:%1").arg(page);
+}
+
+void WidgetWhiteBoard::showPageNum(int pageNum, int totalNum)
+{
+    ui->btnPageNum->setText(
+        QStringLiteral("%1/%2").arg(pageNum, 2, 10, QLatin1Char('0')).arg(totalNum, 2, 10, QLatin1Char('0')));
+}
+
+// --- zoom and scrolling ----------------------------------------------------------------------
+
+void WidgetWhiteBoard::logZoomClick(const char* action)
+{
+    ActionLog::instance()->ClickInfo(
+        QString::fromLatin1(action), QStringLiteral("{rate:%1}").arg(QString::number(m_zoomRate, 'g', 6)));
+}
+
+void WidgetWhiteBoard::on_btnZoomIn_clicked()
+{
+    float fit = 0.0f;
+    if (fitZoom(fit))
+        m_zoomRate = PageViewGeometry::zoomIn(m_zoomRate, fit);
+    gotoPage(targetPage());
+    logZoomClick("click_doc_zoom_in");
+}
+
+void WidgetWhiteBoard::on_btnZoomOut_clicked()
+{
+    float fit = 0.0f;
+    if (fitZoom(fit))
+        m_zoomRate = PageViewGeometry::zoomOut(m_zoomRate, fit);
+    logZoomClick("click_doc_zoom_out");
+    gotoPage(targetPage());
+}
+
+void WidgetWhiteBoard::on_btnZoomReset_clicked()
+{
+    float fit = 0.0f;
+    if (fitZoom(fit))
+        m_zoomRate = fit;
+    logZoomClick("click_doc_zoom_reset");
+    gotoPage(targetPage());
+}
+
+void WidgetWhiteBoard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_doc.isOpen())
+        return;
+    float fit = 0.0f;
+    if (fitZoom(fit))
+        m_zoomRate = fit;
+    placeImage(); // the page shown stays in place until its image at the new zoom is ready
+    gotoPage(targetPage());
+}
+
+void WidgetWhiteBoard::slot_keyPressEvent(QKeyEvent* event)
+{
+    if (!event)
+        return;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        on_btnPrePage_clicked();
+        break;
+    case Qt::Key_Right:
+        on_btnNextPage_clicked();
+        break;
+    case Qt::Key_Up:
+        on_btnZoomIn_clicked();
+        break;
+    case Qt::Key_Down:
+        on_btnZoomOut_clicked();
+        break;
+    default:
+        break;
+    }
+}
+
+void WidgetWhiteBoard::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    const bool horizontal = std::abs(delta.x()) > std::abs(delta.y());
+    const int steps = PageViewGeometry::wheelSteps(horizontal ? delta.x() : delta.y());
+    QScrollBar* bar = horizontal ? ui->horizontalScrollBar : ui->verticalScrollBar;
+    PageViewGeometry::ScrollAxis axis = readAxis(bar);
+    int& offset = horizontal ? m_offX : m_offY;
+    if (axis.shown && steps != 0) {
+        offset = PageViewGeometry::scrollBy(axis, -static_cast<int>(steps * 120.0), offset);
+        bar->setValue(axis.value);
+        repaint();
+    }
+    event->accept();
+}
+
+void WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved(int position)
+{
+    m_offX = -position;
+    update();
+    qDebug() << "pos:" << position;
+}
+
+void WidgetWhiteBoard::on_verticalScrollBar_sliderMoved(int position)
+{
+    m_offY = -position;
+    update();
+    qDebug() << "pos:" << position;
+}
+
+// --- painting --------------------------------------------------------------------------------
+
+void WidgetWhiteBoard::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    if (!m_doc.isOpen() || m_pageImage.isNull()) {
+        painter.fillRect(rect(), kBoardColor);
+        return;
+    }
+    // The board colour, the page and its drawings come as one picture that only grows by the
+    // drawings added since the last paint; the stroke being drawn goes on top.
+    painter.drawImage(0, 0,
+        m_canvas.render(size(), devicePixelRatioF(), logicalDpiY(), kBoardColor, m_pageImage,
+            QPoint(m_offX, m_offY), m_currentPage, m_units));
+    if (m_stroke)
+        m_stroke->paint(painter, m_offX, m_offY, m_pageImage.width(), m_pageImage.height());
+}
+
+// --- the unit store --------------------------------------------------------------------------
+
+void WidgetWhiteBoard::addDrawUnit(int page, DrawLayer* unit)
+{
+    m_units.add(page, unit);
+}
+
+void WidgetWhiteBoard::clearPage(int page)
+{
+    m_units.clearPage(page);
+}
+
+void WidgetWhiteBoard::removeUserUnits(const QString& uid, int page)
+{
+    m_units.removeUserUnits(uid, page);
+}
+
+void WidgetWhiteBoard::setHelpdeskVisible(bool visible)
+{
+    ui->btnHelpdesk->setVisible(visible);
+}
+
+void WidgetWhiteBoard::hideTimeProgress()
+{
+    ui->widget_timeProgress->hide();
+}
+
+void WidgetWhiteBoard::setUserList(UserList* list, const QString& classId)
+{
+    m_userList = list;
+    m_classId = classId;
+}
+
+void WidgetWhiteBoard::setColor(QColor color)
+{
+    m_penColor = color;
+}
+
+void WidgetWhiteBoard::on_pushButtonUpdateClass_clicked()
+{
+    qInfo("<reEnterClassroom> clicked refresh classroom btn.");
+    emit signal_reEnterClass();
+}
+
+void WidgetWhiteBoard::on_btnHelpdesk_clicked() { }
+
+// --- modes and cursors -----------------------------------------------------------------------
+
+void WidgetWhiteBoard::setPenCursor()
+{
+    const QPixmap pen(QStringLiteral(":/image/class/cursorPen.png"));
+    setCursor(QCursor(pen, 0, pen.height() - 1));
+}
+
+void WidgetWhiteBoard::mouseIn()
+{
+    if (m_penMode)
+        setPenCursor();
+    else if (m_textMode)
+        setCursor(Qt::IBeamCursor);
+}
+
+void WidgetWhiteBoard::mouseOut()
+{
+    setCursor(Qt::ArrowCursor);
+}
+
+void WidgetWhiteBoard::enterEvent(QEvent* event)
+{
+    QWidget::enterEvent(event);
+    mouseIn();
+}
+
+void WidgetWhiteBoard::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    mouseOut();
+}
+
+void WidgetWhiteBoard::leaveTextMode()
+{
+    m_textMode = false;
+    commitTextInput();
+    m_textBoxOpen = false;
+}
+
+void WidgetWhiteBoard::on_btnPen_clicked()
+{
+    m_penMode = !m_penMode;
+    if (m_penMode) {
+        leaveTextMode();
+        emit signal_setClickedTextBtn(false);
+        setPenCursor();
+    } else {
+        setCursor(Qt::ArrowCursor);
+    }
+}
+
+void WidgetWhiteBoard::on_btnText_clicked()
+{
+    m_textMode = !m_textMode;
+    if (m_textMode) {
+        m_penMode = false;
+        emit signal_setClickedPenBtn(false);
+        setCursor(Qt::IBeamCursor);
+    } else {
+        leaveTextMode();
+        setCursor(Qt::ArrowCursor);
+    }
+}
+
+void WidgetWhiteBoard::setEnablePen(bool enable)
+{
+    if (m_penMode) {
+        setCursor(Qt::ArrowCursor);
+        m_penMode = false;
+        emit signal_setClickedPenBtn(false);
+    }
+    emit signal_setEnablePenBtn(enable);
+}
+
+// --- mouse input -----------------------------------------------------------------------------
+
+void WidgetWhiteBoard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint offset(m_offX, m_offY);
+    const bool inside
+        = !m_pageImage.isNull() && PageViewGeometry::isInsideImage(event->pos(), offset, imageSize());
+    const QPoint imagePoint = PageViewGeometry::toImagePoint(event->pos(), offset, imageSize());
+    if (m_penMode) {
+        if (inside) {
+            delete m_stroke;
+            m_stroke = new DrawCurveUnit(kPenWidth, m_penColor, localUid());
+            m_stroke->setStart(imagePoint.x(), imagePoint.y(), m_pageImage.width(), m_pageImage.height());
+            m_lastPoint = imagePoint;
+        }
+        m_mousePressed = true;
+        return;
+    }
+    qInfo() << "Enter cursor move style " << m_offX << m_offY;
+    m_mousePressed = inside;
+    if (inside)
+        m_dragAnchor = imagePoint;
+}
+
+void WidgetWhiteBoard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_mousePressed || m_pageImage.isNull())
+        return;
+    const QPoint point = PageViewGeometry::toImagePoint(event->pos(), QPoint(m_offX, m_offY), imageSize());
+    if (m_penMode && m_stroke) {
+        if (std::abs(point.x() - m_lastPoint.x()) > kPenStepPixels
+            || std::abs(point.y() - m_lastPoint.y()) > kPenStepPixels) {
+            m_stroke->appendPoint(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
+            const int margin = kPenWidth + 2;
+            update(QRect(m_lastPoint + QPoint(m_offX, m_offY), point + QPoint(m_offX, m_offY))
+                       .normalized()
+                       .adjusted(-margin, -margin, margin, margin));
+            m_lastPoint = point;
+        }
+        return;
+    }
+    const QPoint moved = m_dragAnchor - point;
+    if (std::abs(moved.x()) <= width() / 10 && std::abs(moved.y()) <= height() / 10)
+        return;
+    PageViewGeometry::ScrollAxis horizontal = readAxis(ui->horizontalScrollBar);
+    PageViewGeometry::ScrollAxis vertical = readAxis(ui->verticalScrollBar);
+    m_offX = PageViewGeometry::scrollBy(horizontal, moved.x(), m_offX);
+    m_offY = PageViewGeometry::scrollBy(vertical, moved.y(), m_offY);
+    if (horizontal.shown)
+        ui->horizontalScrollBar->setValue(horizontal.value);
+    if (vertical.shown)
+        ui->verticalScrollBar->setValue(vertical.value);
+    update();
+    m_dragAnchor = point;
+}
+
+void WidgetWhiteBoard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        if (m_textMode) {
+            leaveTextMode();
+            emit signal_setClickedTextBtn(false);
+        }
+        if (m_penMode) {
+            m_penMode = false;
+            emit signal_setClickedPenBtn(false);
+        }
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_penMode || m_textMode) {
+        qInfo().noquote() << QStringLiteral("mouse click: (%1, %2).").arg(event->x()).arg(event->y());
+        const QPoint offset(m_offX, m_offY);
+        if (m_penMode && m_mousePressed && m_stroke) {
+            const QPoint point = PageViewGeometry::toImagePoint(event->pos(), offset, imageSize());
+            finishStroke(point.x(), point.y());
+        } else if (m_textMode && !m_pageImage.isNull()
+            && PageViewGeometry::isInsideImage(event->pos(), offset, imageSize())) {
+            if (m_inputBox)
+                commitTextInput();
+            else
+                startTextInput(event->x(), event->y());
+            m_textBoxOpen = m_inputBox != nullptr;
+        }
+    }
+    m_mousePressed = false;
+}
+
+// --- strokes ---------------------------------------------------------------------------------
+
+void WidgetWhiteBoard::finishStroke(int x, int y)
+{
+    if (!m_stroke)
+        return;
+    m_stroke->setEnd(x, y, m_pageImage.width(), m_pageImage.height());
+    DrawCurveUnit* stroke = m_stroke;
+    m_stroke = nullptr;
+    if (stroke->isValid()) {
+        addDrawUnit(m_currentPage, stroke);
+        sendStroke(stroke, kStrokeChunkPoints);
+    } else {
+        delete stroke;
+    }
+    update();
+}
+
+void WidgetWhiteBoard::sendStroke(DrawLayer* unit, int maxPoints)
+{
+    const auto* stroke = dynamic_cast<const DrawCurveUnit*>(unit);
+    if (!stroke)
+        return;
+    WbStroke message;
+    message.pageIndex = m_currentPage;
+    message.penWidth = stroke->penWidth();
+    message.color = stroke->color();
+    message.points = stroke->points();
+    const QVector<DrawUnitData> pieces
+        = WbMessageCodec::splitStroke(message, m_classId, m_fallback.courseId(), maxPoints);
+    for (const DrawUnitData& piece : pieces)
+        sendDrawMsg(piece);
+}
+
+DrawCurveUnit* WidgetWhiteBoard::createDrawUnitFromJson(
+    const ImMsgInfo& info, const DrawUnitData& data, int& page)
+{
+    WbStroke stroke;
+    if (!WbMessageCodec::readStroke(data, stroke))
+        return nullptr;
+    if (!acceptsPageNumber(stroke.pageIndex + 1)) {
+        qCritical().noquote() << QStringLiteral(
+            "receive DrawUnitData for a page the document lacks, page:%1 uid:%2")
+                                     .arg(stroke.pageIndex + 1)
+                                     .arg(info.uid);
+        return nullptr;
+    }
+    auto* unit = new DrawCurveUnit(stroke.penWidth, stroke.color, info.uid);
+    for (const QPoint& point : qAsConst(stroke.points))
+        unit->appendRawPoint(point);
+    page = stroke.pageIndex;
+    return unit;
+}
+
+void WidgetWhiteBoard::slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data)
+{
+    int page = 0;
+    DrawCurveUnit* unit = createDrawUnitFromJson(info, data, page);
+    if (!unit)
+        return;
+    addDrawUnit(page, unit);
+    // Painted at once, and only where the stroke lands: another member's stroke shows without
+    // waiting behind the event queue, and costs no more than the stroke itself (PageCanvas).
+    if (page == m_currentPage && !m_pageImage.isNull())
+        repaint(unit->paintedRect(m_offX, m_offY, m_pageImage.width(), m_pageImage.height()));
+    qInfo().noquote()
+        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.atPage).arg(info.uid, data.classid);
+}
+
+// --- text ------------------------------------------------------------------------------------
+
+void WidgetWhiteBoard::startTextInput(int x, int y)
+{
+    const int pointSize = static_cast<int>(m_zoomRate / 100.0f * m_textSize);
+    m_inputBox = new TextInputBox(this, m_penColor, pointSize, QString(), 0, TextUnit::kDefaultWeight);
+    const int left = x - 4;
+    const int top = y - m_inputBox->getLineHeight() / 2;
+    m_inputBox->setBoxMaximumWidth(m_pageImage.width() + m_offX - left);
+    m_inputBox->move(left, top);
+    m_inputBox->show();
+    qInfo().noquote()
+        << QStringLiteral("pInputBox location: (%1, %2)  fontSize:%3").arg(left).arg(top).arg(pointSize);
+}
+
+TextUnit* WidgetWhiteBoard::getTextUnit(TextInputBox* box)
+{
+    auto* unit = new TextUnit(m_penColor, localUid(), box->getFontFamily());
+    unit->setFontSize(static_cast<int>(m_textSize * m_zoomRate / 100.0f), m_pageImage.height());
+    unit->setText(box->getPlainText());
+    unit->setWeight(box->getFontWeight());
+    unit->setStyle(box->getFontStyle());
+    const QRect edit = box->getEditRect();
+    qInfo().noquote() << QStringLiteral("EditRect:([x]%1, [y]%2, [w]%3, [h]%4)")
+                             .arg(edit.left())
+                             .arg(edit.top())
+                             .arg(edit.width())
+                             .arg(edit.height());
+    unit->setRect(edit.translated(-m_offX, -m_offY), m_pageImage.width(), m_pageImage.height());
+    return unit;
+}
+
+void WidgetWhiteBoard::commitTextInput()
+{
+    TextInputBox* box = m_inputBox;
+    m_inputBox = nullptr;
+    if (!box)
+        return;
+    if (!box->getPlainText().trimmed().isEmpty() && !m_pageImage.isNull()) {
+        TextUnit* unit = getTextUnit(box);
+        addDrawUnit(m_currentPage, unit);
+        WbText text;
+        text.pageIndex = m_currentPage;
+        text.color = unit->color();
+        text.rect = unit->rect();
+        text.fontName = unit->fontFamily();
+        text.fontSize = unit->fontSize();
+        text.text = unit->text();
+        sendInputTextMsg(WbMessageCodec::textMessage(text, m_classId));
+        update();
+    }
+    // The box may be the widget whose event led here: it goes once that event is over.
+    box->hide();
+    box->deleteLater();
+}
+
+TextUnit* WidgetWhiteBoard::createTextUnitFromJson(const ImMsgInfo& info, const WBTextData& data, int& page)
+{
+    WbText text;
+    if (!WbMessageCodec::readText(data, text))
+        return nullptr;
+    if (!acceptsPageNumber(data.page)) {
+        qCritical().noquote() << QStringLiteral(
+            "receive WBTextData for a page the document lacks, page:%1 uid:%2")
+                                     .arg(data.page)
+                                     .arg(info.uid);
+        return nullptr;
+    }
+    auto* unit = new TextUnit(text.color, info.uid, text.fontName);
+    unit->setFontSize(text.fontSize);
+    unit->setRect(text.rect);
+    unit->setText(text.text);
+    page = text.pageIndex;
+    return unit;
+}
+
+void WidgetWhiteBoard::slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data)
+{
+    int page = 0;
+    TextUnit* unit = createTextUnitFromJson(info, data, page);
+    if (!unit)
+        return;
+    addDrawUnit(page, unit);
+    update();
+    qInfo().noquote()
+        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.page).arg(info.uid, data.classid);
+}
+
+// --- undo, erase, page turns -----------------------------------------------------------------
+
+bool WidgetWhiteBoard::removeDrawUnit(bool own, int page, const QString& senderUid)
+{
+    if (m_units.unitCount(page) == 0) {
+        qInfo("nothing to undo");
+        return false;
+    }
+    const bool removed
+        = own ? m_units.undoOwn(page, localUid()) : m_units.undoRemote(page, localUid(), senderUid) > 0;
+    update();
+    return removed;
+}
+
+void WidgetWhiteBoard::on_btnUndo_clicked()
+{
+    if (!removeDrawUnit(true, m_currentPage))
+        return;
+    UnDrawData data;
+    data.classid = m_classId;
+    data.page = WbMessageCodec::undoPageText(m_currentPage);
+    sendUnDrawMsg(data);
+}
+
+void WidgetWhiteBoard::slot_receiveUnDrawMsg(const ImMsgInfo& info, const UnDrawData& data)
+{
+    qInfo("slot_receiveUnDrawMsg");
+    int page = 0;
+    if (!WbMessageCodec::readUndoPage(data.page, page)) {
+        qWarning().noquote()
+            << QStringLiteral("UnDrawData page is not a number, ignored, uid:%1").arg(info.uid);
+        return;
+    }
+    if (page == INT_MAX || !acceptsPageNumber(page + 1)) {
+        qWarning().noquote() << QStringLiteral("UnDrawData for a page the document lacks, page:%1").arg(page);
+        return;
+    }
+    removeDrawUnit(false, page, info.uid);
+}
+
+void WidgetWhiteBoard::on_btnErase_clicked()
+{
+    sendErasureMsg();
+}
+
+void WidgetWhiteBoard::sendErasureMsg()
+{
+    ErasureData data;
+    data.classid = m_classId;
+    data.mtlid = m_fallback.courseId();
+    data.toPage = m_currentPage + 1;
+    sendErasureMsg(data);
+}
+
+void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo& info, const ErasureData& data)
+{
+    if (!acceptsPageNumber(data.toPage)) {
+        qWarning().noquote()
+            << QStringLiteral("ErasureData for a page the document lacks, page:%1").arg(data.toPage);
+        return;
+    }
+    const int page = data.toPage - 1;
+    if (m_userList && m_userList->getUserTypeByUid(info.uid) == 2)
+        clearPage(page);
+    else
+        removeUserUnits(info.uid, page);
+    update();
+    qInfo() << "page:" << data.toPage << "  classId:" << data.classid;
+}
+
+void WidgetWhiteBoard::sendTurnToPage(int page)
+{
+    TurnToPageData data;
+    data.classid = m_classId;
+    data.mtlid = m_fallback.courseId();
+    data.prePage = 0;
+    data.toPage = page;
+    sendTurnToPageMsg(data);
+}
+
+void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo& info, const TurnToPageData& data)
+{
+    const QString teacher = m_userList ? m_userList->getTeacher().uid : QString();
+    if (teacher.isEmpty() || info.uid != teacher) {
+        qWarning().noquote()
+            << QStringLiteral("page turn not from the teacher, ignored, uid:%1").arg(info.uid);
+        return;
+    }
+    if (data.toPage < 1) {
+        qWarning().noquote() << QStringLiteral("page turn to page %1 ignored").arg(data.toPage);
+        return;
+    }
+    gotoPage(data.toPage - 1);
+}
+
+// --- sending ---------------------------------------------------------------------------------
+
+namespace {
+template <typename T> void sendWhiteboardMsg(const T& payload, IMMsgType type, const QString& sender)
+{
+    if (sender.isEmpty()) {
+        qCritical().noquote() << QStringLiteral("no signed-in member, whiteboard message %1 not sent")
+                                     .arg(static_cast<int>(type));
+        return;
+    }
+    Singleton<SendAndReceiveMsg>::instance()->sendMsg(payload, type, sender);
+}
+} // namespace
+
+void WidgetWhiteBoard::sendDrawMsg(DrawUnitData data)
+{
+    sendWhiteboardMsg(data, IMMsgType::WBDraw, localUid());
+}
+
+void WidgetWhiteBoard::sendUnDrawMsg(UnDrawData data)
+{
+    sendWhiteboardMsg(data, IMMsgType::WBUnDraw, localUid());
+}
+
+void WidgetWhiteBoard::sendInputTextMsg(WBTextData data)
+{
+    sendWhiteboardMsg(data, IMMsgType::WBText, localUid());
+}
+
+void WidgetWhiteBoard::sendErasureMsg(ErasureData data)
+{
+    sendWhiteboardMsg(data, IMMsgType::WBErasure, localUid());
+}
+
+void WidgetWhiteBoard::sendTurnToPageMsg(TurnToPageData data)
+{
+    sendWhiteboardMsg(data, IMMsgType::WBPage, localUid());
+}
+
+void WidgetWhiteBoard::sendCountDownMsg(CountDownData data)
+{
+    sendWhiteboardMsg(data, IMMsgType::MsgType_WBCountDown, localUid());
+}
+
+void WidgetWhiteBoard::sendCountDownStopMsg(EmptyData data)
+{
+    sendWhiteboardMsg(data, IMMsgType::MsgType_WBCountDownStop, localUid());
+}
+
+// --- courseware download ---------------------------------------------------------------------
+
+void WidgetWhiteBoard::setMaterial(const QString& courseId, const QString& pdfUrl, const QString& backPdfUrl)
+{
+    m_fallback.setMaterial(courseId, pdfUrl, backPdfUrl);
+}
+
+void WidgetWhiteBoard::downloadMaterial()
+{
+    downloadPdf(m_fallback.url());
+}
+
+QString WidgetWhiteBoard::emptyPdfPath()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    qInfo().noquote() << "application path: " << appDir;
+    return appDir + QStringLiteral("/resources/empty.pdf");
+}
+
+QString WidgetWhiteBoard::documentPath() const
+{
+    return m_doc.isOpen() ? m_doc.fileName() : QString();
+}
+
+void WidgetWhiteBoard::releaseDownload(bool abortTransfer)
+{
+    if (!m_download)
+        return;
+    NetWorkDownloadReplyHolder* old = m_download;
+    m_download = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    if (abortTransfer)
+        old->abort(); // silent; a transfer still running stops and leaves no file behind
+    old->deleteLater();
+}
+
+bool WidgetWhiteBoard::isCurrentDownload() const
+{
+    // A direct call has no sender; a report of a handle that is no longer current is ignored.
+    return !sender() || sender() == m_download;
+}
+
+void WidgetWhiteBoard::openEmptyDocument()
+{
+    const QString path = emptyPdfPath();
+    if (!openPdfFile(path))
+        qCritical().noquote() << QStringLiteral("the empty document does not open: %1").arg(path);
+    m_loading->setState(LoadingWidget::StateContentLoaded);
+}
+
+void WidgetWhiteBoard::downloadPdf(const QString& url)
+{
+    releaseDownload(true);
+    if (CoursewareFallback::isBlank(url)) {
+        qWarning("pdf url is empty.");
+        ActionLog::instance()->ErrorInfo(
+            QStringLiteral("class_download_pdf_fail"), QStringLiteral("url:empty"));
+        m_downloadingUrl.clear();
+        openEmptyDocument();
+        return;
+    }
+    m_downloadingUrl = url;
+    const QString shownUrl = HttpLogMask::maskUrl(url);
+    ActionLog::instance()->NormalInfo(
+        QStringLiteral("class_download_pdf_start"), QStringLiteral("{url:%1}").arg(shownUrl));
+    qInfo().noquote() << QStringLiteral("downloadPdf url:%1").arg(shownUrl);
+    m_download = DownloadUtil::downloadPdf(this, url);
+    if (m_download) {
+        connect(m_download, &NetWorkDownloadReplyHolder::signal_downloadProgress, this,
+            &WidgetWhiteBoard::slot_downloadProgress);
+        connect(m_download, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+            &WidgetWhiteBoard::slot_onSuccess);
+        connect(m_download, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+            &WidgetWhiteBoard::slot_onFailure);
+    } else {
+        qCritical("reply is null");
+    }
+    m_loading->setStateText(LoadingWidget::StateLoading, QStringLiteral("Download... [0%]"));
+    m_loading->setState(LoadingWidget::StateLoading);
+    m_fallback.noteStarted();
+    if (!m_download) {
+        // No request could be made: counted as a failed attempt, after this call like every report.
+        QTimer::singleShot(0, this, [this, url] {
+            if (m_downloadingUrl == url && !m_download)
+                slot_onFailure(-static_cast<int>(QNetworkReply::UnknownNetworkError));
+        });
+    }
+}
+
+void WidgetWhiteBoard::slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    if (!isCurrentDownload())
+        return;
+    m_loading->setStateText(LoadingWidget::StateLoading,
+        QStringLiteral("Download... [%1%]").arg(QString::number(percent, 'f', 0)));
+    qInfo().noquote() << QStringLiteral("download process:%1% [ %2kb/%3kb ]")
+                             .arg(QString::number(percent, 'g', 6))
+                             .arg(bytesReceived)
+                             .arg(bytesTotal);
+}
+
+void WidgetWhiteBoard::slot_onSuccess(QString filePath)
+{
+    if (!isCurrentDownload())
+        return;
+    const QString shownUrl = HttpLogMask::maskUrl(m_downloadingUrl);
+    if (!openPdfFile(filePath)) {
+        // Not a PDF (an error page with status 200, a broken file): it must not stay in the folder,
+        // where it would count as downloaded next time; the next address is tried.
+        qCritical().noquote() << QStringLiteral("download %1 is no PDF, removed").arg(shownUrl);
+        if (!QFile::remove(filePath))
+            qCritical().noquote() << QStringLiteral("cannot remove %1").arg(filePath);
+        slot_onFailure(kErrorNotPdf);
+        return;
+    }
+    releaseDownload(false);
+    qInfo().noquote() << QStringLiteral("download %1 is success!").arg(shownUrl);
+    ActionLog::instance()->NormalInfo(QStringLiteral("class_download_pdf_finish"),
+        QStringLiteral("{url:%1,filePath:%2}").arg(shownUrl, filePath));
+    m_loading->setState(LoadingWidget::StateContentLoaded);
+}
+
+void WidgetWhiteBoard::slot_onFailure(int errorCode)
+{
+    if (!isCurrentDownload())
+        return;
+    // The handle has said its last word; a later attempt gets a handle of its own.
+    releaseDownload(false);
+    ActionLog::instance()->ErrorInfo(QStringLiteral("class_download_pdf_fail"),
+        QStringLiteral("url:%1,error:%2").arg(HttpLogMask::maskUrl(m_downloadingUrl)).arg(errorCode));
+    QString next;
+    if (m_fallback.afterFailure(&next) == CoursewareFallback::Next::OpenEmpty) {
+        openEmptyDocument();
+        return;
+    }
+    if (m_fallback.attempts() == CoursewareFallback::kHttpsAttempt) {
+        qCritical().noquote() << QStringLiteral("%1th times to download pdf file is error! error code:%2")
+                                     .arg(m_fallback.attempts())
+                                     .arg(errorCode);
+        qCritical().noquote()
+            << QStringLiteral("start download backPdfUrl:%1").arg(HttpLogMask::maskUrl(next));
+    }
+    downloadPdf(next);
+}
+
+void WidgetWhiteBoard::slot_reDownload()
+{
+    m_fallback.restart();
+    downloadPdf(m_fallback.url());
+}
+
+// --- countdown -------------------------------------------------------------------------------
+
+bool WidgetWhiteBoard::isCountDownTicking() const
+{
+    return m_countDownTimer->isActive();
+}
+
+QString WidgetWhiteBoard::teacherUid() const
+{
+    return m_userList ? m_userList->getTeacher().uid : QString();
+}
+
+int WidgetWhiteBoard::secondsFromChoice(const QString& choice)
+{
+    bool ok = false;
+    const int seconds = choice.left(choice.size() - 1).toInt(&ok, 10);
+    return ok ? seconds : 0;
+}
+
+void WidgetWhiteBoard::showCountDownPrompt(const QString& key, int seconds)
+{
+    QString text = Translatelanguage::instance()->getText(key);
+    if (seconds >= 0)
+        text = text.arg(seconds);
+    promptMessageWidget::showPrompt(text, this, kPromptSeconds, false);
+}
+
+void WidgetWhiteBoard::setCountDownButtonImage(bool running)
+{
+    ui->countDownButton->setStyleSheet(running ? kCountStopStyle : kCountStartStyle);
+}
+
+void WidgetWhiteBoard::resetCountDownFromChoice()
+{
+    const QString choice = ui->timeSelectBox->currentText();
+    qInfo().noquote() << "current Text " << choice;
+    m_countDownSeconds = secondsFromChoice(choice);
+    ui->progressBar->setMaximum(m_countDownSeconds);
+    ui->progressBar->setValue(m_countDownSeconds);
+}
+
+void WidgetWhiteBoard::on_countDownButton_clicked()
+{
+    resetCountDownFromChoice();
+    qInfo().noquote() << "progress bar set countdown seconds " << m_countDownSeconds;
+    if (m_countDownRunning) {
+        setCountDownButtonImage(false);
+        m_countDownTimer->stop();
+        m_countDownRunning = false;
+        showCountDownPrompt(QStringLiteral("countDownEnd"));
+        EmptyData data;
+        data.classid = m_classId;
+        sendCountDownStopMsg(data);
+        return;
+    }
+    if (m_countDownSeconds <= 0) {
+        qWarning().noquote() << "no countdown seconds chosen, nothing started";
+        return;
+    }
+    setCountDownButtonImage(true);
+    CountDownData data;
+    data.classid = m_classId;
+    data.seconds = m_countDownSeconds;
+    sendCountDownMsg(data);
+    showCountDownPrompt(QStringLiteral("countDownStart"), m_countDownSeconds);
+    m_countDownTimer->start(kCountDownTickMs);
+    m_countDownRunning = true;
+}
+
+void WidgetWhiteBoard::on_time_out()
+{
+    --m_countDownSeconds;
+    ui->progressBar->setValue(qMax(m_countDownSeconds, ui->progressBar->minimum()));
+    ui->progressBar->setFormat(QStringLiteral("%vs"));
+    if (m_countDownSeconds > 0)
+        return;
+    setCountDownButtonImage(false);
+    qInfo("count down timer stop");
+    m_countDownTimer->stop();
+    m_countDownRunning = false;
+    showCountDownPrompt(QStringLiteral("countDownEnd"));
+    if (isStudentApp() != 0)
+        ui->progressBar->hide();
+    else
+        resetCountDownFromChoice();
+}
+
+void WidgetWhiteBoard::slot_receiveCountDownMsg(const ImMsgInfo& info, const CountDownData& data)
+{
+    qInfo().noquote() << QStringLiteral("second:%1 classId:%2").arg(data.seconds).arg(data.classid);
+    const QString teacher = teacherUid();
+    if (teacher.isEmpty() || info.uid != teacher) {
+        qWarning().noquote()
+            << QStringLiteral("countdown not from the teacher, ignored, uid:%1").arg(info.uid);
+        return;
+    }
+    if (data.seconds <= 0) {
+        qWarning().noquote() << QStringLiteral("countdown of %1 seconds ignored").arg(data.seconds);
+        return;
+    }
+    ui->progressBar->setMaximum(data.seconds);
+    ui->progressBar->setValue(data.seconds);
+    ui->progressBar->setTextVisible(true);
+    ui->progressBar->setFormat(QStringLiteral("%vs"));
+    ui->progressBar->show();
+    m_countDownSeconds = data.seconds;
+    m_countDownTimer->start(kCountDownTickMs);
+    showCountDownPrompt(QStringLiteral("countDownStart"), data.seconds);
+}
+
+void WidgetWhiteBoard::slot_receiveCountDownStopMsg(const ImMsgInfo& info)
+{
+    qInfo("receive count down stop msg");
+    const QString teacher = teacherUid();
+    if (teacher.isEmpty() || info.uid != teacher) {
+        qWarning().noquote()
+            << QStringLiteral("countdown stop not from the teacher, ignored, uid:%1").arg(info.uid);
+        return;
+    }
+    ui->progressBar->hide();
+    ui->progressBar->setTextVisible(false);
+    ui->progressBar->setFormat(QStringLiteral("%1s").arg(m_countDownSeconds));
+    m_countDownTimer->stop();
+    showCountDownPrompt(QStringLiteral("countDownEnd"));
+}
+
+void WidgetWhiteBoard::slot_StudentLeaveCountDownStop()
+{
+    if (!m_countDownRunning)
+        return;
+    setCountDownButtonImage(false);
+    m_countDownTimer->stop();
+    m_countDownRunning = false;
+    resetCountDownFromChoice();
+}
+
+void WidgetWhiteBoard::slot_TeacherLeaveCountDownStop()
+{
+    qInfo("teacher leave count down stop");
+    ui->progressBar->hide();
+    m_countDownTimer->stop();
+}

@@ -1,0 +1,268 @@
+#pragma once
+
+#include "biz/whiteboard/coursewarefallback.h"
+#include "biz/whiteboard/drawpagestore.h"
+#include "biz/whiteboard/materialdoc.h"
+#include "biz/whiteboard/pagecanvas.h"
+#include "biz/whiteboard/pageviewgeometry.h"
+#include "mgr/message/whiteboardmsg.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+class DrawCurveUnit;
+class DrawLayer;
+class LoadingWidget;
+class NetWorkDownloadReplyHolder;
+class PageRenderCache;
+class QKeyEvent;
+class QScrollBar;
+class QTimer;
+class TextInputBox;
+class TextUnit;
+class UserList;
+
+namespace Ui {
+class WidgetWhiteBoard;
+}
+
+// The classroom's shared whiteboard: one page of the lesson's PDF courseware with zoom, scrolling
+// and page turns, and every member's pen strokes and text boxes over it. Strokes, text, undo, erase
+// and page turns travel to the other members as whiteboard messages and are applied when theirs
+// arrive. Pages are rendered off the GUI thread (PageRenderCache); a page that is already rendered,
+// such as a neighbour of the shown page, is shown at once.
+//
+// The lesson's courseware is fetched by the board itself (setMaterial, then downloadMaterial): the
+// courseware URL, the same over HTTPS, the back-up URL, and at last the empty document installed
+// beside the program, so that a lesson always has a page to draw on. A loading overlay covers the
+// page area while a download runs.
+//
+// The teacher's countdown runs here too: the teacher's board starts and stops it and tells the
+// lesson; every student's board shows the seconds running down on its own one-second timer.
+class WidgetWhiteBoard : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kPenWidth = 3;
+    static constexpr int kTextSize = 14; // points at zoom 100
+    static constexpr int kStrokeChunkPoints = 50;
+    // A move of the pen adds a point only when it moved more than this many pixels on an axis.
+    static constexpr int kPenStepPixels = 3;
+    // A downloaded courseware file that does not open as a PDF.
+    static constexpr int kErrorNotPdf = -996;
+    static constexpr int kCountDownTickMs = 1000;
+    static constexpr int kPromptSeconds = 2;
+
+    explicit WidgetWhiteBoard(QWidget* parent = nullptr);
+    ~WidgetWhiteBoard() override;
+
+    // Shows a page (0-based): at once when its image is rendered already, else when the background
+    // render ends (returnPageNum then follows). False without a document or for a page out of range.
+    // A page whose render fails is not shown; the board stays on the page it shows.
+    bool gotoPage(int pageIdx);
+    // Opens a document, fits the zoom to its first page and shows that page. A file that is refused
+    // keeps the document, zoom and page shown until then.
+    bool openPdfFile(const QString& path);
+    // Closes the document and deletes every drawing; page index and zoom stay.
+    void clearBoard();
+    void addDrawUnit(int page, DrawLayer* unit);
+    void clearPage(int page);
+    void removeUserUnits(const QString& uid, int page);
+    void setHelpdeskVisible(bool visible);
+
+    // The lesson's courseware: stored, nothing started; its download chain starts from the first attempt.
+    void setMaterial(const QString& courseId, const QString& pdfUrl, const QString& backPdfUrl);
+    // Fetches the courseware from its first address on (attempt counter as it stands).
+    void downloadMaterial();
+    // Starts one download; an empty address opens the empty document at once. A download still
+    // running from an earlier attempt is stopped and never heard of again.
+    void downloadPdf(const QString& url);
+    // The empty document beside the program: <application dir>/resources/empty.pdf.
+    static QString emptyPdfPath();
+    int downloadAttempts() const { return m_fallback.attempts(); }
+    const CoursewareFallback& material() const { return m_fallback; }
+    LoadingWidget* loadingWidget() const { return m_loading; }
+    QString documentPath() const;
+
+    // The countdown's seconds from a choice such as "60S" (the text without its last character);
+    // 0 for a text that is no number.
+    static int secondsFromChoice(const QString& choice);
+    int countDownSeconds() const { return m_countDownSeconds; }
+    bool isCountDownRunning() const { return m_countDownRunning; }
+    bool isCountDownTicking() const;
+    void hideTimeProgress();
+    virtual void setUserList(UserList* list, const QString& classId);
+    virtual void setEnablePen(bool enable);
+
+    // Undo on a page: own = the local user's newest drawing; otherwise the newest drawing of
+    // senderUid with every piece of its split stroke. False when nothing was removed.
+    bool removeDrawUnit(bool own, int page, const QString& senderUid = QString());
+    // The stroke of a received piece and its page; null for a piece that is not a pen stroke or
+    // whose page the document does not have.
+    DrawCurveUnit* createDrawUnitFromJson(const ImMsgInfo& info, const DrawUnitData& data, int& page);
+    // The text of a received text box and its page; null for a malformed one.
+    TextUnit* createTextUnitFromJson(const ImMsgInfo& info, const WBTextData& data, int& page);
+    void sendStroke(DrawLayer* unit, int maxPoints);
+    void finishStroke(int x, int y);
+    void startTextInput(int x, int y);
+    void commitTextInput();
+    TextUnit* getTextUnit(TextInputBox* box);
+    // Tells the lesson to turn to `page` (1-based).
+    void sendTurnToPage(int page);
+
+    // The drawing tools: the tool strips connect their buttons here. Not slots of the form: the
+    // buttons live on the strips, so the form's connection by name must not look for them.
+    void on_btnPen_clicked();
+    void on_btnText_clicked();
+    void on_btnUndo_clicked();
+    virtual void on_btnErase_clicked();
+
+    int currentPage() const { return m_currentPage; }
+    // The page being rendered to be shown next (-1 when none).
+    int pendingPage() const { return m_pendingPage; }
+    int pageCount() const;
+    float zoomRate() const { return m_zoomRate; }
+    QPoint imageOffset() const { return QPoint(m_offX, m_offY); }
+    QImage pageImage() const { return m_pageImage; }
+    const DrawPageStore& drawings() const { return m_units; }
+    bool isPenMode() const { return m_penMode; }
+    bool isTextMode() const { return m_textMode; }
+    TextInputBox* inputBox() const { return m_inputBox; }
+    QColor penColor() const { return m_penColor; }
+    QString pageLabelText() const;
+    // True when the page's image at the present zoom is rendered already (a turn to it is instant).
+    bool isPageRendered(int page) const;
+    // The zoom at which the current page fits the board; false when it cannot be computed.
+    bool fitZoom(float& fit) const;
+
+signals:
+    void returnPageNum(int pageNum, int totalNum);
+    void signal_reEnterClass();
+    void signal_setClickedTextBtn(bool bChecked);
+    void signal_setClickedPenBtn(bool bChecked);
+    void signal_setEnablePenBtn(bool bEnable);
+    void signal_setEnableTextBtn(bool bEnable);
+
+public slots:
+    void slot_keyPressEvent(QKeyEvent* event);
+    virtual void on_btnPrePage_clicked();
+    virtual void on_btnNextPage_clicked();
+    void on_btnZoomIn_clicked();
+    void on_btnZoomOut_clicked();
+    void on_btnZoomReset_clicked();
+    void setColor(QColor color);
+    void showPageNum(int pageNum, int totalNum);
+
+    void sendDrawMsg(DrawUnitData data);
+    void sendUnDrawMsg(UnDrawData data);
+    void sendInputTextMsg(WBTextData data);
+    void sendErasureMsg();
+    void sendErasureMsg(ErasureData data);
+    void sendTurnToPageMsg(TurnToPageData data);
+    void sendCountDownMsg(CountDownData data);
+    void sendCountDownStopMsg(EmptyData data);
+
+    virtual void slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data);
+    virtual void slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data);
+    void slot_receiveErasureMsg(const ImMsgInfo& info, const ErasureData& data);
+    void slot_receiveTurnToPageMsg(const ImMsgInfo& info, const TurnToPageData& data);
+    void slot_receiveUnDrawMsg(const ImMsgInfo& info, const UnDrawData& data);
+    void slot_receiveCountDownMsg(const ImMsgInfo& info, const CountDownData& data);
+    void slot_receiveCountDownStopMsg(const ImMsgInfo& info);
+
+    void slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal);
+    void slot_onSuccess(QString filePath);
+    void slot_onFailure(int errorCode);
+    void slot_reDownload();
+
+    void slot_StudentLeaveCountDownStop();
+    void slot_TeacherLeaveCountDownStop();
+    void on_countDownButton_clicked();
+    void on_time_out();
+
+    void on_horizontalScrollBar_sliderMoved(int position);
+    void on_verticalScrollBar_sliderMoved(int position);
+    void on_pushButtonUpdateClass_clicked();
+    virtual void on_btnHelpdesk_clicked();
+
+protected slots:
+    virtual void mouseIn();
+    virtual void mouseOut();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+    QString localUid() const;
+    UserList* userList() const { return m_userList; }
+    QString classId() const { return m_classId; }
+    // The uid of the lesson's teacher; empty before the member list is known.
+    QString teacherUid() const;
+
+    // The page the board is on or on its way to.
+    int targetPage() const { return m_pendingPage >= 0 ? m_pendingPage : m_currentPage; }
+
+private:
+    void slot_pageRendered(int page, float zoom, bool ok);
+    void showRenderedPage(int page, const QImage& image);
+    // Places the page image in the board and sets the scroll bars.
+    void placeImage();
+    // A received 1-based page number that this document has (or any above 0 before one is open).
+    bool acceptsPageNumber(int pageNumber) const;
+    void logZoomClick(const char* action);
+    void setPenCursor();
+    void leaveTextMode();
+    QSize imageSize() const { return m_pageImage.size(); }
+    static PageViewGeometry::ScrollAxis readAxis(const QScrollBar* bar);
+    static void writeAxis(const PageViewGeometry::ScrollAxis& axis, QScrollBar* bar);
+    // True when a download handle's report belongs to the attempt in progress.
+    bool isCurrentDownload() const;
+    // Forgets the download handle; abortTransfer stops a transfer still running.
+    void releaseDownload(bool abortTransfer);
+    void openEmptyDocument();
+    void showCountDownPrompt(const QString& key, int seconds = -1);
+    void setCountDownButtonImage(bool running);
+    // Seconds, maximum and value again from the teacher's choice.
+    void resetCountDownFromChoice();
+
+    Ui::WidgetWhiteBoard* ui;
+    MaterialDoc m_doc;
+    PageRenderCache* m_renderCache = nullptr;
+    int m_currentPage = 0;
+    int m_pendingPage = -1;
+    float m_pendingZoom = 0.0f;
+    float m_zoomRate = 100.0f;
+    QImage m_pageImage;
+    int m_offX = 0;
+    int m_offY = 0;
+    CoursewareFallback m_fallback;
+    QString m_downloadingUrl;
+    QPointer<NetWorkDownloadReplyHolder> m_download;
+    LoadingWidget* m_loading = nullptr;
+    QTimer* m_countDownTimer = nullptr;
+    int m_countDownSeconds = 60;
+    bool m_countDownRunning = false;
+    QColor m_penColor = QColor(255, 0, 0, 255);
+    bool m_mousePressed = false;
+    bool m_penMode = false;
+    bool m_textMode = false;
+    bool m_textBoxOpen = false;
+    DrawPageStore m_units;
+    PageCanvas m_canvas;
+    DrawCurveUnit* m_stroke = nullptr;
+    QPoint m_lastPoint;
+    QPoint m_dragAnchor;
+    TextInputBox* m_inputBox = nullptr;
+    int m_textSize = kTextSize;
+    UserList* m_userList = nullptr;
+    QString m_classId;
+};

@@ -1,0 +1,227 @@
+// Another member's whiteboard for the whiteboard tests and benchmarks: a real board on the same
+// signalling, MQTT and message-layer code as the client, driven by JSON command lines on stdin,
+// reporting as JSON event lines on stdout ({"event": name, "args": [...]}), like the imclient helper.
+// The broker comes from the environment, as for the client.
+
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/singleton.h"
+#include "mgr/studentcurrentuser.h"
+#include "support/boarddriver.h"
+#include "utility/userlist.h"
+#include "widget/widgetwhiteboard.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProgressBar>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void report(const QString& event, const QJsonArray& args = {})
+{
+    QJsonObject line;
+    line.insert(QStringLiteral("event"), event);
+    line.insert(QStringLiteral("args"), args);
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// A board that says when a paint shows a different number of drawings on its page, and when.
+class ReportingBoard : public WidgetWhiteBoard
+{
+public:
+    using WidgetWhiteBoard::WidgetWhiteBoard;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        WidgetWhiteBoard::paintEvent(event);
+        const int count = drawings().unitCount(currentPage());
+        if (count != m_reported) {
+            m_reported = count;
+            report(QStringLiteral("painted"),
+                {count, currentPage(), QString::number(BoardDriver::monotonicNs())});
+        }
+    }
+
+private:
+    int m_reported = 0;
+};
+
+ReportingBoard* g_board = nullptr;
+
+QString arg(const QJsonObject& command, const char* key)
+{
+    return command.value(QLatin1String(key)).toString();
+}
+
+QPoint pointOf(const QJsonValue& value)
+{
+    const QJsonArray pair = value.toArray();
+    return QPoint(pair.at(0).toInt(), pair.at(1).toInt());
+}
+
+void connectReports()
+{
+    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+    QObject::connect(agora, &AgoraIMSdk::signal_onLoginSuccess,
+        [](uint32_t uid, int) { report(QStringLiteral("sig.loginSuccess"), {double(uid)}); });
+    QObject::connect(agora, &AgoraIMSdk::signal_onChannelJoined,
+        [](const QString& channel) { report(QStringLiteral("sig.channelJoined"), {channel}); });
+    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+    QObject::connect(mqtt, &MqttImSdk::signal_loginSuccess,
+        [](const QString& uid) { report(QStringLiteral("mqtt.loginSuccess"), {uid}); });
+    QObject::connect(mqtt, &MqttImSdk::signal_joinChannelSuccess,
+        [](const QString& classId) { report(QStringLiteral("mqtt.joinChannelSuccess"), {classId}); });
+}
+
+void setMembers(const QJsonObject& command)
+{
+    const QString uid = arg(command, "uid");
+    StudentLoginDataEntity login;
+    login.id = uid;
+    Singleton<StudentCurrentUser>::instance()->setLoginData(login);
+    UserList* members = UserList::instance();
+    members->clear();
+    members->setClassId(arg(command, "classId"));
+    const QJsonArray list = command.value(QLatin1String("members")).toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject member = list.at(i).toObject();
+        UserInfo info;
+        info.uid = member.value(QLatin1String("uid")).toString();
+        info.nickname = info.uid;
+        info.userType = member.value(QLatin1String("type")).toInt();
+        members->addUserInfo(info);
+        if (info.userType == 2)
+            members->setTeacherIdx(i);
+        if (info.uid == uid)
+            members->setCurUserIdx(i);
+    }
+}
+
+void dump(const QJsonObject& command)
+{
+    const int id = command.value(QLatin1String("id")).toInt();
+    if (!g_board) {
+        report(QStringLiteral("units"), {id, QJsonArray(), -1});
+        return;
+    }
+    report(QStringLiteral("units"), {id, BoardDriver::describeUnits(g_board), g_board->currentPage()});
+}
+
+void run(const QJsonObject& command)
+{
+    const QString name = arg(command, "cmd");
+    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+    if (name == QLatin1String("user")) {
+        setMembers(command);
+    } else if (name == QLatin1String("sig.init")) {
+        agora->init();
+    } else if (name == QLatin1String("sig.login")) {
+        agora->login(arg(command, "uid"), arg(command, "token"));
+    } else if (name == QLatin1String("sig.join")) {
+        agora->joinChannel(arg(command, "channel"));
+    } else if (name == QLatin1String("mqtt.init")) {
+        mqtt->destory();
+        mqtt->init(arg(command, "uid"));
+    } else if (name == QLatin1String("mqtt.login")) {
+        mqtt->login(arg(command, "classId"), arg(command, "uid"), arg(command, "password"));
+    } else if (name == QLatin1String("mqtt.join")) {
+        mqtt->joinChannel(arg(command, "classId"), arg(command, "uid"));
+    } else if (name == QLatin1String("board")) {
+        delete g_board;
+        g_board = new ReportingBoard;
+        QObject::connect(g_board, &WidgetWhiteBoard::returnPageNum, [](int page, int total) {
+            report(QStringLiteral("board.page"), {page, total});
+        });
+        g_board->resize(command.value(QLatin1String("width")).toInt(800),
+            command.value(QLatin1String("height")).toInt(600));
+        g_board->show();
+        g_board->setUserList(UserList::instance(), UserList::instance()->getClassId());
+        report(QStringLiteral("board.opened"), {g_board->openPdfFile(arg(command, "pdf"))});
+    } else if (!g_board) {
+        report(QStringLiteral("error"), {QStringLiteral("no board"), name});
+    } else if (name == QLatin1String("pen")) {
+        if (!g_board->isPenMode())
+            g_board->on_btnPen_clicked();
+    } else if (name == QLatin1String("stroke")) {
+        QVector<QPoint> points;
+        const QJsonArray list = command.value(QLatin1String("points")).toArray();
+        for (const QJsonValue& value : list)
+            points.append(BoardDriver::onPage(g_board, pointOf(value)));
+        if (!g_board->isPenMode())
+            g_board->on_btnPen_clicked();
+        const qint64 released = BoardDriver::drawStroke(g_board, points);
+        report(QStringLiteral("stroke.done"), {QString::number(released)});
+    } else if (name == QLatin1String("text")) {
+        if (!g_board->isTextMode())
+            g_board->on_btnText_clicked();
+        BoardDriver::typeText(g_board,
+            BoardDriver::onPage(g_board, pointOf(command.value(QLatin1String("at")))), arg(command, "text"),
+            BoardDriver::onPage(g_board, pointOf(command.value(QLatin1String("commit")))));
+        report(QStringLiteral("text.done"));
+    } else if (name == QLatin1String("undo")) {
+        g_board->on_btnUndo_clicked();
+        report(QStringLiteral("undo.done"));
+    } else if (name == QLatin1String("erase")) {
+        g_board->on_btnErase_clicked();
+        report(QStringLiteral("erase.done"));
+    } else if (name == QLatin1String("turn")) {
+        const int page = command.value(QLatin1String("page")).toInt();
+        g_board->gotoPage(page - 1);
+        g_board->sendTurnToPage(page);
+        report(QStringLiteral("turn.done"));
+    } else if (name == QLatin1String("dump")) {
+        dump(command);
+    } else if (name == QLatin1String("countdown")) {
+        // The countdown as this board shows it: {id, bar shown, value, maximum, text, ticking}.
+        const auto* bar = g_board->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+        report(QStringLiteral("countdown"),
+            {command.value(QLatin1String("id")).toInt(), bar && !bar->isHidden(), bar ? bar->value() : -1,
+                bar ? bar->maximum() : -1, bar ? bar->text() : QString(), g_board->isCountDownTicking()});
+    } else if (name == QLatin1String("grab")) {
+        report(QStringLiteral("grabbed"), {g_board->grab().save(arg(command, "path"))});
+    } else {
+        report(QStringLiteral("error"), {QStringLiteral("unknown command"), name});
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    connectReports();
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[65536];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (count <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit(); // the test closed our input: end
+            return;
+        }
+        pending.append(buffer, int(count));
+        int end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            const QJsonDocument document = QJsonDocument::fromJson(line);
+            if (document.isObject())
+                run(document.object());
+        }
+    });
+    report(QStringLiteral("ready"));
+    const int code = app.exec();
+    delete g_board;
+    Singleton<MqttImSdk>::instance()->destory();
+    return code;
+}
