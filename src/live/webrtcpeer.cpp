@@ -153,7 +153,6 @@ void WebRtcPeer::onIceCandidateThunk(GstElement*, guint mline, gchar* candidate,
 {
     auto shared = *static_cast<std::shared_ptr<Shared>*>(data);
     const QString text = QString::fromUtf8(candidate);
-    // Only our own address is gathered; a candidate of another kind would name another host.
     shared->post([shared, mline, text] {
         if (shared->peer && shared->peer.load()->m_callbacks.onIceCandidate)
             shared->peer.load()->m_callbacks.onIceCandidate(int(mline), text);
