@@ -90,6 +90,17 @@ QString janusProgram()
         {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/sbin")});
 }
 
+// Whether the process pid runs (a zombie whose parent never reaps it does not).
+bool processAlive(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.read(4096);
+    const int end = text.lastIndexOf(')');
+    return end >= 0 && text.size() > end + 2 && text.at(end + 2) != 'Z' && text.at(end + 2) != 'X';
+}
+
 } // namespace
 
 void ParentBoundProcess::setupChildProcess()
@@ -142,8 +153,7 @@ void JanusServer::removeStaleNetworks()
         const QRegularExpressionMatch match = name.match(line.trimmed());
         if (!match.hasMatch())
             continue;
-        const QString pid = match.captured(2);
-        if (QFileInfo::exists(QStringLiteral("/proc/") + pid))
+        if (processAlive(match.captured(2)))
             continue;
         const QString ns = match.captured(1);
         QString pids;
