@@ -2,8 +2,9 @@
 //  - frame latency: from the moment a picture is captured (stamped into its pixels) to its arrival
 //    in another member's view, with the client's jitter buffer setting (p50, p95), two members;
 //  - CPU of one member sending and receiving 640x480 at 15 fps with four others (five members),
-//    in % of one core, and the same with two members as the reference; the same again with the
-//    client's whole engine in each member (capture, views and playback too).
+//    in % of one core, and the same with two members as the reference;
+//  - both again with the client's whole engine in each member (capture, hand-off to the channel,
+//    views on the GUI thread, playback), pictures stamped as the engine hands them to the channel.
 
 #include "live/mediachannel.h"
 #include "support/channelmember.h"
@@ -97,7 +98,7 @@ bool startEngineMembers(const JanusServer& server, const QString& room, int n, R
             std::fprintf(stderr, "engine member %d did not start\n", i);
             return false;
         }
-        member->send(QStringLiteral("start"), {{"uid", run->uids.at(i)}});
+        member->send(QStringLiteral("start"), {{"uid", run->uids.at(i)}, {"stamp", true}});
         member->send(QStringLiteral("join"), {{"channel", room}, {"key", kPin}});
         for (const QString& other : qAsConst(run->uids)) {
             if (other != run->uids.at(i))
@@ -223,11 +224,20 @@ int main(int argc, char* argv[])
         Run run;
         if (!startEngineMembers(server, QStringLiteral("engine"), 5, &run))
             return 1;
+        latencies(run);
         double serverPercent = 0.0;
         const std::vector<double> cpu = memberCpu(run, server.pid(), &serverPercent);
         double highest = 0.0;
         for (double percent : cpu)
             highest = qMax(highest, percent);
+        double p50 = 0.0;
+        double p95 = 0.0;
+        for (const QJsonArray& figures : latencies(run)) {
+            p50 = qMax(p50, figures.at(1).toDouble());
+            p95 = qMax(p95, figures.at(2).toDouble());
+        }
+        print("engine frame latency p50, 5 members", p50, "ms");
+        print("engine frame latency p95, 5 members", p95, "ms");
         print("engine member cpu, 5 members (highest)", highest, "% of one core");
     }
     return 0;

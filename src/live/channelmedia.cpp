@@ -452,6 +452,16 @@ WebRtcPeer* ChannelMedia::createPublisher(
         removePublisher();
         return nullptr;
     }
+    // webrtcbin holds what it sends until the pipeline's latency has passed (its clocksync elements,
+    // made as the streams are connected), which with a camera reporting one frame of latency delays
+    // every picture by that frame. The sources are live: what comes is sent at once.
+    g_signal_connect(m_publisher->element(), "deep-element-added",
+        G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
+            GstElementFactory* factory = gst_element_get_factory(element);
+            if (factory && qstrcmp(GST_OBJECT_NAME(factory), "clocksync") == 0)
+                g_object_set(element, "sync", FALSE, nullptr);
+        }),
+        nullptr);
     if (sources.hasAudio()) {
         GstElement* audio = buildAudioBranch(GST_BIN(m_publishBin), sources, ownUid, error);
         if (!audio || !linkToWebrtc(audio, m_publisher->element(), "audio")) {

@@ -3,15 +3,20 @@
 // (NORVALE_LIVE_JANUS_URL), driven by JSON command lines on stdin, reporting every live event and
 // the pictures its views get as JSON lines on stdout ({"event": name, "args": [...]}).
 //
-// Commands: start {uid}, join {channel, key}, view {uid}, muteLocalVideo {mute},
-// send {to, text, uuid}, leave, release.
+// Commands: start {uid, stamp}, join {channel, key}, view {uid}, muteLocalVideo {mute},
+// send {to, text, uuid}, latency, leave, release. With stamp, every picture the engine hands to its
+// media channel carries the time it was handed over, and the views measure how long it took to
+// reach them ("latency" reports count, p50 and p95 in ms).
 
 #include "live/izolivevideoview.h"
+#include "live/januslivechannel.h"
+#include "live/livechannel.h"
 #include "live/rtcengine.h"
 #include "live/streammessenger.h"
 #include "live/zoliveerror.h"
 #include "live/zoliveparams.h"
 #include "live/zoliveutils.h"
+#include "support/framestamp.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -21,9 +26,11 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QVariantMap>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -57,7 +64,10 @@ QJsonValue payloadJson(const KxAny& payload)
     return QStringLiteral("?");
 }
 
-// A view that counts the pictures of one member (on the GUI thread, as a widget would).
+std::vector<qint64> delaysUs; // GUI thread only
+
+// A view that counts the pictures of one member (on the GUI thread, as a widget would) and reads
+// the time each one was sent, when it carries one.
 class CountingView : public IZoLiveVideoView
 {
 public:
@@ -68,6 +78,9 @@ public:
     ZoLiveRenderMode getRenderMode() const override { return ZoLiveRenderFit; }
     void onFrame(const ZoLiveVideoFramePtr& frame) override
     {
+        const qint64 delay = g_get_monotonic_time() - FrameStamp::read(frame->image);
+        if (delay >= 0 && delay < 10 * 1000 * 1000)
+            delaysUs.push_back(delay);
         ++m_frames;
         if (m_frames % 5 == 1)
             report(QStringLiteral("frames"), {m_uid, double(m_frames), frame->width(), frame->height()});
@@ -78,6 +91,77 @@ public:
 private:
     QString m_uid;
     qint64 m_frames = 0;
+};
+
+// The engine's host with its sent pictures stamped on their way into the channel.
+class StampingHost : public LiveChannelHost
+{
+public:
+    explicit StampingHost(LiveChannelHost* host)
+        : m_host(host)
+    {
+    }
+    GstElement* createLocalVideoSource() override
+    {
+        GstElement* source = m_host->createLocalVideoSource();
+        if (!source)
+            return nullptr;
+        GstElement* bin = gst_bin_new(nullptr);
+        GstElement* stamp = gst_element_factory_make("identity", nullptr);
+        gst_bin_add_many(GST_BIN(bin), source, stamp, nullptr);
+        gst_element_link(source, stamp);
+        GstPad* pad = gst_element_get_static_pad(stamp, "src");
+        FrameStamp::stampAtPad(pad);
+        gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
+        gst_object_unref(pad);
+        return bin;
+    }
+    GstElement* createLocalAudioSource() override { return m_host->createLocalAudioSource(); }
+    GstElement* createRemoteVideoSink(unsigned uid) override { return m_host->createRemoteVideoSink(uid); }
+    GstElement* createRemoteAudioSink(unsigned uid) override { return m_host->createRemoteAudioSink(uid); }
+    ZoLiveVideoProfile videoProfile() const override { return m_host->videoProfile(); }
+    void onJoinSuccess(unsigned uid) override { m_host->onJoinSuccess(uid); }
+    void onJoinFailure(const ZoLiveError& error) override { m_host->onJoinFailure(error); }
+    void onUserJoined(unsigned uid) override { m_host->onUserJoined(uid); }
+    void onUserLeft(unsigned uid) override { m_host->onUserLeft(uid); }
+    void onUserCameraMuted(unsigned uid, bool muted) override { m_host->onUserCameraMuted(uid, muted); }
+    void onStreamMessage(unsigned fromUid, const QString& text) override
+    {
+        m_host->onStreamMessage(fromUid, text);
+    }
+    void onNetworkQuality(int quality) override { m_host->onNetworkQuality(quality); }
+    void onNetworkStatus(bool connected) override { m_host->onNetworkStatus(connected); }
+    void onChannelKeyRequested() override { m_host->onChannelKeyRequested(); }
+    void onForcedOffline() override { m_host->onForcedOffline(); }
+    void onConnectionLost() override { m_host->onConnectionLost(); }
+
+private:
+    LiveChannelHost* m_host;
+};
+
+// The engine's default channel, joined through the stamping host.
+class StampingChannel : public LiveChannel
+{
+public:
+    bool join(LiveChannelHost* host, const ZoLiveInitParams& init, const ZoLiveJoinParams& params,
+        unsigned ownUid) override
+    {
+        m_host = std::make_unique<StampingHost>(host);
+        return m_channel->join(m_host.get(), init, params, ownUid);
+    }
+    void leave() override { m_channel->leave(); }
+    void muteLocalAudio(bool mute) override { m_channel->muteLocalAudio(mute); }
+    void muteLocalVideo(bool mute) override { m_channel->muteLocalVideo(mute); }
+    void muteRemoteAudio(unsigned uid, bool mute) override { m_channel->muteRemoteAudio(uid, mute); }
+    void setVideoProfile(const ZoLiveVideoProfile& profile) override { m_channel->setVideoProfile(profile); }
+    bool sendStreamMessage(unsigned targetUid, const QString& text, const QString& uuid) override
+    {
+        return m_channel->sendStreamMessage(targetUid, text, uuid);
+    }
+
+private:
+    std::unique_ptr<LiveChannel> m_channel = JanusLiveChannel::create();
+    std::unique_ptr<StampingHost> m_host;
 };
 
 const char* const kEvents[] = {ZoLiveEvent::JoinSuccess, ZoLiveEvent::JoinFail, ZoLiveEvent::UserJoin,
@@ -136,6 +220,8 @@ private:
             ZoLiveInitParams params;
             params.userId = command.value("uid").toString();
             ZoLiveUtils::instance()->setInitParams(params);
+            if (command.value("stamp").toBool())
+                engine->setChannelFactory([] { return std::unique_ptr<LiveChannel>(new StampingChannel); });
             engine->start();
         } else if (name == QLatin1String("join")) {
             ZoLiveJoinParams params;
@@ -156,6 +242,15 @@ private:
                 messenger->sendStreamMessage(command.value("to").toString(), command.value("text").toString(),
                     command.value("uuid").toString());
             }
+        } else if (name == QLatin1String("latency")) {
+            std::vector<qint64> delays;
+            delays.swap(delaysUs);
+            std::sort(delays.begin(), delays.end());
+            const auto at = [&delays](double share) {
+                return delays.empty() ? 0.0
+                                      : double(delays[size_t(share * double(delays.size() - 1))]) / 1000.0;
+            };
+            report(QStringLiteral("latency"), {double(delays.size()), at(0.5), at(0.95)});
         } else if (name == QLatin1String("leave")) {
             engine->leaveChannel();
         } else if (name == QLatin1String("release")) {

@@ -10,6 +10,7 @@
 #include "live/mediachannel.h"
 #include "live/zoliveerror.h"
 #include "live/zoliveutils.h"
+#include "support/framestamp.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -28,9 +29,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kStampBlock = 16;
-constexpr int kStampBits = 48;
 
 void report(const QString& event, const QJsonArray& args = {})
 {
@@ -62,46 +60,6 @@ QJsonValue payloadJson(const KxAny& payload)
     return QStringLiteral("?");
 }
 
-// The capture time (monotonic microseconds) written into a picture as black and white blocks.
-void writeStamp(GstBuffer* buffer, const GstVideoInfo& info, qint64 stampUs)
-{
-    GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE))
-        return;
-    const int perRow = GST_VIDEO_FRAME_WIDTH(&frame) / kStampBlock;
-    for (int bit = 0; bit < kStampBits; ++bit) {
-        const bool one = (stampUs >> bit) & 1;
-        const int bx = (bit % perRow) * kStampBlock;
-        const int by = (bit / perRow) * kStampBlock;
-        auto* y = static_cast<guint8*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-        const int yStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-        for (int row = 0; row < kStampBlock; ++row)
-            memset(y + (by + row) * yStride + bx, one ? 235 : 16, kStampBlock);
-        for (int plane = 1; plane <= 2; ++plane) {
-            auto* c = static_cast<guint8*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane));
-            const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
-            for (int row = 0; row < kStampBlock / 2; ++row)
-                memset(c + (by / 2 + row) * stride + bx / 2, 128, kStampBlock / 2);
-        }
-    }
-    gst_video_frame_unmap(&frame);
-}
-
-qint64 readStamp(const QImage& image)
-{
-    const int perRow = image.width() / kStampBlock;
-    if (perRow <= 0 || (kStampBits / perRow + 1) * kStampBlock > image.height())
-        return -1;
-    qint64 stamp = 0;
-    for (int bit = 0; bit < kStampBits; ++bit) {
-        const int x = (bit % perRow) * kStampBlock + kStampBlock / 2;
-        const int y = (bit / perRow) * kStampBlock + kStampBlock / 2;
-        if (qGreen(image.pixel(x, y)) > 128)
-            stamp |= qint64(1) << bit;
-    }
-    return stamp;
-}
-
 GstElement* stampedVideoSource(int width, int height, int fps)
 {
     const QString description = QStringLiteral("videotestsrc is-live=true pattern=ball ! "
@@ -118,22 +76,7 @@ GstElement* stampedVideoSource(int width, int height, int fps)
     }
     GstElement* identity = gst_bin_get_by_name(GST_BIN(bin), "stamp");
     GstPad* pad = gst_element_get_static_pad(identity, "src");
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
-        [](GstPad* pad, GstPadProbeInfo* info, gpointer) {
-            GstCaps* caps = gst_pad_get_current_caps(pad);
-            GstVideoInfo video;
-            const bool known = caps && gst_video_info_from_caps(&video, caps);
-            if (caps)
-                gst_caps_unref(caps);
-            if (!known)
-                return GST_PAD_PROBE_OK;
-            GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-            GST_PAD_PROBE_INFO_DATA(info) = buffer;
-            writeStamp(buffer, video, g_get_monotonic_time());
-            return GST_PAD_PROBE_OK;
-        },
-        nullptr, nullptr);
+    FrameStamp::stampAtPad(pad);
     gst_object_unref(pad);
     gst_object_unref(identity);
     return bin;
@@ -256,7 +199,7 @@ private:
     void watch(const QString& uid)
     {
         m_channel.setRemoteVideoSink(uid, [this](const RemoteVideoFrame& frame) {
-            const qint64 stamp = readStamp(frame.image);
+            const qint64 stamp = FrameStamp::read(frame.image);
             QMutexLocker locker(&m_mutex);
             Seen& seen = m_seen[frame.uid];
             ++seen.frames;
