@@ -14,7 +14,8 @@ MediaChannel::Settings MediaChannel::settingsFromConfig()
     settings.serverUrl = QUrl(StartupConfig::value(QStringLiteral("live/janus_url")).trimmed());
     settings.iceAddress = StartupConfig::value(QStringLiteral("live/ice_address")).trimmed();
     // Below some 20 ms the jitter buffer counts ordinary network jitter as loss.
-    settings.jitterMs = qBound(20, StartupConfig::intValue(QStringLiteral("live/jitter_buffer_ms"), 50), 2000);
+    settings.jitterMs
+        = qBound(20, StartupConfig::intValue(QStringLiteral("live/jitter_buffer_ms"), 50), 2000);
     const QString sink = StartupConfig::value(QStringLiteral("live/audio_sink")).trimmed();
     if (!sink.isEmpty())
         settings.audioSink = sink;
