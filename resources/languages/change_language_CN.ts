@@ -202,4 +202,18 @@
         <translation>自动登录</translation>
     </message>
 </context>
+<context>
+    <name>ClassTimeProgress</name>
+    <message>
+        <source>This class will start at</source>
+        <translation>本节课开始于</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkDisconnect</name>
+    <message>
+        <source>Network disconnect!</source>
+        <translation>网络已断开！</translation>
+    </message>
+</context>
 </TS>
