@@ -216,4 +216,37 @@
         <translation>网络已断开！</translation>
     </message>
 </context>
+<context>
+    <name>WidgetVideoItem</name>
+    <message>
+        <source>Me</source>
+        <translation>我</translation>
+    </message>
+</context>
+<context>
+    <name>ClassWidgetSetting</name>
+    <message>
+        <source>Voice</source>
+        <translation>声音</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSettingInClassWidget</name>
+    <message>
+        <source>Setting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Player：</source>
+        <translation>扬声器: </translation>
+    </message>
+    <message>
+        <source>Micro：</source>
+        <translation>麦克风: </translation>
+    </message>
+    <message>
+        <source>Camera：</source>
+        <translation>摄像头: </translation>
+    </message>
+</context>
 </TS>
