@@ -1,10 +1,7 @@
 #include "mgr/actionlog.h"
 #include "mgr/baseapplication.h"
-#include "mgr/studentapplication.h"
-#include "mgr/teacherapplication.h"
 #include "platform/privatefiles.h"
 #include "platform/processutil.h"
-#include "role/buildrole.h"
 #include "startup/exitcode.h"
 #include "startup/screenscalefactors.h"
 #include "utility/pathutil.h"
@@ -32,13 +29,6 @@ void setDefaultSurfaceFormat()
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CoreProfile);
     QSurfaceFormat::setDefaultFormat(format);
-}
-
-std::unique_ptr<BaseApplication> createRoleApplication()
-{
-    if (isStudentApp() == 1)
-        return std::make_unique<StudentApplication>();
-    return std::make_unique<TeacherApplication>();
 }
 
 // Windows that delete themselves on close and are still open when the loop ends belong to the
@@ -101,7 +91,7 @@ int main(int argc, char* argv[])
         ProcessUtil processUtil;
         processUtil.killOtherInstance();
 
-        std::unique_ptr<BaseApplication> roleApplication = createRoleApplication();
+        std::unique_ptr<BaseApplication> roleApplication = BaseApplication::createForBuildRole();
         roleApplication->run(argc, argv);
         roleApplication.reset(); // nothing refers to it once run has returned
 

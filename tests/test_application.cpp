@@ -1,14 +1,19 @@
 #include "mgr/apprestart.h"
 #include "mgr/baseapplication.h"
+#include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/logmgr.h"
 #include "mgr/singleton.h"
 #include "mgr/singletonmgrbase.h"
 #include "mgr/studentapplication.h"
 #include "role/buildrole.h"
 #include "support/messagecapture.h"
+#include "support/standinapi.h"
+#include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/constants.h"
+#include "utility/hashutil.h"
 #include "utility/settingsutil.h"
+#include "widget/login/logincontroller.h"
 #include "widget/login/logininfo.h"
 #include "widget/login/studentloginwidget.h"
 #include "widget/student/supervisionclass.h"
@@ -35,13 +40,17 @@ public:
     baseloginwidget* createLoginWidget() override
     {
         window = StudentApplication::createLoginWidget();
-        loginRequests = std::make_unique<QSignalSpy>(window.data(), &baseloginwidget::signal_loginRequested);
         return window;
     }
 
     QPointer<baseloginwidget> window;
-    std::unique_ptr<QSignalSpy> loginRequests;
 };
+
+// True when the window's sign-in has a request under way (its handle is a child of the controller).
+bool loginSent(const baseloginwidget& window)
+{
+    return window.controller()->findChild<EntityNetworkReplyHolder*>() != nullptr;
+}
 
 void storeLoginForm(int remember, int autoLogin)
 {
@@ -95,10 +104,23 @@ private:
 class TestApplication : public QObject
 {
     Q_OBJECT
+    // Every login request goes to the stand-in on loopback.
+    StandInApi m_api;
+
+    // The login the stand-in received last: the account and the hashed password.
+    QPair<QString, QString> lastLogin() const
+    {
+        const StandInApi::Call call = m_api.lastCallTo(QStringLiteral("/PcStudents/login"));
+        return qMakePair(call.request.formValue(QStringLiteral("username")),
+            call.request.formValue(QStringLiteral("password")));
+    }
+
 private slots:
     void initTestCase()
     {
         QCOMPARE(isStudentApp(), 1);
+        QVERIFY(m_api.start());
+        StandInClient::pointAt(m_api.origin());
         // The log manager's handler goes in first, as the application's first cycle would put it;
         // a later init leaves it alone, so each test's capture sees every line.
         Singleton<LogMgr>::instance()->init();
@@ -109,6 +131,7 @@ private slots:
     {
         resetSupervision();
         SettingsUtil::setValue(LOGIN_INFO_KEY, QString());
+        m_api.clearCalls();
         Singleton<AppRestart>::instance()->setAppRestart(false);
         Singleton<AppRestart>::instance()->setCurClassId(QString());
     }
@@ -173,9 +196,12 @@ private slots:
         QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
         QCOMPARE(window->shouldAutoLogin(), autoLoginAllowed);
         QCOMPARE(window->isRestartedProcess(), restart);
-        QCOMPARE(application.loginRequests->count(), logsInAtOnce ? 1 : 0);
-        if (logsInAtOnce)
-            QCOMPARE(application.loginRequests->first().at(1).toString(), QStringLiteral("pw-123456"));
+        QCOMPARE(loginSent(*window), logsInAtOnce);
+        if (logsInAtOnce) {
+            QTRY_COMPARE(m_api.callsTo(QStringLiteral("/PcStudents/login")).size(), 1);
+            QCOMPARE(lastLogin(),
+                qMakePair(QStringLiteral("13800000000"), HashUtil::md5Hex(QStringLiteral("pw-123456"))));
+        }
         QCOMPARE(LaunchArgument::parse(argument).restartClassId, restartClassId);
         QCOMPARE(Singleton<AppRestart>::instance()->getCurClassId(), restartClassId);
         QCOMPARE(SupervisionClass::getSupervisionClassFlag(), supervision);
@@ -269,14 +295,13 @@ private slots:
 
         studentloginwidget window;
         window.init();
-        QSignalSpy requests(&window, &baseloginwidget::signal_loginRequested);
         window.readLoginInfo();
         QCOMPARE(window.findChild<QLineEdit*>("editMobile")->text(), QStringLiteral("13800000000"));
         QCOMPARE(window.findChild<QLineEdit*>("editPassword")->text(),
             remember ? QStringLiteral("pw-123456") : QString());
         QCOMPARE(window.findChild<QCheckBox*>("chkRememberPassword")->isChecked(), remember == 1);
         QVERIFY(!window.findChild<QCheckBox*>("chkAutoLogin")->isChecked());
-        QCOMPARE(requests.count(), 0);
+        QVERIFY(!loginSent(window));
     }
 
     void withoutSavedFormNothingHappens()
@@ -284,11 +309,10 @@ private slots:
         studentloginwidget window;
         window.init();
         Singleton<AppRestart>::instance()->setAppRestart(true);
-        QSignalSpy requests(&window, &baseloginwidget::signal_loginRequested);
         MessageCapture capture;
         window.readLoginInfo();
         QVERIFY(capture.contains(QStringLiteral("no jsonLoginInfo")));
-        QCOMPARE(requests.count(), 0);
+        QVERIFY(!loginSent(window));
         QVERIFY(window.findChild<QLineEdit*>("editMobile")->text().isEmpty());
     }
 
@@ -296,7 +320,6 @@ private slots:
     {
         studentloginwidget window;
         window.init();
-        QSignalSpy requests(&window, &baseloginwidget::signal_loginRequested);
         auto* account = window.findChild<QLineEdit*>("editMobile");
         auto* password = window.findChild<QLineEdit*>("editPassword");
         auto* button = window.findChild<QPushButton*>("btnLogin");
@@ -308,13 +331,15 @@ private slots:
         QVERIFY(button->isEnabled());
         button->click();
         QCOMPARE(window.errorText(), QStringLiteral("密码为空"));
-        QCOMPARE(requests.count(), 0);
+        QVERIFY(!loginSent(window));
 
         password->setText(QStringLiteral(" pw "));
         QTest::keyClick(password, Qt::Key_Return);
-        QCOMPARE(requests.count(), 1);
-        QCOMPARE(requests.first(), (QVariantList {QStringLiteral("13800000000"), QStringLiteral("pw")}));
+        QVERIFY(loginSent(window));
         QVERIFY(window.errorText().isEmpty());
+        QTRY_COMPARE(m_api.callsTo(QStringLiteral("/PcStudents/login")).size(), 1);
+        QCOMPARE(
+            lastLogin(), qMakePair(QStringLiteral("13800000000"), HashUtil::md5Hex(QStringLiteral("pw"))));
         QCOMPARE(SettingsUtil::value(QStringLiteral("PossibleIdUtil.possible.id")).toString(),
             QStringLiteral("13800000000"));
     }

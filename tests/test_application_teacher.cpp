@@ -1,10 +1,17 @@
+#include "mgr/singleton.h"
 #include "mgr/teacherapplication.h"
+#include "mgr/teachercurrentuser.h"
 #include "role/buildrole.h"
+#include "support/standinapi.h"
+#include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/settingsutil.h"
 #include "widget/login/teacherloginwidget.h"
+#include "widget/teacher/teachercoursemainwidget.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -12,8 +19,17 @@
 class TestApplicationTeacher : public QObject
 {
     Q_OBJECT
+    StandInApi m_api;
+
 private slots:
-    void initTestCase() { QVERIFY(TestSupport::resetUserFolders()); }
+    void initTestCase()
+    {
+        // The live engine that the login starts runs on its virtual devices.
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
+        QVERIFY(TestSupport::resetUserFolders());
+        QVERIFY(m_api.start());
+        StandInClient::pointAt(m_api.origin());
+    }
 
     void roleConstant()
     {
@@ -41,6 +57,31 @@ private slots:
         window->findChild<QLineEdit*>("editMobile")->setText(QStringLiteral("t@example.org"));
         window->findChild<QPushButton*>("btnLogin")->click();
         QCOMPARE(window->errorText(), QStringLiteral("empty password"));
+    }
+
+    // The teacher's sign-in goes to the teacher login and ends in the teacher's lobby.
+    void teacherSignsInToTheTeacherLobby()
+    {
+        QPointer<teacherloginwidget> window(new teacherloginwidget(nullptr));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->init();
+        window->show();
+        window->findChild<QLineEdit*>("editMobile")->setText(StandInApi::demoTeacher().username);
+        window->findChild<QLineEdit*>("editPassword")->setText(StandInApi::demoTeacher().password);
+        window->findChild<QPushButton*>("btnLogin")->click();
+
+        TeacherCourseMainWidget* lobby = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 10000);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<TeacherCourseMainWidget*>(widget))
+                lobby = found;
+        }
+        QVERIFY(lobby);
+        QScopedPointer<TeacherCourseMainWidget> owner(lobby);
+        QVERIFY(lobby->isVisible());
+        QCOMPARE(Singleton<TeacherCurrentUser>::instance()->getUserId(), StandInApi::demoTeacher().id);
+        QCOMPARE(lobby->findChild<QLabel*>("labelUserName")->text(), StandInApi::demoTeacher().nickname);
+        QCOMPARE(m_api.callsTo(QStringLiteral("/PcTeacher/login")).size(), 1);
     }
 };
 

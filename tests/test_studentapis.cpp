@@ -446,7 +446,7 @@ void TestStudentApis::loginBody()
         QVERIFY(m_api.lastSessionId() != sessionBefore);
         QCOMPARE(HttpMgr::instance()->getPhpSessionId(), m_api.lastSessionId());
     } else {
-        QVERIFY(recorder->joined().contains(QString("failure:%1").arg(StandInApi::kRefusedLogin)));
+        QVERIFY(recorder->joined().contains(QString("failure:%1").arg(StandInApi::kWrongPassword)));
         QCOMPARE(m_api.lastSessionId(), sessionBefore); // no new session for a refused login
     }
 }

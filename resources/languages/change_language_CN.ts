@@ -201,6 +201,29 @@
         <source>Auto login</source>
         <translation>自动登录</translation>
     </message>
+    <message>
+        <source>Desperately loading...</source>
+        <translation>拼命加载中...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Network Settings</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
+    </message>
+</context>
+<context>
+    <name>CourseMainWidget</name>
+    <message>
+        <source>Schedule</source>
+        <translation>我的课表</translation>
+    </message>
 </context>
 <context>
     <name>ClassTimeProgress</name>

@@ -18,7 +18,9 @@
 #include "mgr/loguploadmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/minidumpmgr.h"
+#include "mgr/studentapplication.h"
 #include "mgr/studentcurrentuser.h"
+#include "mgr/teacherapplication.h"
 #include "mgr/teachercurrentuser.h"
 #include "mgr/upgrademgr.h"
 #include "role/buildrole.h"
@@ -88,6 +90,13 @@ void runSteps(const std::vector<ManagerStep>& steps)
 }
 
 } // namespace
+
+std::unique_ptr<BaseApplication> BaseApplication::createForBuildRole()
+{
+    if (isStudentApp() == 1)
+        return std::make_unique<StudentApplication>();
+    return std::make_unique<TeacherApplication>();
+}
 
 const std::vector<ManagerEntry>& BaseApplication::managers(ManagerList list)
 {

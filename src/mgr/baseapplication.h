@@ -3,6 +3,7 @@
 #include "mgr/launchargument.h"
 #include "mgr/singleton.h"
 
+#include <memory>
 #include <vector>
 
 class baseloginwidget;
@@ -50,6 +51,9 @@ public:
     };
 
     virtual ~BaseApplication() = default;
+
+    // The application object of this build's role.
+    static std::unique_ptr<BaseApplication> createForBuildRole();
 
     // The whole start of one cycle.
     virtual void run(int argc, char** argv);

@@ -446,12 +446,13 @@ ScriptedResponse StandInApi::login(const RecordedRequest& request, bool teacher)
     const QString password = param(request, "password");
     const Account* found = nullptr;
     for (const Account& candidate : qAsConst(m_accounts)) {
-        if (candidate.username == username && candidate.teacher == teacher
-            && md5Text(candidate.password.toUtf8()) == password)
+        if (candidate.username == username && candidate.teacher == teacher)
             found = &candidate;
     }
     if (!found)
-        return refuse(kRefusedLogin, QStringLiteral("Wrong account or password"));
+        return refuse(kUnknownAccount, QStringLiteral("Unknown account"));
+    if (md5Text(found->password.toUtf8()) != password)
+        return refuse(kWrongPassword, QStringLiteral("Wrong password"));
 
     QJsonObject data {{"id", found->id}, {"nickname", found->nickname}, {"skype", ""}, {"qq", ""},
         {"email", found->email}, {"avatar", fileUrl("/files/avatar/" + found->id + ".png")},

@@ -78,7 +78,9 @@ public:
     static QString supervisionToken();
     // The failure kind of a control request's "kind" text; false when unknown.
     static bool failureFromText(const QString& text, Failure* failure);
-    static constexpr int kRefusedLogin = 10002;
+    // A login refused for an unknown account / a wrong password (the operator's codes).
+    static constexpr int kUnknownAccount = 404;
+    static constexpr int kWrongPassword = 410;
     static constexpr int kUnknownClass = 20004;
     static constexpr int kNotPermitted = 20003;
     static constexpr int kBadRequest = 10001;

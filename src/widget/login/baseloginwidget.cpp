@@ -1,19 +1,46 @@
 #include "widget/login/baseloginwidget.h"
 
-#include "mgr/actionlog.h"
 #include "mgr/apprestart.h"
 #include "mgr/singleton.h"
 #include "ui_baseloginwidget.h"
-#include "utility/possibleidutil.h"
+#include "utility/download/downloadutil.h"
+#include "utility/widget/stylesheetutil.h"
+#include "widget/login/logincontroller.h"
 #include "widget/login/logininfo.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QtDebug>
 
-baseloginwidget::baseloginwidget(QWidget* parent)
-    : QWidget(parent)
+namespace {
+const int kLoadingTickMs = 800;
+const int kMaxDots = 3;
+const char* const kDefaultAvatar = ":/image/login/default_avatar.png";
+
+// The edits' style sheets give their text colour to the placeholder as well; the placeholder stays
+// a light grey (set again after every change of the style sheet).
+void setPlaceholderColour(QLineEdit* edit)
+{
+    edit->ensurePolished(); // the style sheet's palette first
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(0xb0, 0xb8, 0xc4));
+    edit->setPalette(palette);
+}
+} // namespace
+
+baseloginwidget::baseloginwidget(LoginController* controller, QWidget* parent)
+    : BaseMainWidget(parent)
     , ui(new Ui::baseloginwidget)
+    , m_controller(controller)
 {
     ui->setupUi(this);
+    m_controller->setParent(this);
+    connect(m_controller, &LoginController::signal_loginStarted, this, &baseloginwidget::slot_loginStarted);
+    connect(m_controller, &LoginController::signal_loginFinished, this, &baseloginwidget::slot_loginFinished);
+    connect(m_controller, &LoginController::signal_loginFailed, this, &baseloginwidget::slot_loginFailed);
+    connect(
+        m_controller, &LoginController::signal_loginSucceeded, this, &baseloginwidget::slot_loginSucceeded);
 }
 
 baseloginwidget::~baseloginwidget()
@@ -24,10 +51,18 @@ baseloginwidget::~baseloginwidget()
 void baseloginwidget::init()
 {
     ui->labelErrorMsg->hide();
+    ui->widgetLoading->hide();
+    m_loadingTimer = new QTimer(this);
+    connect(m_loadingTimer, &QTimer::timeout, this, &baseloginwidget::onLoadingTimerTimeout);
     connect(ui->editMobile, &QLineEdit::returnPressed, this, &baseloginwidget::slot_edit_returnPressed);
     connect(ui->editPassword, &QLineEdit::returnPressed, this, &baseloginwidget::slot_edit_returnPressed);
     connect(ui->editMobile, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editMobile);
+    connect(ui->editPassword, &QLineEdit::textChanged, this, &baseloginwidget::slot_textChanged_editPassword);
+    setPlaceholderColour(ui->editMobile);
+    setPlaceholderColour(ui->editPassword);
     updateLoginButton();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void baseloginwidget::setShouldAutoLogin(bool shouldAutoLogin)
@@ -55,13 +90,25 @@ void baseloginwidget::readLoginInfo()
     ui->chkAutoLogin->setChecked(info.shouldAutoLogin == 1);
     if (info.shouldRememberPassword == 1)
         ui->editPassword->setText(info.password);
+    if (!info.avatarUrl.isEmpty()) {
+        const QString fallback = QLatin1String(kDefaultAvatar);
+        DownloadUtil::downloadImage(this, info.avatarUrl, ui->labelAvatar,
+            QStringLiteral("QLabel#labelAvatar"), false, fallback, fallback);
+        DownloadUtil::downloadImage(this, info.avatarUrl, ui->labelAvatarLoading, QStringLiteral("QLabel"),
+            false, fallback, fallback);
+    }
 
-    if (m_shouldAutoLogin && info.shouldAutoLogin != 0) {
+    switch (LoginController::autoLoginFor(m_shouldAutoLogin, info, isRestartedProcess())) {
+    case LoginController::AutoLogin::Chosen:
         qInfo("autologin:reason:really autologin");
         on_btnLogin_clicked();
-    } else if (isRestartedProcess()) {
+        break;
+    case LoginController::AutoLogin::Restart:
         qInfo("autologin:reason:restarted process");
         on_btnLogin_clicked();
+        break;
+    case LoginController::AutoLogin::None:
+        break;
     }
 }
 
@@ -75,13 +122,15 @@ QString baseloginwidget::errorText() const
     return ui->labelErrorMsg->isHidden() ? QString() : ui->labelErrorMsg->text();
 }
 
-QString baseloginwidget::checkInput(const QString& account, const QString& password) const
+bool baseloginwidget::isWaitingPageShown() const
 {
-    if (account.isEmpty())
-        return QStringLiteral("手机号码为空");
-    if (password.isEmpty())
-        return QStringLiteral("密码为空");
-    return QString();
+    return !ui->widgetLoading->isHidden();
+}
+
+void baseloginwidget::showLoginError(const QString& text)
+{
+    ui->labelErrorMsg->setText(text);
+    ui->labelErrorMsg->setVisible(!text.isEmpty());
 }
 
 void baseloginwidget::on_btnLogin_clicked()
@@ -90,20 +139,44 @@ void baseloginwidget::on_btnLogin_clicked()
         qInfo("btnLogin is disabled");
         return;
     }
-    const QString accountText = account();
-    const QString password = ui->editPassword->text().trimmed();
-    const QString error = checkInput(accountText, password);
-    if (!error.isEmpty()) {
-        qCritical("checkInput failed.errorMsg:%s", qUtf8Printable(error));
-        ui->labelErrorMsg->setText(error);
-        ui->labelErrorMsg->show();
-        return;
-    }
-    ui->labelErrorMsg->hide();
-    PossibleIdUtil::setPossibleId(accountText);
-    ActionLog::instance()->NormalInfo(
-        QStringLiteral("user_login"), QStringLiteral("{username:%1}").arg(accountText));
-    emit signal_loginRequested(accountText, password);
+    LoginController::Form form;
+    form.account = ui->editMobile->text();
+    form.password = ui->editPassword->text();
+    form.rememberPassword = ui->chkRememberPassword->isChecked();
+    form.autoLogin = ui->chkAutoLogin->isChecked();
+    const QString error = m_controller->login(form);
+    // A login on its way clears the last error; a refused input shows why.
+    showLoginError(error);
+}
+
+void baseloginwidget::slot_edit_returnPressed()
+{
+    qInfo("autologin:reason：slot_edit_returnPressed");
+    on_btnLogin_clicked();
+}
+
+void baseloginwidget::slot_textChanged_editMobile(const QString& text)
+{
+    StyleSheetUtil().changeStyle(ui->editMobile, QStringLiteral("QLineEdit#editMobile"),
+        text.isEmpty() ? QStringLiteral("color:#000000;") : QStringLiteral("color:#2f3244;"));
+    setPlaceholderColour(ui->editMobile);
+    updateLoginButton();
+}
+
+void baseloginwidget::slot_textChanged_editPassword(const QString& text)
+{
+    StyleSheetUtil().changeStyle(ui->editPassword, QStringLiteral("QLineEdit#editPassword"),
+        text.isEmpty() ? QStringLiteral("color:#000000;") : QStringLiteral("color:#2f3244;"));
+    setPlaceholderColour(ui->editPassword);
+}
+
+void baseloginwidget::updateLoginButton()
+{
+    const bool hasAccount = !account().isEmpty();
+    StyleSheetUtil().changeStyle(ui->btnLogin, QStringLiteral("QPushButton"),
+        hasAccount ? QStringLiteral("background-color:#EB71A4;")
+                   : QStringLiteral("background-color:#C6C6C6;"));
+    ui->btnLogin->setEnabled(hasAccount);
 }
 
 void baseloginwidget::on_chkAutoLogin_stateChanged(int state)
@@ -118,25 +191,68 @@ void baseloginwidget::on_chkRememberPassword_stateChanged(int state)
         ui->chkAutoLogin->setChecked(false);
 }
 
-void baseloginwidget::slot_edit_returnPressed()
+void baseloginwidget::on_closePushButton_clicked()
 {
-    qInfo("autologin:reason：slot_edit_returnPressed");
-    on_btnLogin_clicked();
+    qInfo("login window close btn clicked");
+    close();
 }
 
-void baseloginwidget::slot_textChanged_editMobile(const QString& text)
+void baseloginwidget::on_closePushButtonLoading_clicked()
 {
-    ui->editMobile->setStyleSheet(
-        QStringLiteral("font-size: 16px; color:%1;")
-            .arg(text.isEmpty() ? QStringLiteral("#000000") : QStringLiteral("#2f3244")));
-    updateLoginButton();
+    qInfo("login window close btn clicked");
+    close();
 }
 
-void baseloginwidget::updateLoginButton()
+void baseloginwidget::on_btnCancelLogin_clicked()
 {
-    const bool hasAccount = !account().isEmpty();
-    ui->btnLogin->setEnabled(hasAccount);
-    ui->btnLogin->setStyleSheet(hasAccount
-            ? QStringLiteral("QPushButton{background-color:#EB71A4; color:white;}")
-            : QStringLiteral("QPushButton{background-color:#C6C6C6; color:white;}"));
+    m_controller->cancel();
+}
+
+void baseloginwidget::on_btnForgot_clicked()
+{
+    forgotPassword();
+}
+
+void baseloginwidget::on_pushButtonHelp_clicked()
+{
+    goToHelpCenter();
+}
+
+void baseloginwidget::onLoadingTimerTimeout()
+{
+    ++m_dotCount;
+    ui->labelLoading->setText(m_loadingText + QString(m_dotCount, QLatin1Char('.')));
+    if (m_dotCount >= kMaxDots)
+        m_dotCount = 0;
+}
+
+void baseloginwidget::showWaitingPage(bool waiting)
+{
+    ui->widget->setVisible(!waiting);
+    ui->widgetLoading->setVisible(waiting);
+}
+
+void baseloginwidget::slot_loginStarted()
+{
+    showWaitingPage(true);
+    if (m_loadingTimer)
+        m_loadingTimer->start(kLoadingTickMs);
+}
+
+void baseloginwidget::slot_loginFinished()
+{
+    showWaitingPage(false);
+    if (m_loadingTimer)
+        m_loadingTimer->stop();
+}
+
+void baseloginwidget::slot_loginFailed(const QString& text)
+{
+    showLoginError(text);
+}
+
+void baseloginwidget::slot_loginSucceeded()
+{
+    close(); // the window deletes itself
+    jumpToMainWidget();
 }

@@ -1,58 +1,83 @@
 #pragma once
 
+#include "utility/widget/basemainwidget.h"
+
 #include <QString>
-#include <QWidget>
+
+class LoginController;
+class QTimer;
 
 namespace Ui {
 class baseloginwidget;
 }
 
-// The login window of both roles: phone number (or e-mail) and password, "Remember me" and "Auto
-// login". It fills itself from the saved form and, when allowed, logs in at once. A login attempt
-// is checked here and then handed on as signal_loginRequested; sending the request is not this
-// window's job.
-class baseloginwidget : public QWidget
+// The login window of both roles: account (phone number or e-mail) and password, "Remember me" and
+// "Auto login", a waiting page while the request runs. It fills itself from the saved form and,
+// when allowed, logs in at once. The sign-in itself is its LoginController's; the window shows the
+// pages and texts the controller reports, and after a login it closes and opens the role's lobby.
+class baseloginwidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    explicit baseloginwidget(QWidget* parent = nullptr);
     ~baseloginwidget() override;
 
     // Prepares the controls; called once, right after construction.
     virtual void init();
-    // Whether automatic login is allowed (true by default).
+    // Whether automatic login is allowed (true unless a log-out or a supervision launch made it).
     void setShouldAutoLogin(bool shouldAutoLogin);
     bool shouldAutoLogin() const { return m_shouldAutoLogin; }
-    // Whether the process was started again to re-enter a lesson; such a start logs in with the
-    // saved form even when "Auto login" was not chosen.
     // True when the process was started to re-enter a lesson (kept by AppRestart).
     bool isRestartedProcess() const;
     // Fills the form from the saved login form and logs in at once when automatic login is allowed
     // and was chosen, or when the process was restarted. Without a saved form it only warns.
     void readLoginInfo();
 
+    LoginController* controller() const { return m_controller; }
     QString account() const;
+    // The error text on show, empty when none is shown.
     QString errorText() const;
-
-signals:
-    // A checked login attempt: account and password with surrounding blanks removed.
-    void signal_loginRequested(const QString& account, const QString& password);
+    bool isWaitingPageShown() const;
 
 protected:
-    // The text to show when the input cannot be sent, else an empty text.
-    virtual QString checkInput(const QString& account, const QString& password) const;
+    // controller: the role's sign-in; the window takes it over.
+    baseloginwidget(LoginController* controller, QWidget* parent);
+
+    // Opens the role's lobby window.
+    virtual void jumpToMainWidget() = 0;
+    virtual void forgotPassword() = 0;
+    // The role's help page in the browser.
+    virtual void goToHelpCenter() = 0;
+    // Shows the text of a failed login (hidden when empty).
+    void showLoginError(const QString& text);
 
     Ui::baseloginwidget* ui;
+    QString m_loadingText;
 
 private slots:
     void on_btnLogin_clicked();
-    void on_chkAutoLogin_stateChanged(int state);
-    void on_chkRememberPassword_stateChanged(int state);
     void slot_edit_returnPressed();
     void slot_textChanged_editMobile(const QString& text);
+    void slot_textChanged_editPassword(const QString& text);
+    void on_closePushButton_clicked();
+    void on_chkAutoLogin_stateChanged(int state);
+    void onLoadingTimerTimeout();
+    void on_closePushButtonLoading_clicked();
+    void on_btnCancelLogin_clicked();
+    void on_btnForgot_clicked();
+    void on_chkRememberPassword_stateChanged(int state);
+    void on_pushButtonHelp_clicked();
+
+    void slot_loginStarted();
+    void slot_loginFinished();
+    void slot_loginFailed(const QString& text);
+    void slot_loginSucceeded();
 
 private:
     void updateLoginButton();
+    void showWaitingPage(bool waiting);
 
+    LoginController* m_controller;
+    QTimer* m_loadingTimer = nullptr;
+    int m_dotCount = 0; // dots on the waiting page; never reset between attempts
     bool m_shouldAutoLogin = true;
 };

@@ -1,6 +1,53 @@
 #include "widget/login/studentloginwidget.h"
 
+#include "biz/httpapi/baseapis.h"
+#include "mgr/actionlog.h"
+#include "ui_baseloginwidget.h"
+#include "utility/widget/widgettitlebar.h"
+#include "widget/login/studentlogincontroller.h"
+#include "widget/student/coursemainwidget.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+#include <QtDebug>
+
 studentloginwidget::studentloginwidget(QWidget* parent)
-    : baseloginwidget(parent)
+    : baseloginwidget(new StudentLoginController(nullptr), parent)
 {
+    ui->btnForgot->hide();
+    ui->pushButtonHelp->hide();
+}
+
+void studentloginwidget::init()
+{
+    baseloginwidget::init();
+    // The rounded corners of the form show the desktop.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    ui->settingNetLink->hide();
+    m_loadingText = QStringLiteral("拼命加载中");
+}
+
+void studentloginwidget::jumpToMainWidget()
+{
+    qInfo("jumpToMainWidget");
+    auto* lobby = new CourseMainWidget(nullptr);
+    lobby->setAttribute(Qt::WA_DeleteOnClose);
+    lobby->show();
+}
+
+void studentloginwidget::forgotPassword()
+{
+    QMessageBox::about(this, QStringLiteral("MIRELO"), QStringLiteral("跳转到官网修改密码"));
+    QDesktopServices::openUrl(QUrl(BaseApis::origins().mainWeb));
+}
+
+void studentloginwidget::goToHelpCenter()
+{
+    const QString url = WidgetTitleBar::helpUrl();
+    const bool opened = QDesktopServices::openUrl(QUrl(url));
+    qInfo() << "open help button is code:" << opened << "url:" << url;
+    ActionLog::instance()->ClickInfo(
+        QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
 }

@@ -2,10 +2,18 @@
 
 #include "widget/login/baseloginwidget.h"
 
-// The student's login window: phone number and password.
+// The student's login window: phone number and password, Chinese texts; no network, help or
+// forgot-password button.
 class studentloginwidget : public baseloginwidget
 {
     Q_OBJECT
 public:
     explicit studentloginwidget(QWidget* parent = nullptr);
+
+    void init() override;
+
+protected:
+    void jumpToMainWidget() override;
+    void forgotPassword() override;
+    void goToHelpCenter() override;
 };

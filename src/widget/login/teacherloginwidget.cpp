@@ -1,27 +1,59 @@
 #include "widget/login/teacherloginwidget.h"
 
+#include "mgr/actionlog.h"
 #include "ui_baseloginwidget.h"
+#include "utility/widget/widgettitlebar.h"
+#include "widget/login/teacherlogincontroller.h"
+#include "widget/teacher/teachercoursemainwidget.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+#include <QtDebug>
 
 teacherloginwidget::teacherloginwidget(QWidget* parent)
-    : baseloginwidget(parent)
+    : baseloginwidget(new TeacherLoginController(nullptr), parent)
 {
 }
 
 void teacherloginwidget::init()
 {
     baseloginwidget::init();
+    // The rounded corners of the form show the desktop.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    ui->settingNetLink->hide();
+    ui->pushButtonHelp->hide();
     ui->editMobile->setPlaceholderText(QStringLiteral("Email"));
     ui->editPassword->setPlaceholderText(QStringLiteral("Password"));
     ui->chkRememberPassword->setText(QStringLiteral("Remember me"));
     ui->chkAutoLogin->setText(QStringLiteral("Auto login"));
     ui->btnLogin->setText(QStringLiteral("Login"));
+    ui->btnCancelLogin->setText(QStringLiteral("Cancel"));
+    ui->btnForgot->setText(QStringLiteral("Forgot?"));
+    m_loadingText = QStringLiteral("loading");
+    ui->labelLoading->setText(m_loadingText + QStringLiteral("..."));
 }
 
-QString teacherloginwidget::checkInput(const QString& account, const QString& password) const
+void teacherloginwidget::jumpToMainWidget()
 {
-    if (account.isEmpty())
-        return QStringLiteral("empty email");
-    if (password.isEmpty())
-        return QStringLiteral("empty password");
-    return QString();
+    qInfo("jumpToMainWidget");
+    auto* lobby = new TeacherCourseMainWidget(nullptr);
+    lobby->setAttribute(Qt::WA_DeleteOnClose);
+    lobby->show();
+}
+
+void teacherloginwidget::forgotPassword()
+{
+    QMessageBox::about(this, QStringLiteral("mirelo"),
+        QStringLiteral("Please contact your Group leader(FM/TC) to reset your password."));
+}
+
+void teacherloginwidget::goToHelpCenter()
+{
+    const QString url = WidgetTitleBar::helpUrl();
+    const bool opened = QDesktopServices::openUrl(QUrl(url));
+    qInfo() << "open help button is code:" << opened << "url:" << url;
+    ActionLog::instance()->ClickInfo(
+        QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
 }

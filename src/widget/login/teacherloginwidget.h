@@ -2,7 +2,7 @@
 
 #include "widget/login/baseloginwidget.h"
 
-// The teacher's login window: e-mail and password, with English texts.
+// The teacher's login window: e-mail and password, English texts, a forgot-password button.
 class teacherloginwidget : public baseloginwidget
 {
     Q_OBJECT
@@ -12,5 +12,7 @@ public:
     void init() override;
 
 protected:
-    QString checkInput(const QString& account, const QString& password) const override;
+    void jumpToMainWidget() override;
+    void forgotPassword() override;
+    void goToHelpCenter() override;
 };

@@ -1,0 +1,283 @@
+#include "widget/basecoursemainwidget.h"
+
+#include "biz/httpapi/baseapis.h"
+#include "biz/httpapi/entity/httpentity.h"
+#include "biz/httpapi/entity/webentity.h"
+#include "biz/httpapi/studentapis.h"
+#include "biz/httpapi/teacherapis.h"
+#include "mgr/appcontext.h"
+#include "mgr/apprestart.h"
+#include "mgr/baseapplication.h"
+#include "mgr/http/entitynetworkreplyholder.h"
+#include "mgr/signalqueuemgr.h"
+#include "mgr/singleton.h"
+#include "mgr/upgrademgr.h"
+#include "role/buildrole.h"
+#include "utility/constants.h"
+#include "utility/jsonutil.h"
+#include "utility/settingsutil.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/quitinfo.h"
+#include "utility/widget/widgetquit.h"
+#include "widget/firstrundevicetest.h"
+#include "widget/lobbyshell.h"
+#include "widget/login/baseloginwidget.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUrl>
+#include <QtDebug>
+#include <memory>
+
+BaseCourseMainWidget::BaseCourseMainWidget(QWidget* parent)
+    : BaseMainWidget(parent)
+    , m_shell(new LobbyShell(this))
+{
+    connect(m_shell, &LobbyShell::signal_fatal, this, &BaseCourseMainWidget::slot_fatal);
+    LobbyShell::logLoginOkEvent();
+    runFirstDeviceTest();
+    createTray();
+    readQuitInfo();
+    m_quitDialog = new WidgetQuit(this);
+    m_quitDialog->hide();
+    connect(m_quitDialog, &WidgetQuit::quitInfoChange, this, &BaseCourseMainWidget::readQuitInfo);
+    connect(m_quitDialog, &WidgetQuit::minToTray, this, &BaseCourseMainWidget::closeCourseMainWidget);
+    enterRestartLesson();
+}
+
+BaseCourseMainWidget::~BaseCourseMainWidget()
+{
+    UpgradeMgr::instance()->clearPromptWidget(this);
+    delete m_trayIcon;
+    delete m_trayMenu;
+}
+
+void BaseCourseMainWidget::createTray()
+{
+    m_minimizeAction = new QAction(QStringLiteral("最小化(&N)"), this);
+    connect(m_minimizeAction, &QAction::triggered, this, &QWidget::hide);
+    m_restoreAction = new QAction(QStringLiteral("还 原(&R)"), this);
+    connect(m_restoreAction, &QAction::triggered, this, &QWidget::showNormal);
+    m_logoutTrayAction = new QAction(QStringLiteral("注 销(&X)"), this);
+    connect(m_logoutTrayAction, &QAction::triggered, this, &BaseCourseMainWidget::logout);
+    m_quitAction = new QAction(QStringLiteral("退 出(&Q)"), this);
+    connect(m_quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    m_trayMenu = new QMenu();
+    m_trayMenu->addAction(m_minimizeAction);
+    m_trayMenu->addAction(m_restoreAction);
+    m_trayMenu->addAction(m_logoutTrayAction);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_quitAction);
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        qInfo("no system tray: the lobby has no tray icon");
+        return;
+    }
+    const bool student = isStudentApp() == 1;
+    m_trayIcon = new QSystemTrayIcon();
+    m_trayIcon->setIcon(QIcon(student ? QStringLiteral(":/image/background/logo_student.ico")
+                                      : QStringLiteral(":/image/background/logo_teacher.ico")));
+    m_trayIcon->setToolTip(student ? QStringLiteral("Norvale") : QStringLiteral("Norvale Teacher"));
+    m_trayIcon->setContextMenu(m_trayMenu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &BaseCourseMainWidget::iconActivated);
+    m_trayIcon->setVisible(true);
+}
+
+void BaseCourseMainWidget::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick:
+        showNormal();
+        break;
+    default:
+        qInfo("BaseCourseMainWidget::iconActivated");
+        break;
+    }
+}
+
+void BaseCourseMainWidget::initPersonalMenu()
+{
+    m_personalMenu = new QMenu(this);
+    m_logoutAction
+        = new QAction(isStudentApp() == 1 ? QStringLiteral("退出登录") : QStringLiteral("logout"), this);
+    connect(m_logoutAction, &QAction::triggered, this, &BaseCourseMainWidget::logout);
+    m_personalMenu->addAction(m_logoutAction);
+    m_personalMenu->setStyleSheet(QStringLiteral(
+        "QMenu{background-color:#ffffff; border:1px solid #c8c8c8; font-size:14px; color:#666666;}"
+        "QMenu::item{min-width:80px; height:42px; margin:0px; padding:0px 0px 0px 14px;}"
+        "QMenu::item:selected{background-color:#dfdfdf; color:#666666;}"));
+}
+
+void BaseCourseMainWidget::readQuitInfo()
+{
+    QuitInfo info;
+    if (SettingsUtil::value(QUIT_INFO_KEY, QString()).toString().isEmpty())
+        qWarning("no jsonQuitInfo");
+    else if (!QuitInfoStore::read(info))
+        info = QuitInfo(); // unreadable: nothing remembered
+    m_remember = info.remember;
+    m_quit = info.quit;
+}
+
+bool BaseCourseMainWidget::isLessonOpen() const
+{
+    // The classroom window sets the flag when its lesson starts and clears it when it closes.
+    return Singleton<AppContext>::instance()->getIsInClass();
+}
+
+void BaseCourseMainWidget::onCloseButtonClicked()
+{
+    switch (LobbyShell::closeButtonAction(m_remember, m_quit)) {
+    case LobbyShell::CloseButtonAction::AskQuitDialog:
+        // Over the middle of the lobby.
+        m_quitDialog->adjustSize();
+        m_quitDialog->move(frameGeometry().center() - m_quitDialog->rect().center());
+        m_quitDialog->show();
+        m_quitDialog->raise();
+        break;
+    case LobbyShell::CloseButtonAction::Quit:
+        QCoreApplication::quit();
+        break;
+    case LobbyShell::CloseButtonAction::Minimise:
+        closeCourseMainWidget();
+        break;
+    }
+}
+
+void BaseCourseMainWidget::closeCourseMainWidget()
+{
+    if (isLessonOpen()) {
+        Translatelanguage* texts = Translatelanguage::instance();
+        const QMessageBox::StandardButton answer = QMessageBox::warning(this,
+            texts->getText(QStringLiteral("Norvale")), texts->getText(QStringLiteral("suretoleaveplatform")),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes) {
+            qInfo("clicked no, stay current window");
+            return;
+        }
+    }
+    close();
+}
+
+void BaseCourseMainWidget::closeEvent(QCloseEvent* event)
+{
+    qInfo("BaseCourseMainWidget::closeEvent");
+    Singleton<SignalQueueMgr>::instance()->signalMainAppClosed();
+    if (!LobbyShell::acceptsClose(m_trayIcon && m_trayIcon->isVisible())) {
+        showMinimized();
+        event->ignore();
+        return;
+    }
+    BaseMainWidget::closeEvent(event);
+}
+
+void BaseCourseMainWidget::showEvent(QShowEvent* event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    BaseMainWidget::showEvent(event);
+}
+
+void BaseCourseMainWidget::logout()
+{
+    if (!LobbyShell::logoutAllowed(isLessonOpen())) {
+        QMessageBox::information(nullptr, QString(),
+            QStringLiteral("you can`t logout before you quit the class room !"), QMessageBox::Ok);
+        return;
+    }
+    applicationLogout();
+}
+
+void BaseCourseMainWidget::applicationLogout()
+{
+    qInfo("application Logout...");
+    {
+        // An application object of the build role, only for its login-window factory.
+        const std::unique_ptr<BaseApplication> application = BaseApplication::createForBuildRole();
+        baseloginwidget* login = application->createLoginWidget();
+        login->setAttribute(Qt::WA_DeleteOnClose);
+        login->init();
+        login->setShouldAutoLogin(false);
+        login->readLoginInfo();
+        login->show();
+    }
+    // Without its tray icon the lobby's close is not turned into minimising.
+    if (m_trayIcon)
+        m_trayIcon->hide();
+    close();
+    m_trayMenu->clear();
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
+    deleteLater();
+}
+
+void BaseCourseMainWidget::getMemberCenterUrl()
+{
+    if (m_memberCenterRequest) {
+        m_memberCenterRequest->disconnect(this);
+        m_memberCenterRequest->abort();
+    }
+    m_memberCenterRequest = isStudentApp() == 1 ? Singleton<StudentApis>::instance()->getFastLandToken(this)
+                                                : Singleton<TeacherApis>::instance()->getFastLandToken(this);
+    connect(m_memberCenterRequest, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        [](const QString& response) {
+            HttpEntity<WebUrlEntity> reply;
+            if (!fromJson(response, reply)) {
+                qCritical("fromJson to WebUrlEntity Failed");
+                return;
+            }
+            // The address carries the token: it stays out of the log.
+            QDesktopServices::openUrl(QUrl(BaseApis::getFastLoginUrl(reply.data.fastland_id, QString())));
+        });
+}
+
+void BaseCourseMainWidget::clearListWidget(QListWidget* list)
+{
+    m_clearing = true;
+    while (list->count() > 0) {
+        QListWidgetItem* item = list->item(0);
+        QWidget* itemWidget = list->itemWidget(item);
+        list->removeItemWidget(item);
+        delete itemWidget;
+        delete list->takeItem(0);
+    }
+    m_clearing = false;
+}
+
+void BaseCourseMainWidget::runFirstDeviceTest()
+{
+    if (!FirstRunDeviceTest::isNeeded())
+        return;
+    // Until the device test window is part of the client, the test stays due: the lobby asks again
+    // at its next creation and nothing is noted as done.
+    qWarning("first-run device test due; this build has no device test window");
+}
+
+void BaseCourseMainWidget::enterRestartLesson()
+{
+    AppRestart* restart = Singleton<AppRestart>::instance();
+    if (!restart->isAppRestart())
+        return;
+    const QString classId = restart->getCurClassId();
+    if (!classId.isEmpty())
+        qInfo("<AppRestart> lesson to enter again:%s", qUtf8Printable(classId));
+    restart->setAppRestart(false);
+}
+
+void BaseCourseMainWidget::slot_fatal(const QString& text)
+{
+    QMessageBox::information(this, Translatelanguage::instance()->getText(QStringLiteral("mirelo")), text);
+    LobbyShell::exitForRestart();
+}
