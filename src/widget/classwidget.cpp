@@ -229,7 +229,8 @@ void ClassWidget::initClassData(const ClassInfoEntity& info, bool isSwitch)
 void ClassWidget::CreateVideo(const UserList& members)
 {
     qInfo().noquote() << QStringLiteral("CreateVideo()  this:%1").arg(address(this));
-    m_videoList->init(members, this);
+    // Made in their place: a tile moved there later would keep the look of its first parent.
+    m_videoList->init(members, ui->widget_videos);
     for (int i = 0; i < m_videoList->count(); ++i) {
         WidgetVideoItem* tile = m_videoList->getWidgetByIdx(i);
         if (!tile)
