@@ -233,6 +233,13 @@
     </message>
 </context>
 <context>
+    <name>ClassWidget</name>
+    <message>
+        <source>Classroom</source>
+        <translation>教室</translation>
+    </message>
+</context>
+<context>
     <name>NetworkDisconnect</name>
     <message>
         <source>Network disconnect!</source>
