@@ -162,6 +162,17 @@ private slots:
         QVERIFY(!fromJson(QStringLiteral("{\"token\":\"s3cr3t"), record));
         QCOMPARE(record.reads, 0);
     }
+
+    // A server can answer with megabytes that are not JSON: the log line keeps only the head.
+    void parseErrorOfLongTextLogsItCut()
+    {
+        Record record;
+        const QString json = QStringLiteral("[") + QString(100000, QLatin1Char('x'));
+        QTest::ignoreMessage(QtCriticalMsg,
+            QRegularExpression(
+                QStringLiteral("^parse json error:\\d+, json:\\[x{2047}\\.\\.\\.<cut, 100001 chars>$")));
+        QVERIFY(!fromJson(json, record));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJsonUtil)

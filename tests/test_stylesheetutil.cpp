@@ -87,6 +87,14 @@ private slots:
             << "color"
             << "blue"
             << "*\n{\ncolor:red;\nfont-size:12px;\n}\nQLabel\n{\ncolor:blue;\n}\n";
+        // A "}" among bare declarations closes no rule: it is dropped, and neither repeats the
+        // declaration before it nor joins the ones after it into one value.
+        QTest::newRow("stray-brace-in-bare-declarations")
+            << "a:b}c:d;e:f"
+            << "QLabel"
+            << "color"
+            << "blue"
+            << "*\n{\na:b;\nc:d;\ne:f;\n}\nQLabel\n{\ncolor:blue;\n}\n";
     }
 
     void changeStyleRewritesSheet()

@@ -1,5 +1,7 @@
 #include "utility/jsonutil.h"
 
+#include "utility/logtext.h"
+
 #include <QtDebug>
 #include <cmath>
 #include <limits>
@@ -124,7 +126,8 @@ void logParseError(const QJsonParseError& error, const QString& json, bool hideT
         qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(placeholder));
         return;
     }
-    qCritical("parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(json));
+    qCritical(
+        "parse json error:%d, json:%s", static_cast<int>(error.error), qUtf8Printable(LogText::cut(json)));
 }
 
 } // namespace JsonUtil

@@ -4,19 +4,30 @@
 #include "biz/whiteboard/pagerendercache.h"
 #include "biz/whiteboard/wbmessagecodec.h"
 #include "mgr/actionlog.h"
+#include "mgr/http/httplogmask.h"
+#include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "role/buildrole.h"
 #include "ui_widgetwhiteboard.h"
+#include "utility/download/downloadutil.h"
+#include "utility/pathutil.h"
+#include "utility/translatelanguage.h"
 #include "utility/userlist.h"
+#include "utility/widget/loadingwidget.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "widget/textinputbox.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtDebug>
 #include <climits>
@@ -24,6 +35,8 @@
 
 namespace {
 const QColor kBoardColor(70, 68, 68);
+const QString kCountStartStyle = QStringLiteral("border-image: url(:/image/class/countStart.png);");
+const QString kCountStopStyle = QStringLiteral("border-image: url(:/image/class/countStop.png);");
 } // namespace
 
 WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
@@ -51,12 +64,36 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
         layer, &SendAndReceiveMsg::signal_receiveErasureMsg, this, &WidgetWhiteBoard::slot_receiveErasureMsg);
     connect(
         layer, &SendAndReceiveMsg::signal_receiveUnDrawMsg, this, &WidgetWhiteBoard::slot_receiveUnDrawMsg);
+    connect(layer, &SendAndReceiveMsg::signal_receiveCountDownMsg, this,
+        &WidgetWhiteBoard::slot_receiveCountDownMsg);
+    connect(layer, &SendAndReceiveMsg::signal_receiveCountDownStopMsg, this,
+        &WidgetWhiteBoard::slot_receiveCountDownStopMsg);
     connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_keyEvent, this,
         &WidgetWhiteBoard::slot_keyPressEvent);
+
+    // The overlay takes the place of the page area's filler while a download runs.
+    m_loading = new LoadingWidget(ui->layoutLoading, ui->widgetLoading);
+    m_loading->setColors(QStringLiteral("rgb(235, 235, 235)"), QStringLiteral("rgba(0, 0, 0, 0)"),
+        QStringLiteral("rgba(0, 0, 0, 0)"));
+    connect(m_loading, &LoadingWidget::signal_reload, this, &WidgetWhiteBoard::slot_reDownload);
+
+    if (isStudentApp() != 0) {
+        ui->countDownButton->hide();
+        ui->timeSelectBox->hide();
+        ui->progressBar->hide();
+    } else {
+        ui->timeSelectBox->addItems({QStringLiteral("60S"), QStringLiteral("30S"), QStringLiteral("11S"),
+            QStringLiteral("10S"), QStringLiteral("8S"), QStringLiteral("6S")});
+        ui->progressBar->setTextVisible(false);
+        ui->progressBar->setValue(100);
+    }
+    m_countDownTimer = new QTimer(this);
+    connect(m_countDownTimer, &QTimer::timeout, this, &WidgetWhiteBoard::on_time_out);
 }
 
 WidgetWhiteBoard::~WidgetWhiteBoard()
 {
+    releaseDownload(true);
     m_doc.close();
     m_units.clear();
     delete m_stroke;
@@ -589,7 +626,7 @@ void WidgetWhiteBoard::sendStroke(DrawLayer* unit, int maxPoints)
     message.color = stroke->color();
     message.points = stroke->points();
     const QVector<DrawUnitData> pieces
-        = WbMessageCodec::splitStroke(message, m_classId, m_materialId, maxPoints);
+        = WbMessageCodec::splitStroke(message, m_classId, m_fallback.courseId(), maxPoints);
     for (const DrawUnitData& piece : pieces)
         sendDrawMsg(piece);
 }
@@ -766,7 +803,7 @@ void WidgetWhiteBoard::sendErasureMsg()
 {
     ErasureData data;
     data.classid = m_classId;
-    data.mtlid = m_materialId;
+    data.mtlid = m_fallback.courseId();
     data.toPage = m_currentPage + 1;
     sendErasureMsg(data);
 }
@@ -791,7 +828,7 @@ void WidgetWhiteBoard::sendTurnToPage(int page)
 {
     TurnToPageData data;
     data.classid = m_classId;
-    data.mtlid = m_materialId;
+    data.mtlid = m_fallback.courseId();
     data.prePage = 0;
     data.toPage = page;
     sendTurnToPageMsg(data);
@@ -849,4 +886,308 @@ void WidgetWhiteBoard::sendErasureMsg(ErasureData data)
 void WidgetWhiteBoard::sendTurnToPageMsg(TurnToPageData data)
 {
     sendWhiteboardMsg(data, IMMsgType::WBPage, localUid());
+}
+
+void WidgetWhiteBoard::sendCountDownMsg(CountDownData data)
+{
+    sendWhiteboardMsg(data, IMMsgType::MsgType_WBCountDown, localUid());
+}
+
+void WidgetWhiteBoard::sendCountDownStopMsg(EmptyData data)
+{
+    sendWhiteboardMsg(data, IMMsgType::MsgType_WBCountDownStop, localUid());
+}
+
+// --- courseware download ---------------------------------------------------------------------
+
+void WidgetWhiteBoard::setMaterial(const QString& courseId, const QString& pdfUrl, const QString& backPdfUrl)
+{
+    m_fallback.setMaterial(courseId, pdfUrl, backPdfUrl);
+}
+
+void WidgetWhiteBoard::downloadMaterial()
+{
+    downloadPdf(m_fallback.url());
+}
+
+QString WidgetWhiteBoard::emptyPdfPath()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    qInfo().noquote() << "application path: " << appDir;
+    return appDir + QStringLiteral("/resources/empty.pdf");
+}
+
+QString WidgetWhiteBoard::documentPath() const
+{
+    return m_doc.isOpen() ? m_doc.fileName() : QString();
+}
+
+void WidgetWhiteBoard::releaseDownload(bool abortTransfer)
+{
+    if (!m_download)
+        return;
+    NetWorkDownloadReplyHolder* old = m_download;
+    m_download = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    if (abortTransfer)
+        old->abort(); // silent; a transfer still running stops and leaves no file behind
+    old->deleteLater();
+}
+
+bool WidgetWhiteBoard::isCurrentDownload() const
+{
+    // A direct call has no sender; a report of a handle that is no longer current is ignored.
+    return !sender() || sender() == m_download;
+}
+
+void WidgetWhiteBoard::openEmptyDocument()
+{
+    const QString path = emptyPdfPath();
+    if (!openPdfFile(path))
+        qCritical().noquote() << QStringLiteral("the empty document does not open: %1").arg(path);
+    m_loading->setState(LoadingWidget::StateContentLoaded);
+}
+
+void WidgetWhiteBoard::downloadPdf(const QString& url)
+{
+    releaseDownload(true);
+    if (CoursewareFallback::isBlank(url)) {
+        qWarning("pdf url is empty.");
+        ActionLog::instance()->ErrorInfo(
+            QStringLiteral("class_download_pdf_fail"), QStringLiteral("url:empty"));
+        m_downloadingUrl.clear();
+        openEmptyDocument();
+        return;
+    }
+    m_downloadingUrl = url;
+    const QString shownUrl = HttpLogMask::maskUrl(url);
+    ActionLog::instance()->NormalInfo(
+        QStringLiteral("class_download_pdf_start"), QStringLiteral("{url:%1}").arg(shownUrl));
+    qInfo().noquote() << QStringLiteral("downloadPdf url:%1").arg(shownUrl);
+    m_download = DownloadUtil::downloadPdf(this, url);
+    if (m_download) {
+        connect(m_download, &NetWorkDownloadReplyHolder::signal_downloadProgress, this,
+            &WidgetWhiteBoard::slot_downloadProgress);
+        connect(m_download, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+            &WidgetWhiteBoard::slot_onSuccess);
+        connect(m_download, &NetWorkDownloadReplyHolder::signal_onFailure, this,
+            &WidgetWhiteBoard::slot_onFailure);
+    } else {
+        qCritical("reply is null");
+    }
+    m_loading->setStateText(LoadingWidget::StateLoading, QStringLiteral("Download... [0%]"));
+    m_loading->setState(LoadingWidget::StateLoading);
+    m_fallback.noteStarted();
+    if (!m_download) {
+        // No request could be made: counted as a failed attempt, after this call like every report.
+        QTimer::singleShot(0, this, [this, url] {
+            if (m_downloadingUrl == url && !m_download)
+                slot_onFailure(-static_cast<int>(QNetworkReply::UnknownNetworkError));
+        });
+    }
+}
+
+void WidgetWhiteBoard::slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    if (!isCurrentDownload())
+        return;
+    m_loading->setStateText(LoadingWidget::StateLoading,
+        QStringLiteral("Download... [%1%]").arg(QString::number(percent, 'f', 0)));
+    qInfo().noquote() << QStringLiteral("download process:%1% [ %2kb/%3kb ]")
+                             .arg(QString::number(percent, 'g', 6))
+                             .arg(bytesReceived)
+                             .arg(bytesTotal);
+}
+
+void WidgetWhiteBoard::slot_onSuccess(QString filePath)
+{
+    if (!isCurrentDownload())
+        return;
+    const QString shownUrl = HttpLogMask::maskUrl(m_downloadingUrl);
+    if (!openPdfFile(filePath)) {
+        // Not a PDF (an error page with status 200, a broken file): it must not stay in the folder,
+        // where it would count as downloaded next time; the next address is tried.
+        qCritical().noquote() << QStringLiteral("download %1 is no PDF, removed").arg(shownUrl);
+        if (!QFile::remove(filePath))
+            qCritical().noquote() << QStringLiteral("cannot remove %1").arg(filePath);
+        slot_onFailure(kErrorNotPdf);
+        return;
+    }
+    releaseDownload(false);
+    qInfo().noquote() << QStringLiteral("download %1 is success!").arg(shownUrl);
+    ActionLog::instance()->NormalInfo(QStringLiteral("class_download_pdf_finish"),
+        QStringLiteral("{url:%1,filePath:%2}").arg(shownUrl, filePath));
+    m_loading->setState(LoadingWidget::StateContentLoaded);
+}
+
+void WidgetWhiteBoard::slot_onFailure(int errorCode)
+{
+    if (!isCurrentDownload())
+        return;
+    // The handle has said its last word; a later attempt gets a handle of its own.
+    releaseDownload(false);
+    ActionLog::instance()->ErrorInfo(QStringLiteral("class_download_pdf_fail"),
+        QStringLiteral("url:%1,error:%2").arg(HttpLogMask::maskUrl(m_downloadingUrl)).arg(errorCode));
+    QString next;
+    if (m_fallback.afterFailure(&next) == CoursewareFallback::Next::OpenEmpty) {
+        openEmptyDocument();
+        return;
+    }
+    if (m_fallback.attempts() == CoursewareFallback::kHttpsAttempt) {
+        qCritical().noquote() << QStringLiteral("%1th times to download pdf file is error! error code:%2")
+                                     .arg(m_fallback.attempts())
+                                     .arg(errorCode);
+        qCritical().noquote()
+            << QStringLiteral("start download backPdfUrl:%1").arg(HttpLogMask::maskUrl(next));
+    }
+    downloadPdf(next);
+}
+
+void WidgetWhiteBoard::slot_reDownload()
+{
+    m_fallback.restart();
+    downloadPdf(m_fallback.url());
+}
+
+// --- countdown -------------------------------------------------------------------------------
+
+bool WidgetWhiteBoard::isCountDownTicking() const
+{
+    return m_countDownTimer->isActive();
+}
+
+QString WidgetWhiteBoard::teacherUid() const
+{
+    return m_userList ? m_userList->getTeacher().uid : QString();
+}
+
+int WidgetWhiteBoard::secondsFromChoice(const QString& choice)
+{
+    bool ok = false;
+    const int seconds = choice.left(choice.size() - 1).toInt(&ok, 10);
+    return ok ? seconds : 0;
+}
+
+void WidgetWhiteBoard::showCountDownPrompt(const QString& key, int seconds)
+{
+    QString text = Translatelanguage::instance()->getText(key);
+    if (seconds >= 0)
+        text = text.arg(seconds);
+    promptMessageWidget::showPrompt(text, this, kPromptSeconds, false);
+}
+
+void WidgetWhiteBoard::setCountDownButtonImage(bool running)
+{
+    ui->countDownButton->setStyleSheet(running ? kCountStopStyle : kCountStartStyle);
+}
+
+void WidgetWhiteBoard::resetCountDownFromChoice()
+{
+    const QString choice = ui->timeSelectBox->currentText();
+    qInfo().noquote() << "current Text " << choice;
+    m_countDownSeconds = secondsFromChoice(choice);
+    ui->progressBar->setMaximum(m_countDownSeconds);
+    ui->progressBar->setValue(m_countDownSeconds);
+}
+
+void WidgetWhiteBoard::on_countDownButton_clicked()
+{
+    resetCountDownFromChoice();
+    qInfo().noquote() << "progress bar set countdown seconds " << m_countDownSeconds;
+    if (m_countDownRunning) {
+        setCountDownButtonImage(false);
+        m_countDownTimer->stop();
+        m_countDownRunning = false;
+        showCountDownPrompt(QStringLiteral("countDownEnd"));
+        EmptyData data;
+        data.classid = m_classId;
+        sendCountDownStopMsg(data);
+        return;
+    }
+    if (m_countDownSeconds <= 0) {
+        qWarning().noquote() << "no countdown seconds chosen, nothing started";
+        return;
+    }
+    setCountDownButtonImage(true);
+    CountDownData data;
+    data.classid = m_classId;
+    data.seconds = m_countDownSeconds;
+    sendCountDownMsg(data);
+    showCountDownPrompt(QStringLiteral("countDownStart"), m_countDownSeconds);
+    m_countDownTimer->start(kCountDownTickMs);
+    m_countDownRunning = true;
+}
+
+void WidgetWhiteBoard::on_time_out()
+{
+    --m_countDownSeconds;
+    ui->progressBar->setValue(qMax(m_countDownSeconds, ui->progressBar->minimum()));
+    ui->progressBar->setFormat(QStringLiteral("%vs"));
+    if (m_countDownSeconds > 0)
+        return;
+    setCountDownButtonImage(false);
+    qInfo("count down timer stop");
+    m_countDownTimer->stop();
+    m_countDownRunning = false;
+    showCountDownPrompt(QStringLiteral("countDownEnd"));
+    if (isStudentApp() != 0)
+        ui->progressBar->hide();
+    else
+        resetCountDownFromChoice();
+}
+
+void WidgetWhiteBoard::slot_receiveCountDownMsg(const ImMsgInfo& info, const CountDownData& data)
+{
+    qInfo().noquote() << QStringLiteral("second:%1 classId:%2").arg(data.seconds).arg(data.classid);
+    const QString teacher = teacherUid();
+    if (teacher.isEmpty() || info.uid != teacher) {
+        qWarning().noquote()
+            << QStringLiteral("countdown not from the teacher, ignored, uid:%1").arg(info.uid);
+        return;
+    }
+    if (data.seconds <= 0) {
+        qWarning().noquote() << QStringLiteral("countdown of %1 seconds ignored").arg(data.seconds);
+        return;
+    }
+    ui->progressBar->setMaximum(data.seconds);
+    ui->progressBar->setValue(data.seconds);
+    ui->progressBar->setTextVisible(true);
+    ui->progressBar->setFormat(QStringLiteral("%vs"));
+    ui->progressBar->show();
+    m_countDownSeconds = data.seconds;
+    m_countDownTimer->start(kCountDownTickMs);
+    showCountDownPrompt(QStringLiteral("countDownStart"), data.seconds);
+}
+
+void WidgetWhiteBoard::slot_receiveCountDownStopMsg(const ImMsgInfo& info)
+{
+    qInfo("receive count down stop msg");
+    const QString teacher = teacherUid();
+    if (teacher.isEmpty() || info.uid != teacher) {
+        qWarning().noquote()
+            << QStringLiteral("countdown stop not from the teacher, ignored, uid:%1").arg(info.uid);
+        return;
+    }
+    ui->progressBar->hide();
+    ui->progressBar->setTextVisible(false);
+    ui->progressBar->setFormat(QStringLiteral("%1s").arg(m_countDownSeconds));
+    m_countDownTimer->stop();
+    showCountDownPrompt(QStringLiteral("countDownEnd"));
+}
+
+void WidgetWhiteBoard::slot_StudentLeaveCountDownStop()
+{
+    if (!m_countDownRunning)
+        return;
+    setCountDownButtonImage(false);
+    m_countDownTimer->stop();
+    m_countDownRunning = false;
+    resetCountDownFromChoice();
+}
+
+void WidgetWhiteBoard::slot_TeacherLeaveCountDownStop()
+{
+    qInfo("teacher leave count down stop");
+    ui->progressBar->hide();
+    m_countDownTimer->stop();
 }

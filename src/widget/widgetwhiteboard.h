@@ -1,5 +1,6 @@
 #pragma once
 
+#include "biz/whiteboard/coursewarefallback.h"
 #include "biz/whiteboard/drawpagestore.h"
 #include "biz/whiteboard/materialdoc.h"
 #include "biz/whiteboard/pagecanvas.h"
@@ -9,13 +10,17 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 class DrawCurveUnit;
 class DrawLayer;
+class LoadingWidget;
+class NetWorkDownloadReplyHolder;
 class PageRenderCache;
 class QKeyEvent;
 class QScrollBar;
+class QTimer;
 class TextInputBox;
 class TextUnit;
 class UserList;
@@ -29,6 +34,14 @@ class WidgetWhiteBoard;
 // and page turns travel to the other members as whiteboard messages and are applied when theirs
 // arrive. Pages are rendered off the GUI thread (PageRenderCache); a page that is already rendered,
 // such as a neighbour of the shown page, is shown at once.
+//
+// The lesson's courseware is fetched by the board itself (setMaterial, then downloadMaterial): the
+// courseware URL, the same over HTTPS, the back-up URL, and at last the empty document installed
+// beside the program, so that a lesson always has a page to draw on. A loading overlay covers the
+// page area while a download runs.
+//
+// The teacher's countdown runs here too: the teacher's board starts and stops it and tells the
+// lesson; every student's board shows the seconds running down on its own one-second timer.
 class WidgetWhiteBoard : public QWidget
 {
     Q_OBJECT
@@ -38,6 +51,10 @@ public:
     static constexpr int kStrokeChunkPoints = 50;
     // A move of the pen adds a point only when it moved more than this many pixels on an axis.
     static constexpr int kPenStepPixels = 3;
+    // A downloaded courseware file that does not open as a PDF.
+    static constexpr int kErrorNotPdf = -996;
+    static constexpr int kCountDownTickMs = 1000;
+    static constexpr int kPromptSeconds = 2;
 
     explicit WidgetWhiteBoard(QWidget* parent = nullptr);
     ~WidgetWhiteBoard() override;
@@ -55,6 +72,27 @@ public:
     void clearPage(int page);
     void removeUserUnits(const QString& uid, int page);
     void setHelpdeskVisible(bool visible);
+
+    // The lesson's courseware: stored, nothing started; its download chain starts from the first attempt.
+    void setMaterial(const QString& courseId, const QString& pdfUrl, const QString& backPdfUrl);
+    // Fetches the courseware from its first address on (attempt counter as it stands).
+    void downloadMaterial();
+    // Starts one download; an empty address opens the empty document at once. A download still
+    // running from an earlier attempt is stopped and never heard of again.
+    void downloadPdf(const QString& url);
+    // The empty document beside the program: <application dir>/resources/empty.pdf.
+    static QString emptyPdfPath();
+    int downloadAttempts() const { return m_fallback.attempts(); }
+    const CoursewareFallback& material() const { return m_fallback; }
+    LoadingWidget* loadingWidget() const { return m_loading; }
+    QString documentPath() const;
+
+    // The countdown's seconds from a choice such as "60S" (the text without its last character);
+    // 0 for a text that is no number.
+    static int secondsFromChoice(const QString& choice);
+    int countDownSeconds() const { return m_countDownSeconds; }
+    bool isCountDownRunning() const { return m_countDownRunning; }
+    bool isCountDownTicking() const;
     void hideTimeProgress();
     virtual void setUserList(UserList* list, const QString& classId);
     virtual void setEnablePen(bool enable);
@@ -124,12 +162,26 @@ public slots:
     void sendErasureMsg();
     void sendErasureMsg(ErasureData data);
     void sendTurnToPageMsg(TurnToPageData data);
+    void sendCountDownMsg(CountDownData data);
+    void sendCountDownStopMsg(EmptyData data);
 
     virtual void slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data);
     virtual void slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data);
     void slot_receiveErasureMsg(const ImMsgInfo& info, const ErasureData& data);
     void slot_receiveTurnToPageMsg(const ImMsgInfo& info, const TurnToPageData& data);
     void slot_receiveUnDrawMsg(const ImMsgInfo& info, const UnDrawData& data);
+    void slot_receiveCountDownMsg(const ImMsgInfo& info, const CountDownData& data);
+    void slot_receiveCountDownStopMsg(const ImMsgInfo& info);
+
+    void slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal);
+    void slot_onSuccess(QString filePath);
+    void slot_onFailure(int errorCode);
+    void slot_reDownload();
+
+    void slot_StudentLeaveCountDownStop();
+    void slot_TeacherLeaveCountDownStop();
+    void on_countDownButton_clicked();
+    void on_time_out();
 
     void on_horizontalScrollBar_sliderMoved(int position);
     void on_verticalScrollBar_sliderMoved(int position);
@@ -153,14 +205,17 @@ protected:
     QString localUid() const;
     UserList* userList() const { return m_userList; }
     QString classId() const { return m_classId; }
+    // The uid of the lesson's teacher; empty before the member list is known.
+    QString teacherUid() const;
+
+    // The page the board is on or on its way to.
+    int targetPage() const { return m_pendingPage >= 0 ? m_pendingPage : m_currentPage; }
 
 private:
     void slot_pageRendered(int page, float zoom, bool ok);
     void showRenderedPage(int page, const QImage& image);
     // Places the page image in the board and sets the scroll bars.
     void placeImage();
-    // The page the board is on or on its way to.
-    int targetPage() const { return m_pendingPage >= 0 ? m_pendingPage : m_currentPage; }
     // A received 1-based page number that this document has (or any above 0 before one is open).
     bool acceptsPageNumber(int pageNumber) const;
     void logZoomClick(const char* action);
@@ -169,6 +224,15 @@ private:
     QSize imageSize() const { return m_pageImage.size(); }
     static PageViewGeometry::ScrollAxis readAxis(const QScrollBar* bar);
     static void writeAxis(const PageViewGeometry::ScrollAxis& axis, QScrollBar* bar);
+    // True when a download handle's report belongs to the attempt in progress.
+    bool isCurrentDownload() const;
+    // Forgets the download handle; abortTransfer stops a transfer still running.
+    void releaseDownload(bool abortTransfer);
+    void openEmptyDocument();
+    void showCountDownPrompt(const QString& key, int seconds = -1);
+    void setCountDownButtonImage(bool running);
+    // Seconds, maximum and value again from the teacher's choice.
+    void resetCountDownFromChoice();
 
     Ui::WidgetWhiteBoard* ui;
     MaterialDoc m_doc;
@@ -180,7 +244,13 @@ private:
     QImage m_pageImage;
     int m_offX = 0;
     int m_offY = 0;
-    QString m_materialId;
+    CoursewareFallback m_fallback;
+    QString m_downloadingUrl;
+    QPointer<NetWorkDownloadReplyHolder> m_download;
+    LoadingWidget* m_loading = nullptr;
+    QTimer* m_countDownTimer = nullptr;
+    int m_countDownSeconds = 60;
+    bool m_countDownRunning = false;
     QColor m_penColor = QColor(255, 0, 0, 255);
     bool m_mousePressed = false;
     bool m_penMode = false;

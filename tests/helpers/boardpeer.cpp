@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProgressBar>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <unistd.h>
@@ -180,6 +181,12 @@ void run(const QJsonObject& command)
         report(QStringLiteral("turn.done"));
     } else if (name == QLatin1String("dump")) {
         dump(command);
+    } else if (name == QLatin1String("countdown")) {
+        // The countdown as this board shows it: {id, bar shown, value, maximum, text, ticking}.
+        const auto* bar = g_board->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+        report(QStringLiteral("countdown"),
+            {command.value(QLatin1String("id")).toInt(), bar && !bar->isHidden(), bar ? bar->value() : -1,
+                bar ? bar->maximum() : -1, bar ? bar->text() : QString(), g_board->isCountDownTicking()});
     } else if (name == QLatin1String("grab")) {
         report(QStringLiteral("grabbed"), {g_board->grab().save(arg(command, "path"))});
     } else {

@@ -23,6 +23,8 @@ struct LocalHttpServer::Connection
 namespace {
 
 const int kMaxHeaderBytes = 64 * 1024;
+// The first byte of a TLS handshake record.
+constexpr unsigned char kTlsHandshakeRecord = 0x16;
 
 QByteArray reasonPhrase(int status)
 {
@@ -532,6 +534,12 @@ void LocalHttpServer::processBuffered(Connection* connection)
 bool LocalHttpServer::takeRequest(Connection* connection, RecordedRequest& request)
 {
     QByteArray& data = connection->buffer;
+    // A TLS handshake (an https:// address pointed at this plain server) is no request: the
+    // connection is closed at once, as a plain HTTP server does, and the client fails at once.
+    if (!data.isEmpty() && static_cast<unsigned char>(data.at(0)) == kTlsHandshakeRecord) {
+        dropConnection(connection);
+        return false;
+    }
     const int headerEnd = data.indexOf("\r\n\r\n");
     if (headerEnd < 0) {
         if (data.size() > kMaxHeaderBytes)

@@ -24,21 +24,6 @@ QString peekIn(const QByteArray& window, const QByteArray& marker)
 }
 } // namespace
 
-QString cut(const QString& text)
-{
-    if (text.size() <= kMaxLoggedChars)
-        return text;
-    return text.left(kMaxLoggedChars) + QStringLiteral("...<cut, %1 chars>").arg(text.size());
-}
-
-QString cutUtf8(const QByteArray& utf8)
-{
-    if (utf8.size() <= kMaxLoggedChars)
-        return QString::fromUtf8(utf8);
-    return QString::fromUtf8(utf8.left(kMaxLoggedChars))
-        + QStringLiteral("...<cut, %1 bytes>").arg(utf8.size());
-}
-
 QJsonObject parseObject(const QByteArray& utf8)
 {
     QJsonParseError error {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utility/logtext.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -8,14 +10,10 @@
 // flooding the log and parse each one once.
 namespace ImText {
 
-// How much of an untrusted text a log or action-log line carries.
-constexpr int kMaxLoggedChars = 2048;
-
-// text as it stands when short; else its first kMaxLoggedChars characters and "...<cut, N chars>".
-QString cut(const QString& text);
-
-// The same for UTF-8 bytes (the first kMaxLoggedChars bytes, "...<cut, N bytes>").
-QString cutUtf8(const QByteArray& utf8);
+// How much of an untrusted text a log or action-log line carries, and the cut itself.
+using LogText::cut;
+using LogText::cutUtf8;
+using LogText::kMaxLoggedChars;
 
 // The top-level object of a JSON text; an empty object when the text is not JSON (the parse error
 // is logged with the text cut) or not an object.

@@ -1,5 +1,6 @@
 #include "mgr/http/httplogmask.h"
 
+#include "utility/logtext.h"
 #include "utility/timeutil.h"
 
 #include <QJsonArray>
@@ -10,8 +11,6 @@
 #include <QUrl>
 
 namespace {
-
-const int kMaxLoggedPlainText = 2048;
 
 QJsonValue maskJsonValue(const QJsonValue& value);
 
@@ -152,15 +151,13 @@ QString maskResponseText(const QString& response, bool wholeReplyIsSecret)
     const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
     if (error.error == QJsonParseError::NoError) {
         if (document.isObject())
-            return QString::fromUtf8(
+            return LogText::cutUtf8(
                 QJsonDocument(maskJsonObject(document.object())).toJson(QJsonDocument::Compact));
         if (document.isArray())
-            return QString::fromUtf8(
+            return LogText::cutUtf8(
                 QJsonDocument(maskJsonValue(document.array()).toArray()).toJson(QJsonDocument::Compact));
     }
-    if (response.size() > kMaxLoggedPlainText)
-        return response.left(kMaxLoggedPlainText) + QStringLiteral("...<cut, %1 chars>").arg(response.size());
-    return response;
+    return LogText::cut(response);
 }
 
 bool isCredentialReplyUrl(const QString& url)

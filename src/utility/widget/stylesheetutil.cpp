@@ -36,10 +36,12 @@ public:
         return m_sawBrace;
     }
 
-    // Reads declarations only, as if inside a rule, into section.
+    // Reads declarations only, as if inside a rule, into section. There is no rule to close here:
+    // a "}" is a stray brace and is dropped.
     void scanDeclarations(const QString& text, StyleSheetSection& section)
     {
         m_inside = true;
+        m_declarationsOnly = true;
         m_current = section;
         scan(text);
         m_util.parseField(m_buffer, m_current);
@@ -95,6 +97,10 @@ private:
         } else if (c == QLatin1Char('}')) {
             m_util.parseField(m_buffer, m_current);
             m_buffer.clear();
+            if (m_declarationsOnly) {
+                qWarning("stray } in declarations, dropped");
+                return;
+            }
             m_sections.append(m_current);
             m_inside = false;
         } else {
@@ -141,6 +147,7 @@ private:
     QChar m_quote;
     int m_parens = 0;
     bool m_inside = false;
+    bool m_declarationsOnly = false;
     bool m_sawBrace = false;
 };
 

@@ -33,18 +33,6 @@ QString text(const QByteArray& utf8)
     return QString::fromUtf8(utf8);
 }
 
-QString jsonString(const QJsonObject& object, const char* key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
-}
-
-unsigned int jsonUid(const QJsonObject& object)
-{
-    const double value = object.value(QLatin1String("uid")).toDouble(0);
-    return value >= 0 && value <= 4294967295.0 ? static_cast<unsigned int>(value) : 0;
-}
-
 template <class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
@@ -667,81 +655,71 @@ void SignalClient::tryReconnect()
 
 void SignalClient::handleIncoming(const QString& topic, const QByteArray& payload)
 {
-    QJsonParseError parseError {};
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    SignalPacket packet;
+    if (!SignalPacket::read(topicRoot(), topic, payload, packet)) {
         log(QStringLiteral("dropped a malformed packet on %1").arg(ImText::cut(topic)));
         return;
     }
-    const QJsonObject object = document.object();
-    const QString root = topicRoot() + QLatin1Char('/');
-    if (!topic.startsWith(root))
-        return;
-    const QStringList levels = topic.mid(root.size()).split(QLatin1Char('/'));
     ICallBack* cb = callback();
 
-    if (levels.size() == 2 && levels[0] == QLatin1String("peer") && levels[1] == m_account) {
-        const QString from = jsonString(object, "from");
-        if (from.isEmpty() || !object.value(QLatin1String("msg")).isString())
+    switch (packet.kind) {
+    case SignalPacket::Kind::Peer: {
+        if (packet.target != m_account || packet.from.isEmpty() || !packet.hasMsg)
             return;
-        const QByteArray fromBytes = from.toUtf8();
-        const QByteArray msg = jsonString(object, "msg").toUtf8();
+        const QByteArray fromBytes = packet.from.toUtf8();
+        const QByteArray msg = packet.msg.toUtf8();
         if (cb)
-            cb->onMessageInstantReceive(fromBytes.constData(), unsigned(fromBytes.size()), jsonUid(object),
+            cb->onMessageInstantReceive(fromBytes.constData(), unsigned(fromBytes.size()), packet.uid,
                 msg.constData(), unsigned(msg.size()));
         return;
     }
-    if (levels.size() == 2 && levels[0] == QLatin1String("session") && levels[1] == m_account) {
-        const QString session = jsonString(object, "session");
-        if (jsonString(object, "op") == QLatin1String("login") && !session.isEmpty()
-            && session != m_session) {
+    case SignalPacket::Kind::Session:
+        if (packet.target == m_account && packet.op == QLatin1String("login") && !packet.session.isEmpty()
+            && packet.session != m_session) {
             log(QStringLiteral("the account logged in elsewhere"));
             endLogin(LOGOUT_E_KICKED);
         }
         return;
-    }
-    if (levels.size() == 1 && levels[0] == QLatin1String("presence")) {
-        if (jsonString(object, "op") == QLatin1String("gone"))
-            removeMember(jsonString(object, "session"));
+    case SignalPacket::Kind::Presence:
+        if (packet.op == QLatin1String("gone"))
+            removeMember(packet.session);
+        return;
+    case SignalPacket::Kind::ChannelPresence:
+        // Our own traffic comes back from the broker.
+        if (packet.target == m_channel && packet.session != m_session)
+            handleChannelPresence(packet);
+        return;
+    case SignalPacket::Kind::ChannelMessage: {
+        if (packet.target != m_channel || packet.session == m_session)
+            return;
+        if (packet.from.isEmpty() || !packet.hasMsg)
+            return;
+        const QByteArray channel = packet.target.toUtf8();
+        const QByteArray fromBytes = packet.from.toUtf8();
+        const QByteArray msg = packet.msg.toUtf8();
+        if (cb)
+            cb->onMessageChannelReceive(channel.constData(), unsigned(channel.size()), fromBytes.constData(),
+                unsigned(fromBytes.size()), packet.uid, msg.constData(), unsigned(msg.size()));
         return;
     }
-    if (levels.size() == 3 && levels[0] == QLatin1String("channel") && levels[1] == m_channel) {
-        if (jsonString(object, "session") == m_session)
-            return; // our own traffic comes back from the broker
-        if (levels[2] == QLatin1String("presence")) {
-            handleChannelPresence(levels[1], object);
-        } else if (levels[2] == QLatin1String("msg")) {
-            const QString from = jsonString(object, "from");
-            if (from.isEmpty() || !object.value(QLatin1String("msg")).isString())
-                return;
-            const QByteArray channel = levels[1].toUtf8();
-            const QByteArray fromBytes = from.toUtf8();
-            const QByteArray msg = jsonString(object, "msg").toUtf8();
-            if (cb)
-                cb->onMessageChannelReceive(channel.constData(), unsigned(channel.size()),
-                    fromBytes.constData(), unsigned(fromBytes.size()), jsonUid(object), msg.constData(),
-                    unsigned(msg.size()));
-        }
+    case SignalPacket::Kind::Foreign:
+        return;
     }
 }
 
-void SignalClient::handleChannelPresence(const QString& channelId, const QJsonObject& object)
+void SignalClient::handleChannelPresence(const SignalPacket& packet)
 {
-    (void)channelId;
-    const QString op = jsonString(object, "op");
-    const QString session = jsonString(object, "session");
-    const QString from = jsonString(object, "from");
-    if (session.isEmpty() || from.isEmpty())
+    if (packet.session.isEmpty() || packet.from.isEmpty())
         return;
-    if (op == QLatin1String("join")) {
-        addMember(session, from, jsonUid(object));
+    if (packet.op == QLatin1String("join")) {
+        addMember(packet.session, packet.from, packet.uid);
         // One "here" answers every join of a burst: a flood of joins costs one reply, not one each.
         if (!m_hereDue)
             m_hereDue = Clock::now() + kHereDelay;
-    } else if (op == QLatin1String("here")) {
-        addMember(session, from, jsonUid(object));
-    } else if (op == QLatin1String("leave")) {
-        removeMember(session);
+    } else if (packet.op == QLatin1String("here")) {
+        addMember(packet.session, packet.from, packet.uid);
+    } else if (packet.op == QLatin1String("leave")) {
+        removeMember(packet.session);
     }
 }
 

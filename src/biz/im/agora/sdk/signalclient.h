@@ -1,6 +1,7 @@
 #pragma once
 
 #include "biz/im/agora/sdk/agorasigsdk.h"
+#include "biz/im/agora/sdk/signalpacket.h"
 
 #include <MQTTClient.h>
 #include <QByteArray>
@@ -189,7 +190,7 @@ private:
     int connectSession(); // MQTT connect code, 0 on success
     bool subscribeChannel(const QString& channelId);
     void handleIncoming(const QString& topic, const QByteArray& payload);
-    void handleChannelPresence(const QString& channelId, const QJsonObject& object);
+    void handleChannelPresence(const SignalPacket& packet);
     void connectionLost();
     void tryReconnect();
     void endLogin(int code);

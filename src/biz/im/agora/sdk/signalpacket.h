@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace agora_sdk_win {
+
+// One packet the signalling client received from its broker, read: what its topic says and the
+// fields of the JSON object every session publishes ("op", "from", "uid", "session", "msg"; each
+// may be missing). The client decides what the packet means for its own login and channel.
+struct SignalPacket
+{
+    enum class Kind
+    {
+        Foreign, // outside the topic root, or a topic of no known shape
+        Peer, // <root>/peer/<account>
+        Session, // <root>/session/<account>
+        Presence, // <root>/presence
+        ChannelPresence, // <root>/channel/<id>/presence
+        ChannelMessage, // <root>/channel/<id>/msg
+    };
+
+    Kind kind = Kind::Foreign;
+    QString target; // the account of a peer or session topic, the id of a channel topic
+    QString op;
+    QString from;
+    QString session;
+    QString msg;
+    bool hasMsg = false; // "msg" is a text
+    unsigned int uid = 0; // "uid" when it is a number in 0..4294967295, else 0
+
+    // Reads a packet that arrived on `topic` below `topicRoot` ("nvsig/<application id>"). A field
+    // that is missing or not a text reads as empty. False, with `out` untouched, when the payload is
+    // not a JSON object.
+    static bool read(
+        const QString& topicRoot, const QString& topic, const QByteArray& payload, SignalPacket& out);
+};
+
+} // namespace agora_sdk_win

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "widget/widgetwhiteboard.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QVector>
+
+class EntityNetworkReplyHolder;
+class WidgetHelpRemind;
+
+// The student's whiteboard. Erase removes only the student's own drawings of the page (as the
+// other members do with the student's erasure); a stroke or text of the teacher takes the board to
+// the page the teacher is writing on; the "Help desk" button opens the member centre in the web
+// browser through a fresh fast-login token; a problem report is answered with the self-help pages
+// kept beside the program ("resources/SelfRescue<n>.html").
+class WidgetWhiteBoardStudent : public WidgetWhiteBoard
+{
+public:
+    // Pages of the self-help text by problem.
+    enum SelfRescuePage
+    {
+        SelfRescueSoundPicture = 0,
+        SelfRescueCourseware = 1,
+        SelfRescueStutter = 2,
+        SelfRescuePageCount = 3,
+    };
+
+    explicit WidgetWhiteBoardStudent(QWidget* parent = nullptr);
+    ~WidgetWhiteBoardStudent() override;
+
+    void on_btnErase_clicked() override;
+    void slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data) override;
+    void slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data) override;
+    void on_btnHelpdesk_clicked() override;
+
+    // Asks for a fast-login token; its reply opens the member centre.
+    void getMemberCenterUrl();
+    void slot_onSuccess_getMemberCenterUrl(const QString& response);
+    // A problem report went out with these issue tags: shows the matching self-help pages, or a
+    // thank-you note when none matches.
+    void slot_helpdeskSent(const QVector<int>& issueTypes);
+
+    // The whole file as UTF-8 text; empty on any failure.
+    static QString readFile(const QString& path);
+    void loadSelfRescuePages();
+    // The self-help pages for the issue tags, without repetition, ascending.
+    static QVector<int> selfRescuePagesFor(const QVector<int>& issueTypes);
+
+    const QMap<int, QString>& selfRescuePages() const { return m_selfRescuePages; }
+    WidgetHelpRemind* helpRemind() const { return m_helpRemind; }
+    // The address the help button opens for a token.
+    static QString memberCenterUrl(const QString& token);
+
+private:
+    // Shows the page of a received drawing; the teacher's drawings take the board there.
+    void followDrawing(const ImMsgInfo& info, int page, int pageNumber, const QString& classId);
+
+    QPointer<EntityNetworkReplyHolder> m_memberCenterReply;
+    WidgetHelpRemind* m_helpRemind = nullptr;
+    QMap<int, QString> m_selfRescuePages;
+    QString m_fastLandToken;
+};

@@ -1,0 +1,49 @@
+#include "widget/teacher/widgetwhiteboardteacher.h"
+
+#include "utility/widget/promptmessagewidget.h"
+
+#include <QtDebug>
+
+namespace {
+const QString kReportSent = QStringLiteral("You have sent helpdesk message to the backend system!");
+} // namespace
+
+WidgetWhiteBoardTeacher::WidgetWhiteBoardTeacher(QWidget* parent)
+    : WidgetWhiteBoard(parent)
+{
+    setHelpdeskVisible(false);
+}
+
+WidgetWhiteBoardTeacher::~WidgetWhiteBoardTeacher() = default;
+
+void WidgetWhiteBoardTeacher::on_btnNextPage_clicked()
+{
+    const int old = targetPage();
+    // Told to the lesson only when the board really turns: not past the last page, not without a
+    // document.
+    if (gotoPage(old + 1))
+        sendTurnToPage(old + 2);
+    qInfo().noquote() << QStringLiteral("clicked next page, pageNum:%1").arg(old + 2);
+}
+
+void WidgetWhiteBoardTeacher::on_btnPrePage_clicked()
+{
+    const int old = targetPage();
+    if (gotoPage(old - 1))
+        sendTurnToPage(old);
+    qInfo().noquote() << QStringLiteral("clicked pre page, pageNum:%1").arg(old);
+}
+
+void WidgetWhiteBoardTeacher::on_btnErase_clicked()
+{
+    clearPage(currentPage());
+    update();
+    qInfo("clicked erase");
+    sendErasureMsg();
+}
+
+void WidgetWhiteBoardTeacher::slot_helpdeskSent()
+{
+    qInfo().noquote() << kReportSent;
+    promptMessageWidget::showPrompt(kReportSent, this, kPromptSeconds, false);
+}
