@@ -505,9 +505,10 @@ private slots:
         context->setClassDuration(1500);
         context->setTimeOffset(0);
         ClassTimeProgress clock;
-        QCOMPARE(clock.text(), QStringLiteral("This class will start at"));
-        QTRY_VERIFY_WITH_TIMEOUT(clock.text().contains(text("classTime").section('%', 0, 0)), 3000);
+        QVERIFY2(clock.text().startsWith(text("classTime").section('%', 0, 0)), qPrintable(clock.text()));
         QVERIFY(clock.text().contains(":01:0"));
+        const QString first = clock.text();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.text() != first, 3000);
         context->clearClassInfo();
         context->setClassDuration(0);
         QTRY_COMPARE_WITH_TIMEOUT(clock.text(), text("classOver"), 3000);

@@ -31,6 +31,8 @@ ClassTimeProgress::ClassTimeProgress(QWidget* parent)
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &ClassTimeProgress::slot_updateTime);
     m_timer->start(kTickMs);
+    // The text is right from the start, not only after the first second.
+    slot_updateTime();
 }
 
 ClassTimeProgress::~ClassTimeProgress()

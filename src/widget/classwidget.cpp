@@ -23,18 +23,14 @@
 #include "widget/classwidgetsetting.h"
 #include "widget/networkdisconnect.h"
 #include "widget/widgetbigvideo.h"
+#include "widget/widgetcolorpallet.h"
+#include "widget/widgetinteraction.h"
 #include "widget/widgetplayback.h"
 #include "widget/widgetvideoitemlist.h"
 #include "widget/widgetvideoitems.h"
 #include "widget/widgetvideoitemt.h"
 #include "widget/widgetvideotoolteacherrole.h"
 #include "widget/widgetwhiteboard.h"
-
-#if __has_include("widget/widgetcolorpallet.h")
-#include "widget/widgetcolorpallet.h"
-#include "widget/widgetinteraction.h"
-#define NORVALE_HAS_TOOL_STRIPS 1
-#endif
 
 #include <QMessageBox>
 #include <QResizeEvent>
@@ -120,7 +116,6 @@ void ClassWidget::init()
     connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_logoutMqttToReEnterClassroom, this,
         &ClassWidget::slot_reEnterClass, Qt::UniqueConnection);
 
-#ifdef NORVALE_HAS_TOOL_STRIPS
     m_colorPallet = new WidgetColorPallet(this);
     m_colorPallet->hide();
     if (m_whiteBoard)
@@ -140,7 +135,6 @@ void ClassWidget::init()
                 &WidgetInteraction::slot_setColorBtnImg);
         }
     }
-#endif
     m_setting = new ClassWidgetSetting(this);
     ui->layout_setting->addWidget(m_setting);
 
@@ -172,12 +166,10 @@ void ClassWidget::placeOverlays()
     m_networkDisconnect->move(0, 0);
     m_networkDisconnect->resize(width(), m_networkDisconnect->height());
     m_networkDisconnect->raise();
-#ifdef NORVALE_HAS_TOOL_STRIPS
     if (m_colorPallet) {
         m_colorPallet->move((boardWidth - m_colorPallet->width()) / 2,
             pageHeight - toolHeight - m_colorPallet->height() - 24);
     }
-#endif
     if (m_playback)
         m_playback->move(
             boardWidth - m_playback->width() - 40, pageHeight - toolHeight - m_playback->height());
@@ -209,20 +201,14 @@ void ClassWidget::initClassData(const ClassInfoEntity& info, bool isSwitch)
 {
     Q_UNUSED(isSwitch)
     CreateVideo(*userList);
-#ifdef NORVALE_HAS_TOOL_STRIPS
     if (m_colorPallet)
         m_colorPallet->setPenColor(
             isStudentApp() == 1 ? QColor(30, 101, 242, 255) : QColor(245, 67, 48, 255));
-#endif
     if (m_whiteBoard) {
         m_whiteBoard->setUserList(userList, m_classId);
-#ifdef NORVALE_HAS_TOOL_STRIPS
         m_whiteBoard->setMaterial(info.material.mid, info.material.mainurl, info.material.backurl);
         m_whiteBoard->clearBoard();
         m_whiteBoard->downloadMaterial();
-#else
-        Q_UNUSED(info)
-#endif
     }
 }
 
@@ -726,7 +712,6 @@ void ClassWidget::slot_playingVideo(bool bPlaying)
 
 void ClassWidget::on_btnColor_clicked()
 {
-#ifdef NORVALE_HAS_TOOL_STRIPS
     if (!m_colorPallet)
         return;
     if (m_colorPallet->isVisible()) {
@@ -735,7 +720,6 @@ void ClassWidget::on_btnColor_clicked()
         m_colorPallet->show();
         m_colorPallet->raise();
     }
-#endif
 }
 
 void ClassWidget::on_btnAudio_clicked()

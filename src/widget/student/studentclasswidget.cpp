@@ -11,15 +11,11 @@
 #include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
+#include "widget/student/widgetinteractionstudent.h"
+#include "widget/student/widgetwhiteboardstudent.h"
 #include "widget/widgetvideoitemlist.h"
 #include "widget/widgetvideoitems.h"
 #include "widget/widgetwhiteboard.h"
-
-#if __has_include("widget/student/widgetinteractionstudent.h")
-#include "widget/student/widgetinteractionstudent.h"
-#include "widget/student/widgetwhiteboardstudent.h"
-#define NORVALE_HAS_STUDENT_BOARD 1
-#endif
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -60,30 +56,20 @@ void StudentClassWidget::init()
     ClassWidget::init();
     modeChooser()->hide();
     if (WidgetWhiteBoard* board = getWhiteBoard()) {
-#ifdef NORVALE_HAS_STUDENT_BOARD
         connect(this, &StudentClassWidget::signal_countdown_stop, board,
             &WidgetWhiteBoard::slot_TeacherLeaveCountDownStop);
-#endif
         connect(this, &StudentClassWidget::signal_hide_progress, board, &WidgetWhiteBoard::hideTimeProgress);
     }
 }
 
 WidgetWhiteBoard* StudentClassWidget::createWhiteBoard()
 {
-#ifdef NORVALE_HAS_STUDENT_BOARD
     return new WidgetWhiteBoardStudent(this);
-#else
-    return new WidgetWhiteBoard(this);
-#endif
 }
 
 WidgetInteraction* StudentClassWidget::createInteraction()
 {
-#ifdef NORVALE_HAS_STUDENT_BOARD
     return new WidgetInteractionStudent(this);
-#else
-    return nullptr;
-#endif
 }
 
 void StudentClassWidget::CreateVideo(const UserList& members)

@@ -1,12 +1,8 @@
 #include "widget/student/supervisionclasswidget.h"
 
 #include "live/rtcengine.h"
-#include "widget/widgetvideoitems.h"
-
-#if __has_include("widget/student/widgetinteractionstudent.h")
 #include "widget/student/widgetinteractionstudent.h"
-#define NORVALE_HAS_STUDENT_STRIP 1
-#endif
+#include "widget/widgetvideoitems.h"
 
 #include <QMessageBox>
 #include <QtDebug>
@@ -22,10 +18,8 @@ void SupervisionClassWidget::init()
 {
     qInfo(" init SupervisionClassWidget ");
     StudentClassWidget::init();
-#ifdef NORVALE_HAS_STUDENT_STRIP
     if (auto* strip = qobject_cast<WidgetInteractionStudent*>(getInteraction()))
         strip->disableAll();
-#endif
 }
 
 void SupervisionClassWidget::setOwnAudioMuted(bool mute)
