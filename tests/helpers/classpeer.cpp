@@ -50,7 +50,7 @@ void run(const QJsonObject& command)
         const QString uid = arg(command, "uid");
         report(QStringLiteral("state"),
             {id, g_runner->framesFrom(uid), g_runner->isInChannel(uid), g_runner->isBoardReady(),
-                g_runner->units()});
+                g_runner->units(), g_runner->isConnected()});
     } else if (name == QLatin1String("stroke")) {
         QVector<QPoint> points;
         const QJsonArray list = command.value(QLatin1String("points")).toArray();

@@ -4,6 +4,7 @@
 #include "biz/httpapi/entity/httpentity.h"
 #include "biz/httpapi/studentapis.h"
 #include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/globaldatamgr.h"
 #include "mgr/http/entitynetworkreplyholder.h"
@@ -125,7 +126,7 @@ bool LessonRunner::enter(const QString& classId, QString* error)
 void LessonRunner::leave()
 {
     if (m_room)
-        m_room->slot_closeWidget();
+        m_room->close();
 }
 
 WidgetClassRoom* LessonRunner::room() const
@@ -161,6 +162,12 @@ bool LessonRunner::isInChannel(const QString& uid) const
     ClassWidget* classPage = page();
     WidgetVideoItem* tile = classPage ? classPage->getVideoList()->getWidgetByUid(uid) : nullptr;
     return tile && tile->getIsInChannel();
+}
+
+bool LessonRunner::isConnected() const
+{
+    return Singleton<AgoraIMSdk>::instance()->isInChannel()
+        && Singleton<MqttImSdk>::instance()->isInChannel();
 }
 
 bool LessonRunner::isBoardReady() const

@@ -28,7 +28,8 @@ public:
     bool signIn(const QString& account, const QString& password, QString* error = nullptr);
     // Reads the lesson's class information and starts the classroom window with it.
     bool enter(const QString& classId, QString* error = nullptr);
-    // Closes the classroom window (the lesson is left in the window's order).
+    // Closes the classroom window (the lesson is left in the window's order, as after the user's
+    // "Yes" to leaving).
     void leave();
 
     WidgetClassRoom* room() const;
@@ -40,6 +41,8 @@ public:
     int framesFrom(const QString& uid) const;
     // The tile of uid is marked in the lesson's media channel.
     bool isInChannel(const QString& uid) const;
+    // Both message connections are in the lesson: the signalling channel and the MQTT topics joined.
+    bool isConnected() const;
     // The courseware is open on the board.
     bool isBoardReady() const;
     // A pen stroke through points on the page image (the board's pen mode is turned on first).
