@@ -22,6 +22,7 @@
 #include "widget/networkdisconnect.h"
 #include "widget/student/studentclasswidget.h"
 #include "widget/student/supervisionclasswidget.h"
+#include "widget/widgetmessage.h"
 #include "widget/widgetvideoitemlist.h"
 #include "widget/widgetvideoitems.h"
 #include "widget/widgetwhiteboard.h"
@@ -226,6 +227,15 @@ private slots:
         QVERIFY(page->getWhiteBoard());
         QVERIFY(page->getNetworkDisconnect()->isHidden());
         QVERIFY(page->findChild<QWidget*>("widget_switchmode")->isHidden());
+        // The chat column shows below the tiles in place of the spacer; its button toggles them.
+        QVERIFY(page->getMessageWidget() && page->isChatShown());
+        QVERIFY(!page->getMessageWidget()->isHidden());
+        QVERIFY(page->findChild<QWidget*>("widget_spacer")->isHidden());
+        page->on_btnChat_clicked();
+        QVERIFY(page->getMessageWidget()->isHidden());
+        QVERIFY(!page->findChild<QWidget*>("widget_spacer")->isHidden());
+        page->on_btnChat_clicked();
+        QVERIFY(!page->getMessageWidget()->isHidden());
         const int joins = m_channel->joins;
 
         page->StartClass(nullptr, lessonInfo(), false);
@@ -464,6 +474,7 @@ private slots:
         auto* page = makePage<SupervisionClassWidget>();
         page->StartClass(nullptr, lessonInfo(), false);
         QVERIFY(page->observerTile() && page->observerTile()->isHidden());
+        QVERIFY(page->getMessageWidget()->findChild<QWidget*>("inputMessageWidget")->isHidden());
         QCOMPARE(page->getVideoList()->count(), 2);
         QVERIFY(m_engine->isLocalAudioMuted());
 

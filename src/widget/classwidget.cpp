@@ -10,6 +10,7 @@
 #include "mgr/globalcurrentuser.h"
 #include "mgr/globaldatamgr.h"
 #include "mgr/http/entitynetworkreplyholder.h"
+#include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
@@ -25,6 +26,7 @@
 #include "widget/widgetbigvideo.h"
 #include "widget/widgetcolorpallet.h"
 #include "widget/widgetinteraction.h"
+#include "widget/widgetmessage.h"
 #include "widget/widgetplayback.h"
 #include "widget/widgetvideoitemlist.h"
 #include "widget/widgetvideoitems.h"
@@ -32,6 +34,7 @@
 #include "widget/widgetvideotoolteacherrole.h"
 #include "widget/widgetwhiteboard.h"
 
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QtDebug>
@@ -104,7 +107,22 @@ void ClassWidget::init()
     connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_playingVideo, this,
         &ClassWidget::slot_playingVideo, Qt::UniqueConnection);
 
+    connect(Singleton<SendAndReceiveMsg>::instance(), &SendAndReceiveMsg::signal_receiveMessageWarn, this,
+        &ClassWidget::slot_receiveMessageWarn, Qt::UniqueConnection);
+
     m_engine = ZoStrovaMgr::instance()->engine();
+
+    // The chat column below the tiles.
+    m_messageWidget = new WidgetMessage(this);
+    ui->verticalLayoutVideoMsg->insertWidget(2, m_messageWidget, 1);
+    m_chatShown = true;
+    ui->widget_spacer->hide();
+    connect(m_messageWidget, &WidgetMessage::signal_hideMessageWidget, this,
+        &ClassWidget::slot_hideMessageWidget);
+    connect(m_messageWidget, &WidgetMessage::signal_clickCutImage, this, &ClassWidget::slot_clickCutImage);
+    connect(m_messageWidget, &WidgetMessage::signal_clickCutImageFinish, this,
+        &ClassWidget::slot_clickCutImageFinish);
+    connect(this, &ClassWidget::signal_startCutImage, m_messageWidget, &WidgetMessage::slot_cutImage);
 
     m_networkDisconnect->hide();
 
@@ -278,6 +296,8 @@ void ClassWidget::joinVideoChannel(QString channel, QString uid, const QString& 
     WidgetVideoItem* tile = m_videoList->getWidgetByUid(uid);
     if (tile) {
         qInfo("videoTxt pItem not NULL");
+        if (m_messageWidget)
+            m_messageWidget->setClassInfo(m_classId, userList);
         tile->muteVideo(false);
         const QString nickname = tile->getUserInfo().nickname;
         if (joinMediaChannel(channel, key)) {
@@ -475,6 +495,7 @@ void ClassWidget::destoryMode()
     m_videoList->clear();
     m_lastClickedVideoItem = nullptr;
     m_classId.clear();
+    m_shiftPressed = false;
     m_connections->leave();
     Singleton<GlobalDataMgr>::instance()->setCurrentClassWidget(nullptr);
 }
@@ -709,6 +730,68 @@ void ClassWidget::slot_playingVideo(bool bPlaying)
 }
 
 // ---- panels ----
+
+void ClassWidget::on_btnChat_clicked()
+{
+    m_chatShown = !m_chatShown;
+    if (m_messageWidget)
+        m_messageWidget->setVisible(m_chatShown);
+    ui->widget_spacer->setVisible(!m_chatShown);
+    if (m_interaction)
+        m_interaction->setMessageWarn(false);
+    qInfo() << "messageWidgetShowFlag" << (m_chatShown ? "true" : "false");
+}
+
+void ClassWidget::slot_hideMessageWidget()
+{
+    m_chatShown = false;
+    if (m_messageWidget)
+        m_messageWidget->hide();
+    ui->widget_spacer->show();
+    if (m_interaction) {
+        m_interaction->setMessageWarn(false);
+        m_interaction->slot_setClickedChatBnt(false);
+    }
+}
+
+void ClassWidget::slot_receiveMessageWarn()
+{
+    if (m_interaction && m_messageWidget && m_messageWidget->isHidden())
+        m_interaction->setMessageWarn(true);
+}
+
+void ClassWidget::slot_clickCutImage()
+{
+    if (m_room && !m_shiftPressed)
+        m_room->hide();
+    emit signal_startCutImage();
+}
+
+void ClassWidget::slot_clickCutImageFinish()
+{
+    if (m_room)
+        m_room->show();
+    m_shiftPressed = false;
+}
+
+void ClassWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Shift) {
+        m_shiftPressed = true;
+        qDebug() << "keyPressEvent isPressShift:" << m_shiftPressed;
+    }
+    qInfo() << "key pressed. keyValue:" << event->key();
+    Singleton<SignalQueueMgr>::instance()->signalKeyEvent(event);
+    ClassModePage::keyPressEvent(event);
+}
+
+void ClassWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Shift)
+        m_shiftPressed = false;
+    ClassModePage::keyReleaseEvent(event);
+    qDebug() << "keyReleaseEvent isPressShift:" << m_shiftPressed;
+}
 
 void ClassWidget::on_btnColor_clicked()
 {

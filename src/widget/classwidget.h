@@ -20,6 +20,7 @@ class RtcEngine;
 class WidgetBigVideo;
 class WidgetColorPallet;
 class WidgetInteraction;
+class WidgetMessage;
 class WidgetPlayback;
 class WidgetVideoItem;
 class WidgetVideoItemList;
@@ -66,6 +67,8 @@ public:
     WidgetInteraction* getInteraction() const { return m_interaction; }
     WidgetColorPallet* getColorPallet() const { return m_colorPallet; }
     WidgetPlayback* getPlayback() const { return m_playback; }
+    WidgetMessage* getMessageWidget() const { return m_messageWidget; }
+    bool isChatShown() const { return m_chatShown; }
     NetworkDisconnect* getNetworkDisconnect() const { return m_networkDisconnect; }
     ClassConnections* connections() const { return m_connections; }
     const ClassInfoEntity& classInfo() const { return m_classInfo; }
@@ -94,6 +97,10 @@ signals:
 
 public slots:
     void on_btnColor_clicked();
+    void on_btnChat_clicked();
+    void slot_hideMessageWidget();
+    void slot_clickCutImage();
+    void slot_clickCutImageFinish();
     void slot_onChannelUserJoined(QString uid) override;
     void slot_onChannelUserLeaved(QString uid) override;
     void slot_networkQuality(int quality);
@@ -112,6 +119,7 @@ public slots:
     void slot_onFinish_updateSdkSig();
     void slot_onSuccess_updateSdkSig(QString response);
     void slot_onFailure_updateSdkSig(BaseEntity baseEntity);
+    void slot_receiveMessageWarn();
     void slot_playingVideo(bool bPlaying);
     void slot_reEnterClass();
     virtual void slot_switchBigVideo(WidgetVideoItem* widget);
@@ -129,6 +137,8 @@ protected:
     virtual void muteOthersAudioFlag(const QString& uid, bool bMute);
 
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
     // The tile of uid with the update applied; null when the page has no tile of uid.
     WidgetVideoItem* applyTile(const TileUpdate& update);
@@ -167,4 +177,7 @@ private:
     QVector<QString> m_classIdList;
     WidgetPlayback* m_playback = nullptr;
     ClassConnections* m_connections = nullptr;
+    WidgetMessage* m_messageWidget = nullptr;
+    bool m_chatShown = false;
+    bool m_shiftPressed = false;
 };

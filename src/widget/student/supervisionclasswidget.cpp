@@ -2,6 +2,7 @@
 
 #include "live/rtcengine.h"
 #include "widget/student/widgetinteractionstudent.h"
+#include "widget/widgetmessage.h"
 #include "widget/widgetvideoitems.h"
 
 #include <QMessageBox>
@@ -37,6 +38,8 @@ void SupervisionClassWidget::joinVideoChannel(QString channel, QString uid, cons
     // The observer is not a member of the lesson: a tile of its own, never shown.
     m_observerTile = new WidgetVideoItemS(this);
     qInfo("videoTxt pItem not NULL");
+    if (getMessageWidget())
+        getMessageWidget()->setClassInfo(channel, userList);
     m_observerTile->muteVideo(true);
     m_observerTile->hide();
     // The microphone is off before any sound could go out.
@@ -44,6 +47,8 @@ void SupervisionClassWidget::joinVideoChannel(QString channel, QString uid, cons
     const QString nickname = m_observerTile->getUserInfo().nickname;
     if (joinMediaChannel(channel, key)) {
         setOwnAudioMuted(true);
+        if (getMessageWidget())
+            getMessageWidget()->supervisionWidgetMessage();
         qInfo().noquote() << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3")
                                  .arg(channel, uid, nickname);
     } else {
