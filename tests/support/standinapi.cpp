@@ -708,6 +708,9 @@ void StandInApi::addEndpoints()
             if (QDateTime::fromSecsSinceEpoch(lesson.beginTime).date() == day)
                 rows.append(teacherScheduleRow(lesson, today));
         }
+        // The operator answers a day without lessons with 404.
+        if (rows.isEmpty())
+            return refuse(kNoClassThatDay, QStringLiteral("No class"));
         return ok(rows);
     });
 
