@@ -109,6 +109,8 @@ public:
     void clearCalls() { m_calls.clear(); }
 
     const QList<Lesson>& lessons() const { return m_lessons; }
+    // The media key the class information of a lesson carries now (the media room's pin).
+    QString mediaKey(const QString& classId) const;
     QString lastSessionId() const { return m_lastSessionId; }
     QList<QJsonObject> savedChats() const { return m_savedChats; }
     QList<QJsonArray> loggedEvents() const { return m_loggedEvents; }
