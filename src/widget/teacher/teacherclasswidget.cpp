@@ -150,11 +150,11 @@ void TeacherClassWidget::slot_onChannelUserLeaved(QString uid)
 void TeacherClassWidget::slot_switchBigVideo(WidgetVideoItem* widget)
 {
     if (isVideoPlaying()) {
-        qWarning().noquote() << QStringLiteral(
-            "is playing video, can not select some one. inPlayingVideo:%1")
+        qWarning().noquote() << QStringLiteral("is playing video, can not select some one. inPlayingVideo:%1")
                                     .arg(isVideoPlaying() ? 1 : 0);
-        promptMessageWidget::showPrompt(Translatelanguage::instance()->getText(QStringLiteral("isPlayingVideo")),
-            this, kPromptSeconds, false);
+        promptMessageWidget::showPrompt(
+            Translatelanguage::instance()->getText(QStringLiteral("isPlayingVideo")), this, kPromptSeconds,
+            false);
         return;
     }
     ClassWidget::slot_switchBigVideo(widget);
@@ -173,13 +173,15 @@ void TeacherClassWidget::slot_switchSmallVideo(WidgetVideoItem* widget)
 void TeacherClassWidget::cancelSelectVideo()
 {
     WidgetVideoItem* last = lastClickedTile();
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> start Teacher cancelSelectVideo, lastClickedVideoItem:%1")
+    qInfo().noquote() << QStringLiteral(
+        "<selectSomeOne> start Teacher cancelSelectVideo, lastClickedVideoItem:%1")
                              .arg(address(last));
     if (!last)
         return;
     TeacherClassMessages::sendHighlight(getClassId(), last->getUserInfo().uid, false);
     ClassWidget::cancelSelectVideo();
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> end Teacher cancelSelectVideo, lastClickedVideoItem:%1")
+    qInfo().noquote() << QStringLiteral(
+        "<selectSomeOne> end Teacher cancelSelectVideo, lastClickedVideoItem:%1")
                              .arg(address(lastClickedTile()));
 }
 
