@@ -136,6 +136,8 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
 void TeacherClassWidget::slot_onImLoginSuccess(uint32_t uidParam, int fd)
 {
     ClassWidget::slot_onImLoginSuccess(uidParam, fd);
+    if (!isInClass())
+        return; // a late login after the lesson was left tells nobody anything
     TeacherClassMessages::sendPage(getClassId(), boardPage() + 1);
 }
 
