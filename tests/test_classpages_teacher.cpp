@@ -1,8 +1,9 @@
-// The teacher's and a student's class pages in two processes, each signed in to the signalling
-// service and the MQTT broker as the client is, over one real broker: the teacher's page turn,
-// stroke and microphone control reach the student's page.
-//
-// With NORVALE_SCREENSHOT_DIR set, both pages are saved there as teacher.png and student.png.
+// The teacher's and a student's class pages in two processes over one real broker: the teacher's
+// page here, signed in to the signalling service and the MQTT broker as the client is; the student
+// in the classpeer helper, signed in to the stand-in API with its classroom window started on the
+// lesson. The teacher's page turn, stroke and microphone control reach the student's page. With
+// NORVALE_TEST_SCREENSHOTS set to a folder, the teacher's page and the student's classroom are saved
+// there.
 
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
@@ -24,28 +25,40 @@
 #include "widget/widgetcolorpallet.h"
 #include "widget/widgetwhiteboard.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
 namespace {
-const QString kTeacherUid = QStringLiteral("20001");
-const QString kStudentUid = QStringLiteral("10001");
-const QString kClassId = QStringLiteral("9001");
-const QString kTeacherKey = QStringLiteral("teacher-signalling-key");
-constexpr int kWait = 15000;
+const QString kClassId = QStringLiteral("9001"); // the stand-in's lesson of Ms Lane and two students
+constexpr int kWait = 30000;
 
+// What the student's page shows of itself.
 struct StudentState
 {
+    bool connected = false;
     int page = -1;
-    int drawings = 0;
+    int teacherStrokes = 0;
     bool micMuted = false;
 };
+
+int strokesOf(const QJsonArray& units, const QString& uid)
+{
+    int count = 0;
+    for (const QJsonValue& value : units) {
+        const QJsonObject unit = value.toObject();
+        if (unit.value("owner").toString() == uid && unit.value("kind").toString() == "stroke")
+            ++count;
+    }
+    return count;
+}
 } // namespace
 
 class TestClassPages : public QObject
@@ -54,93 +67,108 @@ class TestClassPages : public QObject
 private:
     MosquittoBroker m_broker;
     StandInApi m_api;
-    ImPeer m_student {QStringLiteral("studentpage")};
+    ImPeer m_student {QStringLiteral("classpeer")};
+    QTemporaryDir m_studentHome;
     std::unique_ptr<QWidget> m_room;
     TeacherClassWidget* m_page = nullptr;
-    int m_dumps = 0;
+    int m_states = 0;
 
-    QJsonArray members() const
-    {
-        return QJsonArray {QJsonObject {{"uid", kTeacherUid}, {"type", 2}, {"name", "Ms Lane"}},
-            QJsonObject {{"uid", kStudentUid}, {"type", 1}, {"name", "Ada"}}};
-    }
-
-    QString pdfUrl() const { return m_api.origin() + QStringLiteral("/files/courseware/9001.pdf"); }
+    QString teacherUid() const { return StandInApi::demoTeacher().id; }
+    QString studentUid() const { return StandInApi::demoStudent().id; }
 
     StudentState studentState()
     {
-        const int id = ++m_dumps;
-        m_student.send(ImPeer::command(QStringLiteral("dump"), {{"id", id}}));
-        const ImPeer::Event event = m_student.waitFor(QStringLiteral("state"), kWait,
+        const int id = ++m_states;
+        m_student.send(ImPeer::command(QStringLiteral("state"), {{"id", id}, {"uid", teacherUid()}}));
+        const ImPeer::Event event = m_student.waitFor(QStringLiteral("state"), 5000,
             [id](const ImPeer::Event& e) { return e.args.at(0).toInt() == id; });
         StudentState state;
         if (event.name.isEmpty())
             return state;
-        state.page = event.args.at(1).toInt();
-        state.drawings = event.args.at(2).toInt();
-        state.micMuted = event.args.at(3).toBool();
+        state.connected = event.args.at(3).toBool() && event.args.at(5).toBool();
+        state.teacherStrokes = strokesOf(event.args.at(4).toArray(), teacherUid());
+        state.page = event.args.at(6).toInt();
+        state.micMuted = event.args.at(7).toBool();
         return state;
     }
 
     // Asks the student's page again and again (bounded) until its state passes.
     bool studentReaches(const std::function<bool(const StudentState&)>& pass)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kWait) {
+        QDeadlineTimer deadline(kWait);
+        do {
             if (pass(studentState()))
                 return true;
             QTest::qWait(100);
-        }
+        } while (!deadline.hasExpired());
         return false;
+    }
+
+    ClassInfoEntity lessonInfo() const
+    {
+        const QString pdf = m_api.origin() + QStringLiteral("/files/courseware/9001.pdf");
+        ClassInfoEntity info;
+        info.class_id = kClassId;
+        info.class_type = QStringLiteral("1");
+        info.agorainfo.sig_key = QStringLiteral("teacher-signalling-key");
+        info.agorainfo.media_key = QStringLiteral("media");
+        info.material.mid = QStringLiteral("m9001");
+        info.material.mainurl = pdf;
+        info.material.backurl = pdf;
+        info.material.tch_mainurl = m_api.origin() + QStringLiteral("/files/courseware/9001_tch.pdf");
+        return info;
     }
 
 private slots:
     void initTestCase()
     {
-        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
-        HttpMgr::instance()->init();
+        QVERIFY(m_studentHome.isValid());
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(m_api.start());
         StandInClient::pointAt(m_api.origin());
-
-        m_broker.addUser(kTeacherUid, kTeacherKey);
-        m_broker.addUser(MqttImSdk::userNameFor(kTeacherUid), QLatin1String(ImPeer::kMqttPassword));
-        ImPeer::admit(m_broker, kStudentUid);
+        m_broker.setOpen(true);
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
 
-        // The teacher signed in as the lobby leaves it: login record, web session, transports.
+        // The teacher signed in as the lobby leaves it: login record, web session, transports, engine.
         TeacherLoginDataEntity me;
-        me.id = kTeacherUid;
+        me.id = teacherUid();
         Singleton<TeacherCurrentUser>::instance()->setLoginData(me);
-        HttpMgr::instance()->setPhpSessionId(QLatin1String(ImPeer::kMqttPassword));
+        HttpMgr::instance()->init();
+        HttpMgr::instance()->setPhpSessionId(QStringLiteral("teacher-session"));
         Singleton<AgoraIMSdk>::instance()->init();
-        Singleton<MqttImSdk>::instance()->init(kTeacherUid);
+        Singleton<MqttImSdk>::instance()->init(teacherUid());
         RtcEngine::instance()->setChannelFactory(
             LoopbackChannel::factory(std::make_shared<LoopbackChannel::Shared>()));
         ZoLiveInitParams params;
-        params.userId = kTeacherUid;
+        params.userId = teacherUid();
         ZoStrovaMgr::instance()->init(params);
 
         UserList* list = UserList::instance();
         list->clear();
         list->setClassId(kClassId);
-        for (const QJsonValue& value : members()) {
-            const QJsonObject member = value.toObject();
-            UserInfo info;
-            info.uid = member.value("uid").toString();
-            info.nickname = member.value("name").toString();
-            info.userType = member.value("type").toInt();
-            list->addUserInfo(info);
-        }
+        UserInfo teacher;
+        teacher.uid = teacherUid();
+        teacher.nickname = StandInApi::demoTeacher().nickname;
+        teacher.userType = 2;
+        list->addUserInfo(teacher);
         list->setTeacherIdx(0);
+        UserInfo student;
+        student.uid = studentUid();
+        student.nickname = StandInApi::demoStudent().nickname;
+        student.userType = 1;
+        list->addUserInfo(student);
     }
 
     void cleanupTestCase()
     {
-        m_student.stop();
+        if (!m_student.events(QStringLiteral("ready")).isEmpty()) {
+            m_student.send(ImPeer::command(QStringLiteral("leave")));
+            m_student.waitFor(QStringLiteral("left"), 10000);
+            m_student.stop();
+        }
         if (m_page)
             m_page->destoryMode();
         m_room.reset();
@@ -152,7 +180,6 @@ private slots:
     void bothPagesEnterTheLesson()
     {
         m_room = std::make_unique<QWidget>();
-        m_room->setWindowTitle(QStringLiteral("Teacher"));
         m_room->resize(1028, 652);
         auto* layout = new QVBoxLayout(m_room.get());
         layout->setContentsMargins(0, 0, 0, 0);
@@ -161,46 +188,37 @@ private slots:
         m_page->init();
         m_page->setClassIdList({kClassId, QStringLiteral("9002")});
         m_room->show();
-
-        QSignalSpy teacherInChannel(Singleton<AgoraIMSdk>::instance(), &AgoraIMSdk::signal_onChannelJoined);
-        QSignalSpy teacherInTopics(Singleton<MqttImSdk>::instance(), &MqttImSdk::signal_joinChannelSuccess);
-        ClassInfoEntity info;
-        info.class_id = kClassId;
-        info.class_type = QStringLiteral("1");
-        info.agorainfo.sig_key = kTeacherKey;
-        info.agorainfo.media_key = QStringLiteral("media");
-        info.material.mid = QStringLiteral("m9001");
-        info.material.mainurl = pdfUrl();
-        info.material.backurl = pdfUrl();
-        info.material.tch_mainurl = m_api.origin() + QStringLiteral("/files/courseware/9001_tch.pdf");
-        m_page->StartClass(nullptr, info, false);
-        QTRY_VERIFY_WITH_TIMEOUT(!teacherInChannel.isEmpty() && teacherInTopics.count() == 2, kWait);
+        QSignalSpy inChannel(Singleton<AgoraIMSdk>::instance(), &AgoraIMSdk::signal_onChannelJoined);
+        QSignalSpy inTopics(Singleton<MqttImSdk>::instance(), &MqttImSdk::signal_joinChannelSuccess);
+        m_page->StartClass(nullptr, lessonInfo(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!inChannel.isEmpty() && inTopics.count() == 2, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(m_page->getWhiteBoard()->pageCount() > 0, kWait);
 
-        QVERIFY(m_student.start());
-        m_student.send(ImPeer::command(QStringLiteral("start"),
-            {{"uid", kStudentUid}, {"classId", kClassId}, {"members", members()},
-                {"sigKey", QLatin1String(ImPeer::kSignallingKey)},
-                {"session", QLatin1String(ImPeer::kMqttPassword)}, {"mid", "m9001"}, {"pdf", pdfUrl()}}));
-        QVERIFY(!m_student.waitFor(QStringLiteral("sig.channelJoined"), kWait).name.isEmpty());
-        QVERIFY(!m_student
-                     .waitFor(QStringLiteral("mqtt.joinChannelSuccess"), kWait,
-                         [](const ImPeer::Event& e) { return e.args.at(0).toString() == kClassId; })
-                     .name.isEmpty());
-        QVERIFY2(studentReaches([](const StudentState& s) { return s.page == 0; }),
-            qPrintable(m_student.errors()));
+        // The student: its own home (settings, logs), the same servers.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            environment.insert(QLatin1String(variable), m_studentHome.filePath(QLatin1String(variable)));
+        QVERIFY2(m_student.start(environment), qPrintable(m_student.errors()));
+        m_student.send(ImPeer::command(QStringLiteral("enter"),
+            {{"account", StandInApi::demoStudent().username},
+                {"password", StandInApi::demoStudent().password}, {"classId", kClassId}}));
+        const ImPeer::Event entered = m_student.waitFor(QStringLiteral("entered"), kWait);
+        QVERIFY2(entered.args.at(0).toBool(),
+            qPrintable(entered.args.at(2).toString() + " / " + m_student.errors().right(3000)));
+        QVERIFY2(studentReaches([](const StudentState& s) { return s.connected && s.page == 0; }),
+            qPrintable(m_student.errors().right(3000)));
         QVERIFY(!studentState().micMuted);
     }
 
-    // The student comes into the lesson after the teacher had taken its microphone: the page sends
-    // the control, and the student's own microphone goes quiet.
+    // The student comes into the lesson after the teacher had taken its microphone: the teacher's
+    // page sends the control, and the student's own microphone goes quiet.
     void theTeachersMicrophoneControlReachesTheStudent()
     {
-        UserInfo student = UserList::instance()->findUserByUid(kStudentUid);
+        UserInfo student = UserList::instance()->findUserByUid(studentUid());
         student.disabledFunctions = 8;
         UserList::instance()->setUserInfoByUid(student);
-        UserList::instance()->setIsInChannel(kStudentUid, true);
-        m_page->slot_onChannelUserJoined(kStudentUid);
+        UserList::instance()->setIsInChannel(studentUid(), true);
+        m_page->slot_onChannelUserJoined(studentUid());
         QVERIFY(studentReaches([](const StudentState& s) { return s.micMuted; }));
     }
 
@@ -217,19 +235,20 @@ private slots:
         if (!board->isPenMode())
             board->on_btnPen_clicked();
         BoardDriver::drawStroke(board, BoardDriver::strokePath(board, 12, QPoint(120, 140)));
-        QVERIFY(studentReaches([](const StudentState& s) { return s.page == 1 && s.drawings == 1; }));
+        QVERIFY(studentReaches([](const StudentState& s) { return s.page == 1 && s.teacherStrokes == 1; }));
 
-        const QString shots = qEnvironmentVariable("NORVALE_SCREENSHOT_DIR");
+        const QString shots = qEnvironmentVariable("NORVALE_TEST_SCREENSHOTS");
         if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
             m_page->getColorPallet()->show();
             QTest::mouseClick(
                 m_page->teacherStrip()->findChild<QPushButton*>(QStringLiteral("btnTeachingPlan")),
                 Qt::LeftButton);
             QTest::qWait(300);
-            QVERIFY(m_room->grab().save(QDir(shots).filePath(QStringLiteral("teacher.png"))));
-            m_student.send(ImPeer::command(
-                QStringLiteral("grab"), {{"path", QDir(shots).filePath(QStringLiteral("student.png"))}}));
-            QVERIFY(m_student.waitFor(QStringLiteral("grabbed")).args.at(0).toBool());
+            QVERIFY(m_room->grab().save(QDir(shots).filePath(QStringLiteral("teacher-page.png"))));
+            m_student.send(ImPeer::command(QStringLiteral("grab"),
+                {{"id", 1}, {"path", QDir(shots).filePath(QStringLiteral("student-classroom.png"))}}));
+            QVERIFY(m_student.waitFor(QStringLiteral("grabbed"), kWait).args.at(1).toBool());
         }
     }
 };
