@@ -2,10 +2,10 @@
 
 #include "role/buildrole.h"
 #include "widget/fullmodelwidget.h"
-#include "widget/interimclasspage.h"
 #include "widget/student/studentclasswidget.h"
 #include "widget/student/supervisionclass.h"
 #include "widget/student/supervisionclasswidget.h"
+#include "widget/teacher/teacherclasswidget.h"
 #include "widget/widgetclassroom.h"
 
 #include <QtDebug>
@@ -17,8 +17,7 @@ ClassModePage* DefaultClassModeFactory::createClassWidget(WidgetClassRoom* room)
             return new SupervisionClassWidget(room);
         return new StudentClassWidget(room);
     }
-    // The teacher's class page is not built yet: the interim page holds the lesson meanwhile.
-    return new InterimClassPage(room);
+    return new TeacherClassWidget(room);
 }
 
 WidgetClassMode* DefaultClassModeFactory::createPrizeMode(WidgetClassRoom* room)

@@ -75,6 +75,8 @@ public:
     QVector<QString> classIdList() const { return m_classIdList; }
     bool isInSelectSomeone() const { return m_inSelectSomeone; }
     bool isVideoPlaying() const { return m_videoPlaying; }
+    // The teacher shares its screen (set by the teacher's page).
+    bool isInSharingDesktop() const { return m_inSharingDesktop; }
     WidgetVideoItem* lastClickedTile() const { return m_lastClickedVideoItem; }
 
     // The one handler of the page's live events (registered on the engine's dispatcher).
@@ -145,6 +147,7 @@ protected:
     void loginIM(const QString& sigKey);
     void initClassData(const ClassInfoEntity& info, bool isSwitch);
     void placeOverlays();
+    void setInSharingDesktop(bool sharing) { m_inSharingDesktop = sharing; }
     // The engine's join with the lesson's channel and media key; true when it was accepted.
     bool joinMediaChannel(const QString& channel, const QString& key);
     RtcEngine* engine() const { return m_engine; }

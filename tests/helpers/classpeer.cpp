@@ -46,11 +46,13 @@ void run(const QJsonObject& command)
             && g_runner->enter(arg(command, "classId"), &error);
         report(QStringLiteral("entered"), {ok, g_runner->ownUid(), error});
     } else if (name == QLatin1String("state")) {
-        // What this member sees of another: its tile's pictures and channel mark, the board.
+        // What this member sees of another: its tile's pictures and channel mark, the board; and
+        // of itself: the board's page and its own microphone.
         const QString uid = arg(command, "uid");
         report(QStringLiteral("state"),
             {id, g_runner->framesFrom(uid), g_runner->isInChannel(uid), g_runner->isBoardReady(),
-                g_runner->units(), g_runner->isConnected()});
+                g_runner->units(), g_runner->isConnected(), g_runner->boardPage(),
+                g_runner->isOwnAudioMuted()});
     } else if (name == QLatin1String("stroke")) {
         QVector<QPoint> points;
         const QJsonArray list = command.value(QLatin1String("points")).toArray();

@@ -83,6 +83,23 @@ void connectReports()
         [](const ImMsgInfo& info, const FunctionControl& data) {
             report(QStringLiteral("msg.functionControl"), {info.uid, data.uid, data.type, data.enabled});
         });
+    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveTurnToPageMsg,
+        [](const ImMsgInfo& info, const TurnToPageData& data) {
+            report(
+                QStringLiteral("msg.page"), {info.uid, data.classid, data.mtlid, data.prePage, data.toPage});
+        });
+    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg,
+        [](const ImMsgInfo& info, const SharingDesktop& data) {
+            report(QStringLiteral("msg.sharingDesktop"), {info.uid, data.classid, data.status});
+        });
+    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveHighlightPerson,
+        [](const ImMsgInfo& info, const HighlightPerson& data) {
+            report(QStringLiteral("msg.highlight"), {info.uid, data.uid, data.highlight});
+        });
+    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveSwitchClass,
+        [](const ImMsgInfo& info, const SwitchClass& data) {
+            report(QStringLiteral("msg.switchClass"), {info.uid, data.classid});
+        });
 }
 
 QString arg(const QJsonObject& command, const char* key)

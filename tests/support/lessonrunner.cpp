@@ -5,6 +5,7 @@
 #include "biz/httpapi/studentapis.h"
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "live/rtcengine.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/globaldatamgr.h"
 #include "mgr/http/entitynetworkreplyholder.h"
@@ -12,8 +13,10 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "mgr/zostrovamgr.h"
 #include "support/boarddriver.h"
 #include "utility/jsonutil.h"
+#include "utility/userlist.h"
 #include "widget/classwidget.h"
 #include "widget/login/studentlogincontroller.h"
 #include "widget/widgetclassroom.h"
@@ -95,6 +98,9 @@ bool LessonRunner::signIn(const QString& account, const QString& password, QStri
 
 bool LessonRunner::enter(const QString& classId, QString* error)
 {
+    // As the lobby's entry does: the member list's lesson, against which received messages are
+    // filtered.
+    UserList::instance()->setClassId(classId);
     QString response;
     bool ended = false;
     EntityNetworkReplyHolder* reply = Singleton<StudentApis>::instance()->getClassInfo(this, classId);
@@ -193,6 +199,18 @@ QJsonArray LessonRunner::units() const
 {
     WidgetWhiteBoard* whiteBoard = board();
     return whiteBoard ? BoardDriver::describeUnits(whiteBoard) : QJsonArray();
+}
+
+int LessonRunner::boardPage() const
+{
+    WidgetWhiteBoard* whiteBoard = board();
+    return whiteBoard && whiteBoard->pageCount() > 0 ? whiteBoard->currentPage() : -1;
+}
+
+bool LessonRunner::isOwnAudioMuted() const
+{
+    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    return engine && engine->isLocalAudioMuted();
 }
 
 bool LessonRunner::save(const QString& path) const

@@ -49,6 +49,10 @@ public:
     void drawStroke(const QVector<QPoint>& imagePoints);
     // The board's drawings (BoardDriver::describeUnits).
     QJsonArray units() const;
+    // The page the board shows (0-based); -1 before the courseware is open.
+    int boardPage() const;
+    // The own microphone is muted in the live engine.
+    bool isOwnAudioMuted() const;
     // A picture of the classroom window.
     bool save(const QString& path) const;
 

@@ -1,0 +1,257 @@
+// The teacher's and a student's class pages in two processes over one real broker: the teacher's
+// page here, signed in to the signalling service and the MQTT broker as the client is; the student
+// in the classpeer helper, signed in to the stand-in API with its classroom window started on the
+// lesson. The teacher's page turn, stroke and microphone control reach the student's page. With
+// NORVALE_TEST_SCREENSHOTS set to a folder, the teacher's page and the student's classroom are saved
+// there.
+
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "live/rtcengine.h"
+#include "mgr/http/httpmgr.h"
+#include "mgr/singleton.h"
+#include "mgr/teachercurrentuser.h"
+#include "mgr/zostrovamgr.h"
+#include "support/boarddriver.h"
+#include "support/impeer.h"
+#include "support/loopbackchannel.h"
+#include "support/mosquittobroker.h"
+#include "support/standinapi.h"
+#include "support/standinclient.h"
+#include "support/testsupport.h"
+#include "utility/userlist.h"
+#include "widget/teacher/teacherclasswidget.h"
+#include "widget/teacher/widgetinteractionteacher.h"
+#include "widget/widgetcolorpallet.h"
+#include "widget/widgetwhiteboard.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+const QString kClassId = QStringLiteral("9001"); // the stand-in's lesson of Ms Lane and two students
+constexpr int kWait = 30000;
+
+// What the student's page shows of itself.
+struct StudentState
+{
+    bool connected = false;
+    int page = -1;
+    int teacherStrokes = 0;
+    bool micMuted = false;
+};
+
+int strokesOf(const QJsonArray& units, const QString& uid)
+{
+    int count = 0;
+    for (const QJsonValue& value : units) {
+        const QJsonObject unit = value.toObject();
+        if (unit.value("owner").toString() == uid && unit.value("kind").toString() == "stroke")
+            ++count;
+    }
+    return count;
+}
+} // namespace
+
+class TestClassPages : public QObject
+{
+    Q_OBJECT
+private:
+    MosquittoBroker m_broker;
+    StandInApi m_api;
+    ImPeer m_student {QStringLiteral("classpeer")};
+    QTemporaryDir m_studentHome;
+    std::unique_ptr<QWidget> m_room;
+    TeacherClassWidget* m_page = nullptr;
+    int m_states = 0;
+
+    QString teacherUid() const { return StandInApi::demoTeacher().id; }
+    QString studentUid() const { return StandInApi::demoStudent().id; }
+
+    StudentState studentState()
+    {
+        const int id = ++m_states;
+        m_student.send(ImPeer::command(QStringLiteral("state"), {{"id", id}, {"uid", teacherUid()}}));
+        const ImPeer::Event event = m_student.waitFor(QStringLiteral("state"), 5000,
+            [id](const ImPeer::Event& e) { return e.args.at(0).toInt() == id; });
+        StudentState state;
+        if (event.name.isEmpty())
+            return state;
+        state.connected = event.args.at(3).toBool() && event.args.at(5).toBool();
+        state.teacherStrokes = strokesOf(event.args.at(4).toArray(), teacherUid());
+        state.page = event.args.at(6).toInt();
+        state.micMuted = event.args.at(7).toBool();
+        return state;
+    }
+
+    // Asks the student's page again and again (bounded) until its state passes.
+    bool studentReaches(const std::function<bool(const StudentState&)>& pass)
+    {
+        QDeadlineTimer deadline(kWait);
+        do {
+            if (pass(studentState()))
+                return true;
+            QTest::qWait(100);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+
+    ClassInfoEntity lessonInfo() const
+    {
+        const QString pdf = m_api.origin() + QStringLiteral("/files/courseware/9001.pdf");
+        ClassInfoEntity info;
+        info.class_id = kClassId;
+        info.class_type = QStringLiteral("1");
+        info.agorainfo.sig_key = QStringLiteral("teacher-signalling-key");
+        info.agorainfo.media_key = QStringLiteral("media");
+        info.material.mid = QStringLiteral("m9001");
+        info.material.mainurl = pdf;
+        info.material.backurl = pdf;
+        info.material.tch_mainurl = m_api.origin() + QStringLiteral("/files/courseware/9001_tch.pdf");
+        return info;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(TestSupport::resetUserFolders());
+        QVERIFY(m_studentHome.isValid());
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
+        QVERIFY(m_api.start());
+        StandInClient::pointAt(m_api.origin());
+        m_broker.setOpen(true);
+        QString error;
+        QVERIFY2(m_broker.start(&error), qPrintable(error));
+        m_broker.exportToEnvironment();
+
+        // The teacher signed in as the lobby leaves it: login record, web session, transports, engine.
+        TeacherLoginDataEntity me;
+        me.id = teacherUid();
+        Singleton<TeacherCurrentUser>::instance()->setLoginData(me);
+        HttpMgr::instance()->init();
+        HttpMgr::instance()->setPhpSessionId(QStringLiteral("teacher-session"));
+        Singleton<AgoraIMSdk>::instance()->init();
+        Singleton<MqttImSdk>::instance()->init(teacherUid());
+        RtcEngine::instance()->setChannelFactory(
+            LoopbackChannel::factory(std::make_shared<LoopbackChannel::Shared>()));
+        ZoLiveInitParams params;
+        params.userId = teacherUid();
+        ZoStrovaMgr::instance()->init(params);
+
+        UserList* list = UserList::instance();
+        list->clear();
+        list->setClassId(kClassId);
+        UserInfo teacher;
+        teacher.uid = teacherUid();
+        teacher.nickname = StandInApi::demoTeacher().nickname;
+        teacher.userType = 2;
+        list->addUserInfo(teacher);
+        list->setTeacherIdx(0);
+        UserInfo student;
+        student.uid = studentUid();
+        student.nickname = StandInApi::demoStudent().nickname;
+        student.userType = 1;
+        list->addUserInfo(student);
+    }
+
+    void cleanupTestCase()
+    {
+        if (!m_student.events(QStringLiteral("ready")).isEmpty()) {
+            m_student.send(ImPeer::command(QStringLiteral("leave")));
+            m_student.waitFor(QStringLiteral("left"), 10000);
+            m_student.stop();
+        }
+        if (m_page)
+            m_page->destoryMode();
+        m_room.reset();
+        if (RtcEngine* engine = ZoStrovaMgr::instance()->engine())
+            engine->release();
+        Singleton<MqttImSdk>::instance()->destory();
+    }
+
+    void bothPagesEnterTheLesson()
+    {
+        m_room = std::make_unique<QWidget>();
+        m_room->resize(1028, 652);
+        auto* layout = new QVBoxLayout(m_room.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_page = new TeacherClassWidget(m_room.get());
+        layout->addWidget(m_page);
+        m_page->init();
+        m_page->setClassIdList({kClassId, QStringLiteral("9002")});
+        m_room->show();
+        QSignalSpy inChannel(Singleton<AgoraIMSdk>::instance(), &AgoraIMSdk::signal_onChannelJoined);
+        QSignalSpy inTopics(Singleton<MqttImSdk>::instance(), &MqttImSdk::signal_joinChannelSuccess);
+        m_page->StartClass(nullptr, lessonInfo(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!inChannel.isEmpty() && inTopics.count() == 2, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->getWhiteBoard()->pageCount() > 0, kWait);
+
+        // The student: its own home (settings, logs), the same servers.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            environment.insert(QLatin1String(variable), m_studentHome.filePath(QLatin1String(variable)));
+        QVERIFY2(m_student.start(environment), qPrintable(m_student.errors()));
+        m_student.send(ImPeer::command(QStringLiteral("enter"),
+            {{"account", StandInApi::demoStudent().username},
+                {"password", StandInApi::demoStudent().password}, {"classId", kClassId}}));
+        const ImPeer::Event entered = m_student.waitFor(QStringLiteral("entered"), kWait);
+        QVERIFY2(entered.args.at(0).toBool(),
+            qPrintable(entered.args.at(2).toString() + " / " + m_student.errors().right(3000)));
+        QVERIFY2(studentReaches([](const StudentState& s) { return s.connected && s.page == 0; }),
+            qPrintable(m_student.errors().right(3000)));
+        QVERIFY(!studentState().micMuted);
+    }
+
+    // The student comes into the lesson after the teacher had taken its microphone: the teacher's
+    // page sends the control, and the student's own microphone goes quiet.
+    void theTeachersMicrophoneControlReachesTheStudent()
+    {
+        UserInfo student = UserList::instance()->findUserByUid(studentUid());
+        student.disabledFunctions = 8;
+        UserList::instance()->setUserInfoByUid(student);
+        UserList::instance()->setIsInChannel(studentUid(), true);
+        m_page->slot_onChannelUserJoined(studentUid());
+        QVERIFY(studentReaches([](const StudentState& s) { return s.micMuted; }));
+    }
+
+    void theTeachersPageTurnReachesTheStudent()
+    {
+        m_page->getWhiteBoard()->on_btnNextPage_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->getWhiteBoard()->currentPage(), 1, kWait);
+        QVERIFY(studentReaches([](const StudentState& s) { return s.page == 1; }));
+    }
+
+    void theTeachersStrokeReachesTheStudent()
+    {
+        WidgetWhiteBoard* board = m_page->getWhiteBoard();
+        if (!board->isPenMode())
+            board->on_btnPen_clicked();
+        BoardDriver::drawStroke(board, BoardDriver::strokePath(board, 12, QPoint(120, 140)));
+        QVERIFY(studentReaches([](const StudentState& s) { return s.page == 1 && s.teacherStrokes == 1; }));
+
+        const QString shots = qEnvironmentVariable("NORVALE_TEST_SCREENSHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            m_page->getColorPallet()->show();
+            QTest::mouseClick(
+                m_page->teacherStrip()->findChild<QPushButton*>(QStringLiteral("btnTeachingPlan")),
+                Qt::LeftButton);
+            QTest::qWait(300);
+            QVERIFY(m_room->grab().save(QDir(shots).filePath(QStringLiteral("teacher-page.png"))));
+            m_student.send(ImPeer::command(QStringLiteral("grab"),
+                {{"id", 1}, {"path", QDir(shots).filePath(QStringLiteral("student-classroom.png"))}}));
+            QVERIFY(m_student.waitFor(QStringLiteral("grabbed"), kWait).args.at(1).toBool());
+        }
+    }
+};
+
+QTEST_MAIN(TestClassPages)
+#include "test_classpages_teacher.moc"

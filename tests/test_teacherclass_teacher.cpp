@@ -1,0 +1,552 @@
+// The teacher's class page without its window: the continuous-class switch (its clock, the next
+// lesson of the day, the server check, the lesson told over a real broker), what a student who comes
+// back into the lesson is sent again, the students' video capabilities from their enter messages,
+// and the teaching pop-ups on the tool strip.
+
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "live/kxany.h"
+#include "live/zoliveutils.h"
+#include "mgr/appcontext.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/singleton.h"
+#include "mgr/teachercurrentuser.h"
+#include "mgr/zodevicemgr.h"
+#include "support/impeer.h"
+#include "support/messagecapture.h"
+#include "support/mosquittobroker.h"
+#include "support/standinapi.h"
+#include "support/standinclient.h"
+#include "utility/timeutil.h"
+#include "utility/userlist.h"
+#include "utility/widget/basemainwidget.h"
+#include "widget/teacher/continuousclassswitch.h"
+#include "widget/teacher/membervideocapabilities.h"
+#include "widget/teacher/teacherclassmessages.h"
+#include "widget/teacher/teacherteachingplanwidget.h"
+#include "widget/teacher/teachingpopups.h"
+#include "widget/teacher/widgetinteractionteacher.h"
+
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const QString kTeacherUid = QStringLiteral("20001");
+const QString kStudentUid = QStringLiteral("10001");
+const QString kOtherStudentUid = QStringLiteral("10002");
+// The stand-in's lessons: 9001 is followed by 9002, which is followed by nothing.
+const QString kClassId = QStringLiteral("9001");
+const QString kNextClassId = QStringLiteral("9002");
+
+// Receives the addresses handed to the desktop's handler.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// Records the raises of one live event.
+class LiveEventLog : public QObject
+{
+public:
+    explicit LiveEventLog(const QString& name)
+        : m_name(name)
+    {
+        ZoLiveUtils::instance()->registEventHandle(m_name, &LiveEventLog::onEvent, this);
+    }
+    ~LiveEventLog() override
+    {
+        ZoLiveUtils::instance()->removeEventHandle(m_name, &LiveEventLog::onEvent, this);
+    }
+    void onEvent(const QString& name, const KxAny& payload)
+    {
+        Q_UNUSED(name)
+        payloads.append(kxAnyCast<QString>(payload));
+    }
+    QStringList payloads;
+
+private:
+    QString m_name;
+};
+
+// The member list of a one-to-one lesson taught by this process.
+void setMembers(int studentFlags, bool studentInChannel)
+{
+    UserList* list = UserList::instance();
+    list->clear();
+    list->setClassId(kClassId);
+    UserInfo teacher;
+    teacher.uid = kTeacherUid;
+    teacher.userType = 2;
+    list->addUserInfo(teacher);
+    list->setTeacherIdx(0);
+    UserInfo student;
+    student.uid = kStudentUid;
+    student.userType = 1;
+    student.disabledFunctions = studentFlags;
+    student.isInChannel = studentInChannel;
+    list->addUserInfo(student);
+    UserInfo other;
+    other.uid = kOtherStudentUid;
+    other.userType = 1;
+    list->addUserInfo(other);
+}
+
+QStringList argsOf(const ImPeer::Event& event)
+{
+    QStringList texts;
+    for (const QJsonValue& value : event.args)
+        texts << value.toVariant().toString();
+    return texts;
+}
+} // namespace
+
+class TestTeacherClass : public QObject
+{
+    Q_OBJECT
+private:
+    MosquittoBroker m_broker;
+    StandInApi m_api;
+    ImPeer m_student;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
+        QVERIFY(m_api.start());
+        StandInClient::pointAt(m_api.origin());
+
+        m_broker.addUser(kTeacherUid, QStringLiteral("key"));
+        m_broker.addUser(MqttImSdk::userNameFor(kTeacherUid), QStringLiteral("session"));
+        ImPeer::admit(m_broker, kStudentUid);
+        QString error;
+        QVERIFY2(m_broker.start(&error), qPrintable(error));
+        m_broker.exportToEnvironment();
+
+        TeacherLoginDataEntity me;
+        me.id = kTeacherUid;
+        Singleton<TeacherCurrentUser>::instance()->setLoginData(me);
+        setMembers(0, true);
+
+        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+        AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+        agora->init();
+        mqtt->init(kTeacherUid);
+        QSignalSpy mqttIn(mqtt, &MqttImSdk::signal_loginSuccess);
+        QSignalSpy sigIn(agora, &AgoraIMSdk::signal_onLoginSuccess);
+        mqtt->login(kClassId, kTeacherUid, QStringLiteral("session"));
+        agora->login(kTeacherUid, QStringLiteral("key"));
+        QTRY_VERIFY_WITH_TIMEOUT(!mqttIn.isEmpty() && !sigIn.isEmpty(), 15000);
+        QSignalSpy mqttJoined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
+        QSignalSpy sigJoined(agora, &AgoraIMSdk::signal_onChannelJoined);
+        mqtt->joinChannel(kClassId, kTeacherUid);
+        agora->joinChannel(kClassId);
+        QTRY_VERIFY_WITH_TIMEOUT(mqttJoined.count() == 2 && !sigJoined.isEmpty(), 15000);
+
+        // The student's client in its own process, in the same lesson.
+        QVERIFY(m_student.start());
+        m_student.setUser(kStudentUid, kClassId);
+        QVERIFY(m_student.enterSignalling(kStudentUid, kClassId));
+        QVERIFY(m_student.enterMqttLesson(kStudentUid, kClassId));
+    }
+
+    void cleanupTestCase()
+    {
+        m_student.stop();
+        Singleton<MqttImSdk>::instance()->destory();
+    }
+
+    void switchIsOfferedAfterTenMinutesByTheServerClock_data()
+    {
+        QTest::addColumn<qint64>("clientElapsed");
+        QTest::addColumn<qint64>("offsetMs");
+        QTest::addColumn<QString>("showSwitch");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("599-s") << qint64(599) << qint64(0) << QString() << false;
+        QTest::newRow("600-s") << qint64(600) << qint64(0) << QString() << true;
+        QTest::newRow("server-ahead") << qint64(570) << qint64(30000) << QString() << true;
+        QTest::newRow("server-behind") << qint64(620) << qint64(-30000) << QString() << false;
+        QTest::newRow("part-second-offset-dropped") << qint64(599) << qint64(999) << QString() << false;
+        QTest::newRow("setting-1-from-the-start") << qint64(0) << qint64(0) << QStringLiteral("1") << true;
+        QTest::newRow("setting-0") << qint64(0) << qint64(0) << QStringLiteral("0") << false;
+        QTest::newRow("setting-not-a-number") << qint64(0) << qint64(0) << QStringLiteral("1x") << false;
+    }
+
+    void switchIsOfferedAfterTenMinutesByTheServerClock()
+    {
+        QFETCH(qint64, clientElapsed);
+        QFETCH(qint64, offsetMs);
+        QFETCH(QString, showSwitch);
+        QFETCH(bool, offered);
+        // A begin time beyond 32 bits of seconds still counts right.
+        const qint64 begin = qint64(5000000000);
+        const qint64 elapsed = ContinuousClassSwitch::elapsedSeconds(begin + clientElapsed, offsetMs, begin);
+        QCOMPARE(ContinuousClassSwitch::isOffered(elapsed, showSwitch), offered);
+    }
+
+    // The open lesson's begin time and clock offset from the lesson context, the setting from the
+    // device settings file.
+    void switchOfferNowReadsTheLessonContextAndSettings()
+    {
+        AppContext* context = Singleton<AppContext>::instance();
+        const qint64 now = TimeUtil::currentSecs();
+        context->setClassBeginTime(int(now - 300));
+        context->setTimeOffset(0);
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("showSwitch"), QStringLiteral("0"));
+        QVERIFY(!ContinuousClassSwitch::isOfferedNow());
+        context->setTimeOffset(400 * 1000);
+        QVERIFY(ContinuousClassSwitch::isOfferedNow());
+        context->setTimeOffset(0);
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("showSwitch"), QStringLiteral("1"));
+        QVERIFY(ContinuousClassSwitch::isOfferedNow());
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("showSwitch"), QString());
+    }
+
+    void nextLessonOfTheDay_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("next");
+        const QVector<QString> day {"A", "B", "C"};
+        QTest::newRow("first") << QStringLiteral("A") << QStringLiteral("B");
+        QTest::newRow("middle") << QStringLiteral("B") << QStringLiteral("C");
+        QTest::newRow("last") << QStringLiteral("C") << QString();
+        QTest::newRow("absent-is-no-next") << QStringLiteral("X") << QString();
+        QTest::newRow("empty-class-id") << QString() << QString();
+    }
+
+    void nextLessonOfTheDay()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, next);
+        QCOMPARE(ContinuousClassSwitch::nextClassId({"A", "B", "C"}, current), next);
+        QCOMPARE(ContinuousClassSwitch::nextClassId({}, current), QString());
+    }
+
+    // No lesson to follow on to, or no student to take along: the teacher is told at once and the
+    // server is not asked.
+    void aSwitchWithoutNextLessonOrStudentAsksNothing_data()
+    {
+        QTest::addColumn<QVector<QString>>("day");
+        QTest::addColumn<bool>("studentIn");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<int>("hides");
+        QTest::newRow("student-absent") << QVector<QString> {kClassId, kNextClassId} << false
+                                        << ContinuousClassSwitch::kStudentAbsentText << 0;
+        QTest::newRow("last-lesson") << QVector<QString> {"8990", kClassId} << true
+                                     << ContinuousClassSwitch::kNoNextClassText << 1;
+        QTest::newRow("lesson-not-in-the-day") << QVector<QString> {kNextClassId, "9010"} << true
+                                               << ContinuousClassSwitch::kNoNextClassText << 1;
+    }
+
+    void aSwitchWithoutNextLessonOrStudentAsksNothing()
+    {
+        QFETCH(QVector<QString>, day);
+        QFETCH(bool, studentIn);
+        QFETCH(QString, prompt);
+        QFETCH(int, hides);
+        m_api.clearCalls();
+        ContinuousClassSwitch classSwitch;
+        QSignalSpy prompts(&classSwitch, &ContinuousClassSwitch::signal_prompt);
+        QSignalSpy hidden(&classSwitch, &ContinuousClassSwitch::signal_hideSwitchBtn);
+        LiveEventLog raised(QLatin1String(ZoLiveEvent::SwitchClass));
+        classSwitch.press(kClassId, day, studentIn);
+        QCOMPARE(prompts.count(), 1);
+        QCOMPARE(prompts.first().at(0).toString(), prompt);
+        QCOMPARE(hidden.count(), hides);
+        QVERIFY(!classSwitch.isChecking());
+        QTest::qWait(200);
+        QVERIFY(m_api.callsTo(QStringLiteral("/PcTeacher/checkChangeClass")).isEmpty());
+        QVERIFY(raised.payloads.isEmpty());
+    }
+
+    // The server agrees: the student's client is told the next lesson and the lobby's event is
+    // raised with it; further presses while the server thinks ask nothing more.
+    void theServersYesMovesTheLessonOn()
+    {
+        m_api.clearCalls();
+        m_api.setDelay(QStringLiteral("/PcTeacher/checkChangeClass"), 300);
+        ContinuousClassSwitch classSwitch;
+        QSignalSpy switched(&classSwitch, &ContinuousClassSwitch::signal_switched);
+        QSignalSpy prompts(&classSwitch, &ContinuousClassSwitch::signal_prompt);
+        LiveEventLog raised(QLatin1String(ZoLiveEvent::SwitchClass));
+        const QVector<QString> day {"8990", kClassId, kNextClassId};
+        classSwitch.press(kClassId, day, true);
+        QVERIFY(classSwitch.isChecking());
+        classSwitch.press(kClassId, day, true);
+        QTRY_COMPARE_WITH_TIMEOUT(switched.count(), 1, 10000);
+        m_api.setDelay(QStringLiteral("/PcTeacher/checkChangeClass"), 0);
+        QCOMPARE(switched.first().at(0).toString(), kNextClassId);
+        QCOMPARE(raised.payloads, QStringList {kNextClassId});
+        QVERIFY(prompts.isEmpty());
+        QVERIFY(!classSwitch.isChecking());
+        const QList<StandInApi::Call> calls = m_api.callsTo(QStringLiteral("/PcTeacher/checkChangeClass"));
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls.first().request.queryItems.contains({QStringLiteral("cid"), kClassId}));
+
+        const ImPeer::Event told = m_student.waitFor(QStringLiteral("msg.switchClass"));
+        QCOMPARE(argsOf(told), (QStringList {kTeacherUid, kNextClassId}));
+    }
+
+    void theServersNoKeepsTheLesson()
+    {
+        m_api.setFailure(QStringLiteral("/PcTeacher/checkChangeClass"), StandInApi::Failure::Refuse,
+            StandInApi::kNotPermitted, QStringLiteral("No continuous class"), 1);
+        ContinuousClassSwitch classSwitch;
+        QSignalSpy prompts(&classSwitch, &ContinuousClassSwitch::signal_prompt);
+        QSignalSpy shown(&classSwitch, &ContinuousClassSwitch::signal_showSwitchBtn);
+        QSignalSpy switched(&classSwitch, &ContinuousClassSwitch::signal_switched);
+        LiveEventLog raised(QLatin1String(ZoLiveEvent::SwitchClass));
+        classSwitch.press(kClassId, {kClassId, kNextClassId}, true);
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.count(), 1, 10000);
+        QCOMPARE(prompts.first().at(0).toString(), ContinuousClassSwitch::kNoNextClassText);
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(switched.isEmpty());
+        QVERIFY(raised.payloads.isEmpty());
+        QVERIFY(!classSwitch.isChecking());
+        m_api.clearFailures();
+    }
+
+    // A student comes back while the board shows page 3: it gets the page and the permissions it
+    // had lost (audio here); a student who lost nothing gets no permission message.
+    void aRejoiningStudentGetsThePageAndItsControlFlags_data()
+    {
+        QTest::addColumn<bool>("sharing");
+        QTest::newRow("not-sharing") << false;
+        QTest::newRow("sharing") << true;
+    }
+
+    void aRejoiningStudentGetsThePageAndItsControlFlags()
+    {
+        QFETCH(bool, sharing);
+        setMembers(8, true);
+        const int pagesBefore = m_student.events(QStringLiteral("msg.page")).size();
+        const int controlsBefore = m_student.events(QStringLiteral("msg.functionControl")).size();
+        const int sharingBefore = m_student.events(QStringLiteral("msg.sharingDesktop")).size();
+        TeacherClassMessages::resendToJoinedMember(kClassId, 2, sharing);
+
+        const auto nth = [this](const char* name, int index) {
+            return m_student.waitFor(QLatin1String(name), 10000, [this, name, index](const ImPeer::Event&) {
+                return m_student.events(QLatin1String(name)).size() > index;
+            });
+        };
+        nth("msg.page", pagesBefore);
+        QCOMPARE(argsOf(m_student.events(QStringLiteral("msg.page")).at(pagesBefore)),
+            (QStringList {kTeacherUid, kClassId, QString(), "0", "3"}));
+        nth("msg.functionControl", controlsBefore);
+        QCOMPARE(argsOf(m_student.events(QStringLiteral("msg.functionControl")).at(controlsBefore)),
+            (QStringList {kTeacherUid, kStudentUid, "8", "0"}));
+        if (sharing) {
+            nth("msg.sharingDesktop", sharingBefore);
+            QCOMPARE(argsOf(m_student.events(QStringLiteral("msg.sharingDesktop")).at(sharingBefore)),
+                (QStringList {kTeacherUid, kClassId, "1"}));
+        }
+        // Nothing more arrives: one control (the other student lost nothing), no sharing unless on.
+        QTest::qWait(300);
+        QCOMPARE(m_student.events(QStringLiteral("msg.functionControl")).size(), controlsBefore + 1);
+        QCOMPARE(
+            m_student.events(QStringLiteral("msg.sharingDesktop")).size(), sharingBefore + (sharing ? 1 : 0));
+        QCOMPARE(m_student.events(QStringLiteral("msg.page")).size(), pagesBefore + 1);
+        setMembers(0, true);
+    }
+
+    void enterMessagesRecordTheStudentsVideoCapability_data()
+    {
+        QTest::addColumn<QString>("classId");
+        QTest::addColumn<int>("capability");
+        QTest::addColumn<int>("recorded");
+        QTest::newRow("same-class-capable") << kClassId << 1 << 1;
+        QTest::newRow("same-class-not-capable") << kClassId << 0 << 0;
+        QTest::newRow("other-class-ignored") << QStringLiteral("9010") << 0 << 1;
+    }
+
+    void enterMessagesRecordTheStudentsVideoCapability()
+    {
+        QFETCH(QString, classId);
+        QFETCH(int, capability);
+        QFETCH(int, recorded);
+        setMembers(0, true);
+        UserList::instance()->setVideoLocalPlayCapability(kStudentUid, 1);
+        MemberVideoCapabilities capabilities([] { return kClassId; });
+        MessageCapture logs;
+        ImMsgInfo info;
+        info.uid = kStudentUid;
+        ProtocolEnterOrLeaveClass enter;
+        enter.classid = classId;
+        enter.video_local_play_capability = capability;
+        capabilities.slot_receiveEnterClass(info, enter);
+        QCOMPARE(UserList::instance()->findUserByUid(kStudentUid).videoLocalPlayCapability, recorded);
+        QCOMPARE(logs.contains(QStringLiteral("entermsg:not same class")), classId != kClassId);
+    }
+
+    // Any message of a client that can play locally marks its sender capable, through the message
+    // layer's own signal.
+    void aCapableSendersMessageMarksItCapable()
+    {
+        setMembers(0, true);
+        MemberVideoCapabilities capabilities([] { return kClassId; });
+        capabilities.listen();
+        QCOMPARE(UserList::instance()->findUserByUid(kStudentUid).videoLocalPlayCapability, 0);
+        m_student.send(ImPeer::command("msg.text", {{"content", "hello"}, {"sender", kStudentUid}}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            UserList::instance()->findUserByUid(kStudentUid).videoLocalPlayCapability, 1, 10000);
+    }
+
+    // Pressing a teaching button opens its pop-up with the other two buttons off; a second press
+    // closes it, and so does the pop-up's own close; every close gives the strip its buttons back.
+    void popUpTogglesResetTheTeachingButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("closeByItself");
+        QTest::newRow("audio-twice") << QStringLiteral("btnTeachingAudio") << int(TeachingPopups::Audio)
+                                     << false;
+        QTest::newRow("video-twice") << QStringLiteral("btnTeachingVideo") << int(TeachingPopups::Video)
+                                     << false;
+        QTest::newRow("plan-closes-itself")
+            << QStringLiteral("btnTeachingPlan") << int(TeachingPopups::Plan) << true;
+    }
+
+    void popUpTogglesResetTheTeachingButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        QFETCH(bool, closeByItself);
+        QWidget page;
+        page.resize(1028, 652);
+        WidgetInteractionTeacher strip;
+        const QList<QPushButton*> teaching {strip.findChild<QPushButton*>("btnTeachingPlan"),
+            strip.findChild<QPushButton*>("btnTeachingVideo"),
+            strip.findChild<QPushButton*>("btnTeachingAudio")};
+        QVERIFY(!teaching.contains(nullptr));
+        QVector<int> made;
+        TeachingPopups popups(&page, &strip, nullptr, [&made](TeachingPopups::Kind which, QWidget* parent) {
+            made.append(which);
+            auto* popup = new BaseMainWidget(parent);
+            popup->resize(302, 422);
+            return popup;
+        });
+        connect(&strip, &WidgetInteractionTeacher::signal_plan_btn_clicked, &popups,
+            [&popups](QPushButton* b) { popups.toggle(TeachingPopups::Plan, b); });
+        connect(&strip, &WidgetInteractionTeacher::signal_video_btn_clicked, &popups,
+            [&popups](QPushButton* b) { popups.toggle(TeachingPopups::Video, b); });
+        connect(&strip, &WidgetInteractionTeacher::signal_audio_btn_clicked, &popups,
+            [&popups](QPushButton* b) { popups.toggle(TeachingPopups::Audio, b); });
+        page.show();
+        strip.show();
+
+        QPushButton* pressed = strip.findChild<QPushButton*>(button);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QPointer<BaseMainWidget> open = popups.popup(TeachingPopups::Kind(kind));
+        QVERIFY(open);
+        QVERIFY(open->isVisible());
+        QCOMPARE(made, QVector<int> {kind});
+        for (QPushButton* b : teaching)
+            QCOMPARE(b->isEnabled(), b == pressed);
+
+        if (closeByItself)
+            open->close();
+        else
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        QVERIFY(!popups.popup(TeachingPopups::Kind(kind)));
+        QTRY_VERIFY(open.isNull()); // deleted on close
+        for (QPushButton* b : teaching) {
+            QVERIFY(b->isEnabled());
+            QVERIFY(!b->isChecked());
+        }
+        QCOMPARE(made.size(), 1);
+    }
+
+    // An open pop-up sits above the tool row in the middle of the board, or to the right of the
+    // colour palette (bottoms aligned) while the palette shows; it follows the palette.
+    void popUpsArePlacedBesideThePalette()
+    {
+        QWidget page;
+        page.resize(1028, 652);
+        auto* board = new QWidget(&page);
+        board->setObjectName("widget_wb");
+        board->setGeometry(0, 0, 744, 652);
+        auto* tool = new QWidget(board);
+        tool->setObjectName("widget_tool");
+        tool->setGeometry(0, 606, 744, 46);
+        auto* palette = new QWidget(&page);
+        palette->resize(200, 150);
+        palette->hide();
+        TeachingPopups popups(&page, nullptr, palette, [](TeachingPopups::Kind, QWidget* parent) {
+            auto* popup = new BaseMainWidget(parent);
+            popup->resize(302, 422);
+            return popup;
+        });
+        page.show();
+        popups.toggle(TeachingPopups::Audio, nullptr);
+        BaseMainWidget* popup = popups.popup(TeachingPopups::Audio);
+        QVERIFY(popup);
+        QCOMPARE(popup->pos(), QPoint((744 - 302) / 2, 652 - 46 - 422 - 24));
+
+        palette->show();
+        popups.placeOpenPopups();
+        QCOMPARE(palette->pos(), QPoint((744 - 200) / 2, 652 - 46 - 150 - 24));
+        QCOMPARE(popup->pos(), QPoint(palette->x() + 200 + 5, palette->y() + 150 - 422));
+        QVERIFY(popup->isVisible());
+    }
+
+    // A pop-up that cannot be made leaves the strip as it was before the press.
+    void aPopUpThatCannotBeMadeGivesTheButtonsBack()
+    {
+        QWidget page;
+        WidgetInteractionTeacher strip;
+        TeachingPopups popups(&page, &strip, nullptr, [](TeachingPopups::Kind, QWidget*) { return nullptr; });
+        QPushButton* video = strip.findChild<QPushButton*>("btnTeachingVideo");
+        popups.toggle(TeachingPopups::Video, video);
+        QVERIFY(!popups.popup(TeachingPopups::Video));
+        for (const char* name : {"btnTeachingPlan", "btnTeachingVideo", "btnTeachingAudio"})
+            QVERIFY(strip.findChild<QPushButton*>(name)->isEnabled());
+    }
+
+    // The plan's link opens the stored address, whatever link the label reports, and closes the
+    // pop-up; an empty address, or one that is no web page, is not handed on but still closes it.
+    void thePlanLinkOpensThePlanAndCloses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("plan") << QStringLiteral("https://plans.norvale.test/9001_tch.pdf?a=1&b=2") << 1;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("local-file-never") << QStringLiteral("file:///usr/bin/xterm") << 0;
+    }
+
+    void thePlanLinkOpensThePlanAndCloses()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, opened);
+        UrlSink sink;
+        for (const char* scheme : {"https", "file"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), &sink, "open");
+        QWidget page;
+        QPointer<TeacherTeachingPlanWidget> plan = new TeacherTeachingPlanWidget(&page);
+        plan->setAttribute(Qt::WA_DeleteOnClose);
+        plan->setPlanUrl(url);
+        QSignalSpy closed(plan.data(), &BaseMainWidget::signal_close);
+        page.show();
+        plan->show();
+        auto* link = plan->findChild<QLabel*>(QStringLiteral("labelAccess"));
+        QVERIFY(link);
+        QVERIFY(link->text().contains(QStringLiteral("Access Lesson Plan")));
+        emit link->linkActivated(QStringLiteral("https://elsewhere.test/"));
+        for (const char* scheme : {"https", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+        QCOMPARE(sink.opened.size(), opened);
+        if (opened)
+            QCOMPARE(sink.opened.first(), QUrl(url));
+        QCOMPARE(closed.count(), 1);
+        QTRY_VERIFY(plan.isNull());
+    }
+};
+
+QTEST_MAIN(TestTeacherClass)
+#include "test_teacherclass_teacher.moc"
