@@ -11,6 +11,7 @@
 #include "support/testsupport.h"
 #include "utility/userlist.h"
 #include "widget/classcontrols.h"
+#include "widget/classpanels.h"
 #include "widget/praisecontroller.h"
 #include "widget/praiseeffectswidget.h"
 #include "widget/student/widgetinteractionstudent.h"
@@ -280,6 +281,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_praise->isTrophyShowing(), kWait);
         QCOMPARE(m_trophyTargets, QVector<WidgetVideoItem*> {nullptr});
         QCOMPARE(UserList::instance()->getUserCount(), 3);
+    }
+
+    // The chat panel and the spacer in its place; the screen cut hides the classroom window unless
+    // Shift is held, and its end shows it again; keys go on to the window event hub.
+    void panelsScreenCutAndKeys()
+    {
+        ClassPanels panels;
+        QWidget chat(m_room.get());
+        QWidget spacer(m_room.get());
+        panels.setChatPanel(&chat, &spacer);
+        panels.setRoom(m_room.get());
+        QVERIFY(panels.isChatShown() && !chat.isHidden() && spacer.isHidden());
+        panels.toggleChat();
+        QVERIFY(!panels.isChatShown() && chat.isHidden() && !spacer.isHidden());
+        panels.toggleChat();
+        panels.hideChat();
+        QVERIFY(!panels.isChatShown() && chat.isHidden() && !spacer.isHidden());
+
+        QSignalSpy keys(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_keyEvent);
+        panels.startCutImage();
+        QVERIFY(!m_room->isVisible());
+        panels.finishCutImage();
+        QVERIFY(m_room->isVisible());
+        QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        panels.keyPressed(&shift);
+        QVERIFY(panels.isShiftPressed());
+        panels.startCutImage();
+        QVERIFY(m_room->isVisible());
+        panels.finishCutImage();
+        QVERIFY(!panels.isShiftPressed());
+        QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        panels.keyPressed(&pageDown);
+        QCOMPARE(keys.count(), 2);
     }
 
     // Praise for the user itself counts, and shows the trophy, only once the server recorded it.
