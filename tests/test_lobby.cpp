@@ -98,9 +98,12 @@ RefreshApp refresh(int type, const QString& uid)
     return data;
 }
 
-void sendRefresh(int type, const QString& uid)
+// A refresh request as the operator's server sends it (or, with sender, as another member does).
+void sendRefresh(int type, const QString& uid, const QString& sender = QStringLiteral("server"))
 {
-    emit Singleton<SendAndReceiveMsg>::instance()->signal_receiveRefreshApp(ImMsgInfo(), refresh(type, uid));
+    ImMsgInfo info;
+    info.uid = sender;
+    emit Singleton<SendAndReceiveMsg>::instance()->signal_receiveRefreshApp(info, refresh(type, uid));
 }
 
 const QString kMe = StandInApi::demoStudent().id;
@@ -351,6 +354,8 @@ private slots:
         QTRY_VERIFY(m_lobby.isNull()); // closed by the restart, deleted on close
     }
 
+    // A refresh for another user, or one that neither the server nor the lesson's teacher sent, does
+    // nothing.
     void refreshForAnotherUserDoesNothing()
     {
         CourseMainWidget* lobby = openLobby();
@@ -361,6 +366,9 @@ private slots:
             [] {
                 sendRefresh(LobbyShell::kRefreshRestart, QStringLiteral("10002"));
                 sendRefresh(LobbyShell::kRefreshReEnter, QStringLiteral("10002"));
+                // Addressed to this user, but from another student: not obeyed.
+                sendRefresh(LobbyShell::kRefreshRestart, kMe, QStringLiteral("10002"));
+                sendRefresh(LobbyShell::kRefreshReEnter, kMe, QString());
             },
             300);
         QCOMPARE(code, -1); // only the test's own limit ended the loop

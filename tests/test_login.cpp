@@ -361,7 +361,13 @@ private slots:
         QCOMPARE(controller->login(form), text);
         QVERIFY(!controller->findChild<EntityNetworkReplyHolder*>());
         QTest::qWait(50);
-        QVERIFY(m_api.callsTo(QStringLiteral("/PcStudents/login")).isEmpty());
+        // A request an earlier test cancelled may still reach the stand-in now; none may carry this
+        // form's account.
+        const QList<StandInApi::Call> calls = m_api.callsTo(QStringLiteral("/PcStudents/login"));
+        for (const StandInApi::Call& call : calls) {
+            const QString sent = call.request.formValue(QStringLiteral("username"));
+            QVERIFY2(sent != account && sent != account.trimmed(), qPrintable(sent));
+        }
     }
 
     void errorTextByCode_data()

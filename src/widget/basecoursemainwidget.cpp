@@ -19,9 +19,12 @@
 #include "utility/translatelanguage.h"
 #include "utility/widget/quitinfo.h"
 #include "utility/widget/widgetquit.h"
+#include "widget/classentrycontroller.h"
 #include "widget/firstrundevicetest.h"
+#include "widget/lobbyclassentry.h"
 #include "widget/lobbyshell.h"
 #include "widget/login/baseloginwidget.h"
+#include "widget/widgetclassroom.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -39,7 +42,10 @@
 BaseCourseMainWidget::BaseCourseMainWidget(QWidget* parent)
     : BaseMainWidget(parent)
     , m_shell(new LobbyShell(this))
+    , m_entryHost(std::make_unique<LobbyClassEntry>(this))
+    , m_classEntry(new ClassEntryController(m_entryHost.get(), this))
 {
+    m_entryHost->setController(m_classEntry);
     connect(m_shell, &LobbyShell::signal_fatal, this, &BaseCourseMainWidget::slot_fatal);
     LobbyShell::logLoginOkEvent();
     runFirstDeviceTest();
@@ -54,6 +60,9 @@ BaseCourseMainWidget::BaseCourseMainWidget(QWidget* parent)
 
 BaseCourseMainWidget::~BaseCourseMainWidget()
 {
+    // The controller goes before the host it calls.
+    delete m_classEntry;
+    m_classEntry = nullptr;
     UpgradeMgr::instance()->clearPromptWidget(this);
     delete m_trayIcon;
     delete m_trayMenu;
@@ -131,7 +140,23 @@ void BaseCourseMainWidget::readQuitInfo()
 bool BaseCourseMainWidget::isLessonOpen() const
 {
     // The classroom window sets the flag when its lesson starts and clears it when it closes.
-    return Singleton<AppContext>::instance()->getIsInClass();
+    const WidgetClassRoom* room = classRoom();
+    return (room && room->isInClass()) || Singleton<AppContext>::instance()->getIsInClass();
+}
+
+WidgetClassRoom* BaseCourseMainWidget::classRoom() const
+{
+    return m_classEntry ? m_classEntry->classRoom() : nullptr;
+}
+
+void BaseCourseMainWidget::joinClass(const QString& classId)
+{
+    m_classEntry->joinClass(classId);
+}
+
+WidgetClassRoom* BaseCourseMainWidget::createClassRoom()
+{
+    return new WidgetClassRoom(nullptr);
 }
 
 void BaseCourseMainWidget::onCloseButtonClicked()
@@ -164,6 +189,8 @@ void BaseCourseMainWidget::closeCourseMainWidget()
             qInfo("clicked no, stay current window");
             return;
         }
+        if (WidgetClassRoom* room = classRoom())
+            room->close(); // the entry forgets it as it reports the exit
     }
     close();
 }
@@ -192,7 +219,8 @@ void BaseCourseMainWidget::showEvent(QShowEvent* event)
 
 void BaseCourseMainWidget::logout()
 {
-    if (!LobbyShell::logoutAllowed(isLessonOpen())) {
+    // Refused while the lobby holds a classroom window, even one that never started a lesson.
+    if (!LobbyShell::logoutAllowed(isLessonOpen() || classRoom())) {
         QMessageBox::information(nullptr, QString(),
             QStringLiteral("you can`t logout before you quit the class room !"), QMessageBox::Ok);
         return;
@@ -213,6 +241,8 @@ void BaseCourseMainWidget::applicationLogout()
         login->readLoginInfo();
         login->show();
     }
+    if (WidgetClassRoom* room = classRoom())
+        room->close(); // deletes itself
     // Without its tray icon the lobby's close is not turned into minimising.
     if (m_trayIcon)
         m_trayIcon->hide();
@@ -271,8 +301,10 @@ void BaseCourseMainWidget::enterRestartLesson()
     if (!restart->isAppRestart())
         return;
     const QString classId = restart->getCurClassId();
-    if (!classId.isEmpty())
+    if (!classId.isEmpty()) {
         qInfo("<AppRestart> lesson to enter again:%s", qUtf8Printable(classId));
+        joinClass(classId);
+    }
     restart->setAppRestart(false);
 }
 

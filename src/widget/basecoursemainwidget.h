@@ -4,19 +4,24 @@
 
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <memory>
 
+class ClassEntryController;
 class EntityNetworkReplyHolder;
+class LobbyClassEntry;
 class LobbyShell;
 class QAction;
 class QListWidget;
 class QMenu;
+class WidgetClassRoom;
 class WidgetQuit;
 
 // The base of the student and teacher lobby windows: the tray icon with its menu, the personal menu
 // with its log-out entry, the close behaviour the user chose ("quit/info" and the quit dialog),
 // log-out back to a fresh login window, the reactions that end the process with the restart exit
-// code and the server's refresh request (LobbyShell), the first-run device test and the login report.
-// The subclasses build the window's content.
+// code and the server's refresh request (LobbyShell), the first-run device test and the login report,
+// and entering a lesson (ClassEntryController, with this window's boxes and cover). The subclasses
+// build the window's content.
 class BaseCourseMainWidget : public BaseMainWidget
 {
     Q_OBJECT
@@ -51,6 +56,14 @@ public:
     // True while a lesson is open in the classroom window.
     bool isLessonOpen() const;
 
+    // Enters (or switches to) a lesson: lesson cards, the supervision launch, a restart.
+    virtual void joinClass(const QString& classId);
+    // A new classroom window with no parent.
+    virtual WidgetClassRoom* createClassRoom();
+    ClassEntryController* classEntry() const { return m_classEntry; }
+    // The classroom window the lobby holds (started or not); null when none.
+    WidgetClassRoom* classRoom() const;
+
     LobbyShell* shell() const { return m_shell; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
     QMenu* trayMenu() const { return m_trayMenu; }
@@ -75,6 +88,8 @@ private:
     void slot_fatal(const QString& text);
 
     LobbyShell* m_shell;
+    std::unique_ptr<LobbyClassEntry> m_entryHost;
+    ClassEntryController* m_classEntry = nullptr;
     QPointer<EntityNetworkReplyHolder> m_memberCenterRequest;
     bool m_clearing = false;
     bool m_placed = false;

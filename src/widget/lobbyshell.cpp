@@ -5,8 +5,8 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "live/kxany.h"
 #include "live/zoliveutils.h"
-#include "mgr/globalcurrentuser.h"
 #include "mgr/logeventmgr.h"
+#include "mgr/message/memberordercheck.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
@@ -130,10 +130,9 @@ void LobbyShell::raiseFatal(const char* cause, const QString& text)
 
 void LobbyShell::slot_receiveRefreshApp(const ImMsgInfo& info, const RefreshApp& data)
 {
-    Q_UNUSED(info)
-    const QString self = Singleton<GlobalCurrentUser>::instance()->getUserId();
-    if (data.uid != self) {
-        qInfo("RefreshApp for another user ignored, type:%d", data.type);
+    // Only the server or the lesson's teacher may make this program re-enter or restart.
+    if (!MemberOrderCheck::mayObey(info, data.uid, "RefreshApp")) {
+        qInfo("RefreshApp ignored, type:%d", data.type);
         return;
     }
     qInfo("RefreshApp type:%d, in %d ms", data.type, m_refreshDelayMs);

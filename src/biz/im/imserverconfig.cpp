@@ -83,3 +83,9 @@ int ImServerConfig::maxMessageBytes()
     }
     return bytes;
 }
+
+QString ImServerConfig::serverUid()
+{
+    const QString uid = StartupConfig::value(QStringLiteral("im/server_uid")).trimmed();
+    return uid.isEmpty() ? QLatin1String(kDefaultServerUid) : uid;
+}

@@ -14,6 +14,8 @@
 //                     engine
 //   im/max_message_bytes  the largest received MQTT or signalling message kept; a larger one is
 //                     dropped with one log line (default 1 MiB, far above any classroom message)
+//   im/server_uid     the sender id under which the operator's server sends its orders to one
+//                     member (refresh, restart); default "server"
 //
 // The default broker host follows BaseApis::getServerEnvironment: 2 (production) the production
 // broker, 0 the LAN test broker, any other none (an empty URI).
@@ -25,6 +27,7 @@ public:
     static constexpr const char* kLanMqttHost = "mqtt.lan.example.org";
     static constexpr const char* kDefaultAppId = "6f2b1d9c84e04a7f9c3e5b7a1d0f2e48";
     static constexpr int kDefaultMaxMessageBytes = 1024 * 1024;
+    static constexpr const char* kDefaultServerUid = "server";
 
     static QString mqttScheme();
     static QString mqttHost();
@@ -36,6 +39,8 @@ public:
     static QString signalServerUri();
     static QString appId();
     static int maxMessageBytes();
+    // The sender id of the operator's server; never empty.
+    static QString serverUid();
 
     // The default broker host of a server environment.
     static QString defaultMqttHost(int serverEnvironment);

@@ -1,0 +1,8 @@
+#include "widget/classmodepage.h"
+
+ClassModePage::ClassModePage(QWidget* parent)
+    : WidgetClassMode(parent)
+{
+}
+
+ClassModePage::~ClassModePage() = default;

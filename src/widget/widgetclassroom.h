@@ -1,0 +1,151 @@
+#pragma once
+
+#include "biz/httpapi/entity/classinfoentity.h"
+#include "mgr/http/baseentity.h"
+#include "utility/widget/basemainwidget.h"
+#include "widget/classroomtime.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+class ClassModeFactory;
+class ClassModePage;
+class ClassroomEngine;
+class ClassroomPresence;
+class EntityNetworkReplyHolder;
+class JoinSoundPlayer;
+class KxAny;
+class QMessageBox;
+class SwitchModeCombobox;
+class UserList;
+class WidgetClassMode;
+class WidgetTitleBar;
+struct ClassModelControl;
+struct ImMsgInfo;
+struct ProtocolEnterOrLeaveClass;
+struct RefreshApp;
+struct RequestDeivceInfo;
+struct SendSysMsg;
+struct SetVideoProfileMsg;
+struct SwitchDevice;
+
+namespace Ui {
+class WidgetClassRoom;
+}
+
+// What a classroom window is made with; defaults() gives the program's own parts.
+struct ClassroomServices
+{
+    std::unique_ptr<ClassModeFactory> modes;
+    // The live engine of the lesson; null: the window leaves no channel and hands over no log.
+    std::unique_ptr<ClassroomEngine> engine;
+    std::unique_ptr<JoinSoundPlayer> sound;
+    ClassroomTime::Clock clock; // the system clock when unset
+
+    ClassroomServices();
+    ClassroomServices(ClassroomServices&&) noexcept;
+    ClassroomServices& operator=(ClassroomServices&&) noexcept;
+    ~ClassroomServices();
+    static ClassroomServices defaults();
+};
+
+// The one top-level window of a running lesson. The lobby creates it, starts a lesson in it
+// (startClass) and hears of its end through the window hub's classroom-close signal and
+// onWidgetClassRoomClosed. It owns the lesson's mode pages (class page, prize page, full-video
+// page), shows one at a time and switches on the teacher's command; around the pages it builds the
+// member list, reminds of the start, asks before leaving (and offers the review), keeps the
+// members' presence (ClassroomPresence), answers the service side's messages to this member, and
+// shuts the lesson down in a fixed order when it closes: exit message, lesson context cleared,
+// media channel left, every page torn down, engine log handed over, close reported. It deletes
+// itself when closed.
+class WidgetClassRoom : public BaseMainWidget
+{
+    Q_OBJECT
+public:
+    explicit WidgetClassRoom(QWidget* parent = nullptr);
+    WidgetClassRoom(ClassroomServices services, QWidget* parent);
+    ~WidgetClassRoom() override;
+
+    // Starts the lesson of info and shows the window; isSwitch goes to the class page.
+    void startClass(const ClassInfoEntity& info, bool isSwitch);
+    QString getClassId() const { return classId; }
+    // The class page holds a lesson.
+    bool isInClass() const;
+    void setClassIdList(const QStringList& ids);
+    // Dismisses an open leave confirmation; it counts as "No".
+    void closeQuitMessageBox();
+
+    bool isStarted() const { return started; }
+    WidgetClassMode* currentMode() const { return curMode; }
+    ClassModePage* classPage() const { return classWidget; }
+    QVector<WidgetClassMode*> classModes() const { return modes; }
+    QString memberCenterToken() const { return memberCenterToken_; }
+
+    // The live engine's join, leave and camera-mute events (registered on its dispatcher).
+    void onLiveEvent(const QString& name, const KxAny& payload);
+    // Other members' EnterClass (103) and ExitClass (104).
+    void onEnterClassMsg(const ImMsgInfo& info, const ProtocolEnterOrLeaveClass& data);
+    void onExitClassMsg(const ImMsgInfo& info, const ProtocolEnterOrLeaveClass& data);
+
+    // The start reminder's and the review offer's server time in seconds.
+    qint64 serverNowSecs() const;
+
+signals:
+    void onWidgetClassRoomClosed();
+    void signal_close(bool bUpdateClass);
+
+public slots:
+    void slot_switchMode(int mode);
+    void slot_receiveSwitchClassModel(const ImMsgInfo& info, const ClassModelControl& control);
+    void slot_receiveSendSysMsg(const ImMsgInfo& info, const SendSysMsg& data);
+    void slot_receiveRefreshApp(const ImMsgInfo& info, const RefreshApp& data);
+    void slot_receiveRequestDeivceInfo(const ImMsgInfo& info, const RequestDeivceInfo& data);
+    void slot_receiveSwitchDevice(const ImMsgInfo& info, const SwitchDevice& data);
+    void slot_receiveSetVideoProfileMsg(const ImMsgInfo& info, const SetVideoProfileMsg& data);
+    void slot_closeWidget();
+    void slot_onStart_getMemberCenterUrl();
+    void slot_onFinish_getMemberCenterUrl();
+    void slot_onSuccess_getMemberCenterUrl(QString response);
+    void slot_onFailure_getMemberCenterUrl(BaseEntity entity);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void addClassMode(WidgetClassMode* mode);
+    ClassModePage* createClassWidget();
+    WidgetClassMode* createPrizeMode();
+    void getMemberCenterUrl();
+    void setModule(int mode);
+    bool changeModule(WidgetClassMode* mode);
+    void initUsers(const ClassInfoEntity& info);
+    void remindClassTime(int status);
+    void copyLiveEngineLog();
+    void offerReview();
+    void showNotice(const QString& text);
+
+    Ui::WidgetClassRoom* ui;
+    WidgetTitleBar* titleBar = nullptr;
+    SwitchModeCombobox* modeCombobox = nullptr;
+    QVector<WidgetClassMode*> modes;
+    WidgetClassMode* curMode = nullptr;
+    ClassModePage* classWidget = nullptr;
+    QPointer<EntityNetworkReplyHolder> memberCenterRequest;
+    UserList* userList;
+    bool started = false;
+    bool bUpdateClass = false;
+    QString classId;
+    int videoLocalPlayCapability = 1;
+    bool isCommented = false;
+    QString memberCenterToken_;
+    QStringList classIdList;
+    QMessageBox* leaveBox = nullptr;
+
+    ClassroomServices m_services;
+    ClassroomTime m_time;
+    ClassroomPresence* m_presence = nullptr;
+    bool m_closed = false; // the lesson was shut down; a later close does it no second time
+};
