@@ -258,4 +258,37 @@
         <translation>摄像头: </translation>
     </message>
 </context>
+<context>
+    <name>WidgetMessage</name>
+    <message>
+        <source>image</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>Enter to send</source>
+        <translation>   按Enter键发送信息</translation>
+    </message>
+    <message>
+        <source>Ctrl+Enter to send</source>
+        <translation>   按Ctrl＋Enter键发送信息</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetMessageItemRight</name>
+    <message>
+        <source>Me</source>
+        <translation>我</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetTranslate</name>
+    <message>
+        <source>translate</source>
+        <translation>翻译</translation>
+    </message>
+</context>
 </TS>

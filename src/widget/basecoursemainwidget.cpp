@@ -5,6 +5,7 @@
 #include "biz/httpapi/entity/webentity.h"
 #include "biz/httpapi/studentapis.h"
 #include "biz/httpapi/teacherapis.h"
+#include "biz/httpapi/webpageopener.h"
 #include "mgr/appcontext.h"
 #include "mgr/apprestart.h"
 #include "mgr/baseapplication.h"
@@ -29,13 +30,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
-#include <QUrl>
 #include <QtDebug>
 #include <memory>
 
@@ -268,8 +267,10 @@ void BaseCourseMainWidget::getMemberCenterUrl()
                 qCritical("fromJson to WebUrlEntity Failed");
                 return;
             }
-            // The address carries the token: it stays out of the log.
-            QDesktopServices::openUrl(QUrl(BaseApis::getFastLoginUrl(reply.data.fastland_id, QString())));
+            // The address carries the token: it stays out of the log, and goes over plain http only
+            // to an origin the configuration names.
+            WebPageOpener::openSignedIn(BaseApis::getFastLoginUrl(reply.data.fastland_id, QString()),
+                QStringLiteral("member centre"));
         });
 }
 

@@ -246,11 +246,14 @@ void StandInApi::seed(const QDateTime& now)
     }
     for (const Account& account : qAsConst(m_accounts)) {
         addFile("/files/avatar/" + account.id + ".png",
-            StandInFiles::picturePng(account.teacher ? QColor(230, 150, 90) : QColor(90, 190, 140), 64, 64),
+            StandInFiles::avatarPng(account.teacher ? QColor(230, 150, 90) : QColor(90, 190, 140), 128),
             "image/png");
     }
-    addFile("/files/banner/1.png", StandInFiles::picturePng(QColor(250, 200, 80), 320, 90), "image/png");
-    addFile("/files/banner/2.png", StandInFiles::picturePng(QColor(120, 200, 250), 320, 90), "image/png");
+    // Banners as wide as the lobby's strip (844 x 105), at twice its resolution.
+    addFile("/files/banner/1.png",
+        StandInFiles::bannerPng(QColor(250, 176, 92), QColor(234, 104, 142), 1688, 210), "image/png");
+    addFile("/files/banner/2.png",
+        StandInFiles::bannerPng(QColor(85, 170, 245), QColor(120, 210, 190), 1688, 210), "image/png");
 
     const qint64 nowSeconds = now.toSecsSinceEpoch();
     m_notices = {

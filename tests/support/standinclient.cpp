@@ -14,9 +14,9 @@ namespace StandInClient {
 
 void pointAt(const QString& origin)
 {
-    for (const char* key :
-        {"server/main_api_origin", "server/main_web_origin", "server/us_origin", "server/eu_origin",
-            "server/sg_origin", "server/default_origin", "server/user_site_origin", "server/lan_test_origin"})
+    for (const char* key : {"server/main_api_origin", "server/main_web_origin", "server/us_origin",
+             "server/eu_origin", "server/sg_origin", "server/default_origin", "server/user_site_origin",
+             "server/lan_test_origin", "server/record_site_origin"})
         setKey(key, origin);
     setKey("server/environment", QStringLiteral("2"));
     setKey("http/mock", QStringLiteral("0"));

@@ -3,7 +3,10 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QLinearGradient>
 #include <QList>
+#include <QPainter>
+#include <QPainterPath>
 #include <QtEndian>
 #include <cmath>
 
@@ -126,6 +129,62 @@ QByteArray picturePng(const QColor& colour, int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
+    return encodeImage(image, "PNG");
+}
+
+QByteArray bannerPng(const QColor& from, const QColor& to, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 40));
+    painter.drawEllipse(QPointF(width * 0.12, height * 0.2), height * 0.9, height * 0.9);
+    painter.drawEllipse(QPointF(width * 0.85, height * 0.95), height * 0.7, height * 0.7);
+    painter.setBrush(QColor(255, 255, 255, 25));
+    painter.drawEllipse(QPointF(width * 0.55, -height * 0.1), height * 0.5, height * 0.5);
+    // Five stars across the middle, growing towards the centre.
+    painter.setBrush(QColor(255, 255, 255, 220));
+    for (int i = 0; i < 5; ++i) {
+        const double r = height * (0.12 + 0.04 * (2 - std::abs(i - 2)));
+        const QPointF centre(width * (0.3 + 0.1 * i), height * 0.5);
+        QPainterPath star;
+        for (int k = 0; k < 10; ++k) {
+            const double angle = -M_PI / 2 + k * M_PI / 5;
+            const double radius = k % 2 == 0 ? r : r * 0.45;
+            const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+            if (k == 0)
+                star.moveTo(point);
+            else
+                star.lineTo(point);
+        }
+        star.closeSubpath();
+        painter.drawPath(star);
+    }
+    painter.end();
+    return encodeImage(image, "PNG");
+}
+
+QByteArray avatarPng(const QColor& colour, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    QPainterPath disc;
+    disc.addEllipse(QRectF(0, 0, size, size));
+    painter.setClipPath(disc);
+    painter.setBrush(QColor(255, 255, 255, 235));
+    painter.drawEllipse(QPointF(size * 0.5, size * 0.4), size * 0.18, size * 0.18);
+    painter.drawEllipse(QPointF(size * 0.5, size * 0.98), size * 0.34, size * 0.3);
+    painter.end();
     return encodeImage(image, "PNG");
 }
 

@@ -3,6 +3,7 @@
 #include "role/buildrole.h"
 #include "utility/startupconfig.h"
 
+#include <QSet>
 #include <QUrl>
 #include <QtDebug>
 
@@ -13,6 +14,8 @@ struct ApiConfig
     int environment = 2;
     bool mock = false;
     ServerOrigins origins;
+    // The plain-http origins that the configuration itself names.
+    QSet<QString> configuredPlainOrigins;
 };
 
 // An "http(s)://host[:port]" origin without trailing slash, or empty when the text is not one.
@@ -30,7 +33,7 @@ QString normalisedOrigin(const QString& text)
     return url.toString(QUrl::FullyEncoded);
 }
 
-QString configuredOrigin(const QString& key, const QString& defaultOrigin)
+QString configuredOrigin(const QString& key, const QString& defaultOrigin, QSet<QString>* plainOrigins)
 {
     const QString configured = StartupConfig::value(key);
     if (configured.isEmpty())
@@ -41,6 +44,8 @@ QString configuredOrigin(const QString& key, const QString& defaultOrigin)
             qUtf8Printable(defaultOrigin));
         return defaultOrigin;
     }
+    if (origin.startsWith(QLatin1String("http:")))
+        plainOrigins->insert(origin);
     return origin;
 }
 
@@ -50,23 +55,32 @@ ApiConfig readConfig()
     const ServerOrigins defaults = ServerOrigins::builtInDefaults();
     config.environment = StartupConfig::intValue(QStringLiteral("server/environment"), 2);
     config.mock = StartupConfig::boolValue(QStringLiteral("http/mock"), false);
-    config.origins.mainApi = configuredOrigin(QStringLiteral("server/main_api_origin"), defaults.mainApi);
-    config.origins.mainWeb = configuredOrigin(QStringLiteral("server/main_web_origin"), defaults.mainWeb);
-    config.origins.us = configuredOrigin(QStringLiteral("server/us_origin"), defaults.us);
-    config.origins.eu = configuredOrigin(QStringLiteral("server/eu_origin"), defaults.eu);
-    config.origins.sg = configuredOrigin(QStringLiteral("server/sg_origin"), defaults.sg);
-    config.origins.defaultMobile
-        = configuredOrigin(QStringLiteral("server/default_origin"), defaults.defaultMobile);
-    config.origins.userSite = configuredOrigin(QStringLiteral("server/user_site_origin"), defaults.userSite);
-    config.origins.lanTest = configuredOrigin(QStringLiteral("server/lan_test_origin"), defaults.lanTest);
+    config.origins.mainApi = configuredOrigin(
+        QStringLiteral("server/main_api_origin"), defaults.mainApi, &config.configuredPlainOrigins);
+    config.origins.mainWeb = configuredOrigin(
+        QStringLiteral("server/main_web_origin"), defaults.mainWeb, &config.configuredPlainOrigins);
+    config.origins.us
+        = configuredOrigin(QStringLiteral("server/us_origin"), defaults.us, &config.configuredPlainOrigins);
+    config.origins.eu
+        = configuredOrigin(QStringLiteral("server/eu_origin"), defaults.eu, &config.configuredPlainOrigins);
+    config.origins.sg
+        = configuredOrigin(QStringLiteral("server/sg_origin"), defaults.sg, &config.configuredPlainOrigins);
+    config.origins.defaultMobile = configuredOrigin(
+        QStringLiteral("server/default_origin"), defaults.defaultMobile, &config.configuredPlainOrigins);
+    config.origins.userSite = configuredOrigin(
+        QStringLiteral("server/user_site_origin"), defaults.userSite, &config.configuredPlainOrigins);
+    config.origins.lanTest = configuredOrigin(
+        QStringLiteral("server/lan_test_origin"), defaults.lanTest, &config.configuredPlainOrigins);
+    config.origins.recordSite = configuredOrigin(
+        QStringLiteral("server/record_site_origin"), defaults.recordSite, &config.configuredPlainOrigins);
     qInfo(
         "server config: environment:%d, mock:%d, main api:%s, main web:%s, us:%s, eu:%s, sg:%s, default:%s, "
-        "user site:%s, lan test:%s",
+        "user site:%s, lan test:%s, record site:%s",
         config.environment, config.mock ? 1 : 0, qUtf8Printable(config.origins.mainApi),
         qUtf8Printable(config.origins.mainWeb), qUtf8Printable(config.origins.us),
         qUtf8Printable(config.origins.eu), qUtf8Printable(config.origins.sg),
         qUtf8Printable(config.origins.defaultMobile), qUtf8Printable(config.origins.userSite),
-        qUtf8Printable(config.origins.lanTest));
+        qUtf8Printable(config.origins.lanTest), qUtf8Printable(config.origins.recordSite));
     return config;
 }
 
@@ -102,6 +116,7 @@ ServerOrigins ServerOrigins::builtInDefaults()
     origins.defaultMobile = QStringLiteral("http://m.norvale.example");
     origins.userSite = QStringLiteral("http://user.norvale.example");
     origins.lanTest = QStringLiteral("http://test.norvale.lan");
+    origins.recordSite = QStringLiteral("https://record.norvale.example");
     return origins;
 }
 
@@ -184,6 +199,22 @@ QString BaseApis::getFastLoginUserSiteUrl(const QString& token, const QString& p
 QString BaseApis::getNetworkingTestUrl(NETLINK_TYPE line)
 {
     return getServerBaseUrl(line, false) + QStringLiteral("/Public/test");
+}
+
+bool BaseApis::maySendToken(const QString& url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return false;
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString origin
+        = parsed.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+              .toString(QUrl::FullyEncoded);
+    return config().configuredPlainOrigins.contains(origin);
 }
 
 ServerOrigins BaseApis::origins()

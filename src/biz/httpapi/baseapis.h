@@ -24,6 +24,7 @@ struct ServerOrigins
     QString defaultMobile; // any other line
     QString userSite; // the user web site (booking pages)
     QString lanTest; // the LAN test server of environment 0, used with "/hook"
+    QString recordSite; // the lesson recordings' web site
 
     static ServerOrigins builtInDefaults();
 };
@@ -32,8 +33,9 @@ struct ServerOrigins
 // Origins, the server environment and the canned-response switch are start-up configuration
 // (StartupConfig keys "server/main_api_origin", "server/main_web_origin", "server/us_origin",
 // "server/eu_origin", "server/sg_origin", "server/default_origin", "server/user_site_origin",
-// "server/lan_test_origin", "server/environment", "http/mock"), read on first use, with built-in
-// defaults; a value that is not an http(s) origin is replaced by its default with a warning.
+// "server/lan_test_origin", "server/record_site_origin", "server/environment", "http/mock"), read on
+// first use, with built-in defaults; a value that is not an http(s) origin is replaced by its default
+// with a warning.
 class BaseApis
 {
 public:
@@ -58,6 +60,10 @@ public:
     static QString getFastLoginUserSiteUrl(const QString& token, const QString& page);
     // The line test: API base of the line + "/Public/test", whatever the environment.
     static QString getNetworkingTestUrl(NETLINK_TYPE line);
+
+    // Whether a browser address may carry a sign-in token: an https address, or a plain http one
+    // only on an origin that the configuration names itself (never on a built-in default).
+    static bool maySendToken(const QString& url);
 
     static ServerOrigins origins();
     // Reads the start-up configuration again (the file and the environment).

@@ -62,7 +62,7 @@ void SendAndReceiveMsg::sendStream(const QString& targetUid, const QString& text
     qInfo().noquote() << "Send data stream msg.";
 }
 
-void SendAndReceiveMsg::sendChannelText(const QString& text, const QString& uuid, int type)
+QString SendAndReceiveMsg::sendChannelText(const QString& text, const QString& uuid, int type)
 {
     const QString msgId = Singleton<AgoraIMSdk>::instance()->sendChannelMsg(text);
     qInfo().noquote() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(msgId, ImText::cut(text));
@@ -70,6 +70,7 @@ void SendAndReceiveMsg::sendChannelText(const QString& text, const QString& uuid
     Singleton<MqttImSdk>::instance()->sendMsg(text);
     qInfo().noquote() << "Send mqtt msg.";
     ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), ImText::cut(text));
+    return msgId;
 }
 
 void SendAndReceiveMsg::sendPeerText(

@@ -46,6 +46,15 @@ public:
         sendChannelText(built.first, built.second, static_cast<int>(type));
         return built.second;
     }
+    // The channel form for a sender that follows the delivery of its message (the chat): the same
+    // sending, but the result is the signalling transport's own message id, under which AgoraIMSdk
+    // reports this send (signal_onMessageSendSuccess / signal_onMessageSendError) and resends it
+    // (reSendChannelMsg). Empty when the signalling client is not in the channel: no report comes.
+    template <typename T> QString sendMsgForDelivery(T payload, IMMsgType type, const QString& sender)
+    {
+        const QPair<QString, QString> built = buildMsg(std::move(payload), type, sender);
+        return sendChannelText(built.first, built.second, static_cast<int>(type));
+    }
     // Peer form: to dstUid on all three transports; returns the envelope's uuid.
     template <typename T>
     QString sendMsg(T payload, IMMsgType type, const QString& sender, const QString& dstUid)
@@ -113,7 +122,8 @@ public slots:
     void slot_receiveMqttMsg(const QString& strMsg, const QJsonObject& envelope);
 
 private:
-    void sendChannelText(const QString& text, const QString& uuid, int type);
+    // Returns the signalling message id.
+    QString sendChannelText(const QString& text, const QString& uuid, int type);
     void sendPeerText(const QString& text, const QString& uuid, int type, const QString& dstUid);
     int sendServerText(const QString& text, int type);
     void sendStream(const QString& targetUid, const QString& text, const QString& uuid);

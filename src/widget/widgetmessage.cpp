@@ -1,0 +1,356 @@
+#include "widget/widgetmessage.h"
+
+#include "mgr/http/entitynetworkreplyholder.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/singleton.h"
+#include "ui_widgetmessage.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/widgetscreen.h"
+#include "widget/chatlines.h"
+#include "widget/chatsendkeys.h"
+#include "widget/widgetmessageitemleft.h"
+#include "widget/widgetmessageitemright.h"
+#include "widget/widgettranslate.h"
+
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QListWidgetItem>
+#include <QTextCursor>
+#include <QtDebug>
+
+WidgetMessage::WidgetMessage(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::WidgetMessage)
+{
+    ui->setupUi(this);
+    // The panel sits in the class page's layout: frameless and see-through, but never a window of
+    // its own.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    ui->widgetHortcut->hide();
+    ui->textEdit->installEventFilter(this);
+    ui->listWidget->installEventFilter(this);
+
+    ui->btnCut->setToolTip(Translatelanguage::instance()->getText(QStringLiteral("pressshift")));
+
+    connect(ui->btnSend, &QPushButton::clicked, this, &WidgetMessage::slot_send);
+    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    connect(layer, &SendAndReceiveMsg::signal_receiveTextMsg, this, &WidgetMessage::slot_receiveTextMsg);
+    connect(layer, &SendAndReceiveMsg::signal_receiveImageMsg, this, &WidgetMessage::slot_receiveImageMsg);
+    connect(ui->radioButtonCtrlEnter, &QRadioButton::clicked, this,
+        &WidgetMessage::slot_RadioCtrlEnterClickFruits);
+    connect(ui->radioButtonEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioEnterClickFruits);
+
+    m_translate = new WidgetTranslate(this);
+    placeTranslate();
+    m_translate->hide();
+    connect(m_translate, &WidgetTranslate::signal_tran, this, &WidgetMessage::slot_tran);
+}
+
+WidgetMessage::~WidgetMessage()
+{
+    delete ui;
+}
+
+void WidgetMessage::setClassInfo(const QString& classId, UserList* userList)
+{
+    m_classId = classId;
+    m_userList = userList;
+}
+
+void WidgetMessage::supervisionWidgetMessage()
+{
+    ui->inputMessageWidget->hide();
+}
+
+UserInfo WidgetMessage::ownMember() const
+{
+    const UserList* list = m_userList ? m_userList : UserList::instance();
+    return list->getCurUser();
+}
+
+int WidgetMessage::rowCount() const
+{
+    return ui->listWidget->count();
+}
+
+QWidget* WidgetMessage::rowAt(int index) const
+{
+    QListWidgetItem* item = ui->listWidget->item(index);
+    return item ? ui->listWidget->itemWidget(item) : nullptr;
+}
+
+QTextEdit* WidgetMessage::textEdit() const
+{
+    return ui->textEdit;
+}
+
+QListWidget* WidgetMessage::listWidget() const
+{
+    return ui->listWidget;
+}
+
+bool WidgetMessage::isSendModeMenuVisible() const
+{
+    return ui->widgetHortcut->isVisible();
+}
+
+// ---- keys and focus ----
+
+bool WidgetMessage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->textEdit) {
+        if (event->type() == QEvent::FocusIn) {
+            if (ui->widgetHortcut->isVisible())
+                ui->widgetHortcut->hide();
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            switch (ChatSendKeys::actionFor(m_ctrlEnterMode, key->key(), key->modifiers())) {
+            case ChatSendKeys::Action::Send:
+                slot_send();
+                return true;
+            case ChatSendKeys::Action::NewLine:
+                appendParagraph(QString());
+                return true;
+            case ChatSendKeys::Action::Pass:
+                break;
+            }
+        }
+    } else if (watched == ui->listWidget) {
+        if (event->type() == QEvent::FocusIn) {
+            // The keyboard stays in the text box.
+            ui->listWidget->clearFocus();
+        } else if (event->type() == QEvent::Resize) {
+            placeTranslate();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WidgetMessage::appendParagraph(const QString& text)
+{
+    QTextCursor cursor(ui->textEdit->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!ui->textEdit->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text);
+    ui->textEdit->setTextCursor(cursor);
+}
+
+void WidgetMessage::on_btnMenu_clicked()
+{
+    ui->widgetHortcut->setVisible(!ui->widgetHortcut->isVisible());
+}
+
+void WidgetMessage::slot_RadioCtrlEnterClickFruits()
+{
+    m_ctrlEnterMode = true;
+    ui->widgetHortcut->hide();
+}
+
+void WidgetMessage::slot_RadioEnterClickFruits()
+{
+    m_ctrlEnterMode = false;
+    ui->widgetHortcut->hide();
+}
+
+// ---- sending ----
+
+QString WidgetMessage::sendTextMsg(const TextMessage& message)
+{
+    return Singleton<SendAndReceiveMsg>::instance()->sendMsgForDelivery(
+        message, IMMsgType::Text, ownMember().uid);
+}
+
+QString WidgetMessage::sendImageMsg(const ImageMessage& message)
+{
+    return Singleton<SendAndReceiveMsg>::instance()->sendMsgForDelivery(
+        message, IMMsgType::Picture, ownMember().uid);
+}
+
+void WidgetMessage::saveChatContents(const ChatContent& chat)
+{
+    m_saveRequest = Singleton<StudentApis>::instance()->saveChatContents(this, chat);
+    m_saveRequest->setAutoDelete(true);
+    connect(m_saveRequest, &EntityNetworkReplyHolder::signal_onStart, this,
+        &WidgetMessage::slot_onStart_saveChatContent);
+    connect(m_saveRequest, &EntityNetworkReplyHolder::signal_onFinish, this,
+        &WidgetMessage::slot_onFinish_saveChatContent);
+    connect(m_saveRequest, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &WidgetMessage::slot_onSuccess_saveChatContent);
+    connect(m_saveRequest, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &WidgetMessage::slot_onFailure_saveChatContent);
+}
+
+void WidgetMessage::slot_send()
+{
+    ui->textEdit->setFocus();
+    // Sent as typed: blanks and line breaks are kept.
+    const QString text = ui->textEdit->toPlainText();
+    if (text.isEmpty())
+        return;
+    auto* row = new WidgetMessageItemRight(ui->listWidget);
+    const UserInfo own = ownMember();
+    const QString msgId = sendTextMsg(ChatLines::textMessage(own, m_classId, text));
+    saveChatContents(ChatLines::record(text, m_classId, IMMsgType::Text, own));
+    row->bindData(text, IMMsgType::Text, own.pic, msgId);
+    addRow(row);
+    ui->textEdit->clear();
+    ui->textEdit->activateWindow();
+}
+
+void WidgetMessage::on_btnPic_clicked()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(this,
+        Translatelanguage::instance()->getText(QStringLiteral("choosepicture")), QString(),
+        Translatelanguage::instance()->getText(QStringLiteral("Imagestype")));
+    for (const QString& file : files)
+        slot_SendImage(file);
+}
+
+void WidgetMessage::on_btnCut_clicked()
+{
+    emit signal_clickCutImage();
+}
+
+void WidgetMessage::slot_cutImage()
+{
+    QPointer<WidgetMessage> self(this);
+    auto* screen = new WidgetScreen();
+    screen->setWindowModality(Qt::ApplicationModal);
+    screen->grabScreen();
+    QEventLoop loop;
+    connect(screen, &WidgetScreen::signal_quit, this, &WidgetMessage::slot_SendImage);
+    connect(screen, &WidgetScreen::signal_quit, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::DialogExec);
+    screen->deleteLater();
+    if (!self)
+        qWarning("chat panel closed during a screen cut");
+}
+
+void WidgetMessage::slot_SendImage(QString imageFile)
+{
+    emit signal_clickCutImageFinish();
+    if (imageFile.isEmpty())
+        return;
+    EntityNetworkReplyHolder* upload = Singleton<StudentApis>::instance()->uploadChatPic(this, imageFile);
+    m_uploadRequest = upload;
+    m_uploadFiles.insert(upload, imageFile);
+    upload->setAutoDelete(true);
+    connect(upload, &QObject::destroyed, this, [this, upload] { m_uploadFiles.remove(upload); });
+    connect(
+        upload, &EntityNetworkReplyHolder::signal_onStart, this, &WidgetMessage::slot_onStart_getChatPicUrl);
+    connect(upload, &EntityNetworkReplyHolder::signal_onFinish, this,
+        &WidgetMessage::slot_onFinish_getChatPicUrl);
+    connect(upload, &EntityNetworkReplyHolder::signal_onSuccess, this,
+        &WidgetMessage::slot_onSuccess_getChatPicUrl);
+    connect(upload, &EntityNetworkReplyHolder::signal_onFailure, this,
+        &WidgetMessage::slot_onFailure_getChatPicUrl);
+}
+
+void WidgetMessage::slot_onSuccess_getChatPicUrl(QString response)
+{
+    auto* upload = qobject_cast<EntityNetworkReplyHolder*>(sender());
+    const QString path = m_uploadFiles.value(upload);
+    if (path.isEmpty()) {
+        qCritical("chat picture upload reply without its picture");
+        return;
+    }
+    auto* row = new WidgetMessageItemRight(ui->listWidget);
+    const UserInfo own = ownMember();
+    QString url;
+    if (!ChatLines::uploadedPictureUrl(response, &url)) {
+        // Nothing usable to send: the picture's row shows the failure.
+        row->bindData(path, IMMsgType::Picture, own.pic, QString());
+        row->setSendMessageState(ChatSendState::Failed, QString());
+        addRow(row);
+        return;
+    }
+    const QString msgId = sendImageMsg(ImageMessage::forUploadedPicture(own.nickname, m_classId, path, url));
+    saveChatContents(ChatLines::record(url, m_classId, IMMsgType::Picture, own));
+    row->bindData(path, IMMsgType::Picture, own.pic, msgId);
+    addRow(row);
+}
+
+void WidgetMessage::slot_onStart_getChatPicUrl() { }
+
+void WidgetMessage::slot_onFinish_getChatPicUrl() { }
+
+void WidgetMessage::slot_onFailure_getChatPicUrl(BaseEntity entity)
+{
+    qWarning("chat picture upload failed: %s", qUtf8Printable(entity.toString()));
+}
+
+void WidgetMessage::slot_onStart_saveChatContent() { }
+
+void WidgetMessage::slot_onFinish_saveChatContent() { }
+
+void WidgetMessage::slot_onSuccess_saveChatContent(QString response)
+{
+    Q_UNUSED(response)
+}
+
+void WidgetMessage::slot_onFailure_saveChatContent(BaseEntity entity)
+{
+    // The chat goes on without the stored record.
+    qWarning("saving a chat line failed: %s", qUtf8Printable(entity.toString()));
+}
+
+void WidgetMessage::slot_messageWidgetHide() { }
+
+// ---- receiving ----
+
+void WidgetMessage::slot_receiveTextMsg(ImMsgInfo info, TextMessage text)
+{
+    auto* row = new WidgetMessageItemLeft(ui->listWidget);
+    UserInfo sender;
+    const UserList* list = m_userList ? m_userList : UserList::instance();
+    list->getUserInfoByUid(info.uid, sender);
+    row->bindData(text.content, IMMsgType::Text, sender.pic, sender.nickname);
+    addRow(row);
+}
+
+void WidgetMessage::slot_receiveImageMsg(ImMsgInfo info, ImageMessage image)
+{
+    auto* row = new WidgetMessageItemLeft(ui->listWidget);
+    UserInfo sender;
+    const UserList* list = m_userList ? m_userList : UserList::instance();
+    list->getUserInfoByUid(info.uid, sender);
+    row->bindData(image.url, IMMsgType::Picture, sender.pic, image.nickname);
+    addRow(row);
+}
+
+void WidgetMessage::addRow(QWidget* row)
+{
+    auto* item = new QListWidgetItem();
+    item->setSizeHint(QSize(320, row->height()));
+    ui->listWidget->addItem(item);
+    ui->listWidget->setItemWidget(item, row);
+    ui->listWidget->scrollToBottom();
+}
+
+// ---- translation ----
+
+void WidgetMessage::on_btnTranslate_clicked()
+{
+    m_translate->show();
+    m_translate->raise();
+}
+
+void WidgetMessage::slot_tran(QString tran)
+{
+    appendParagraph(tran);
+}
+
+void WidgetMessage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeTranslate();
+}
+
+void WidgetMessage::placeTranslate()
+{
+    if (m_translate)
+        m_translate->move(5, ui->listWidget->height() - 185);
+}

@@ -1,0 +1,176 @@
+// Another member's chat panel for the chat tests: a real panel on the same signalling, MQTT,
+// message-layer and API code as the client, driven by JSON command lines on stdin, reporting as
+// JSON event lines on stdout ({"event": name, "args": [...]}), like the imclient helper. The broker
+// and the operator API come from the environment, as for the client.
+
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/singleton.h"
+#include "mgr/studentcurrentuser.h"
+#include "support/chatrows.h"
+#include "utility/userlist.h"
+#include "widget/widgetmessage.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QSocketNotifier>
+#include <QTextEdit>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void report(const QString& event, const QJsonArray& args = {})
+{
+    QJsonObject line;
+    line.insert(QStringLiteral("event"), event);
+    line.insert(QStringLiteral("args"), args);
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+WidgetMessage* g_panel = nullptr;
+
+QString arg(const QJsonObject& command, const char* key)
+{
+    return command.value(QLatin1String(key)).toString();
+}
+
+void connectReports()
+{
+    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+    QObject::connect(agora, &AgoraIMSdk::signal_onLoginSuccess,
+        [](uint32_t uid, int) { report(QStringLiteral("sig.loginSuccess"), {double(uid)}); });
+    QObject::connect(agora, &AgoraIMSdk::signal_onChannelJoined,
+        [](const QString& channel) { report(QStringLiteral("sig.channelJoined"), {channel}); });
+    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+    QObject::connect(mqtt, &MqttImSdk::signal_loginSuccess,
+        [](const QString& uid) { report(QStringLiteral("mqtt.loginSuccess"), {uid}); });
+    QObject::connect(mqtt, &MqttImSdk::signal_joinChannelSuccess,
+        [](const QString& classId) { report(QStringLiteral("mqtt.joinChannelSuccess"), {classId}); });
+}
+
+// members: [{uid, type, nickname, pic}]
+void setMembers(const QJsonObject& command)
+{
+    const QString uid = arg(command, "uid");
+    StudentLoginDataEntity login;
+    login.id = uid;
+    Singleton<StudentCurrentUser>::instance()->setLoginData(login);
+    UserList* members = UserList::instance();
+    members->clear();
+    members->setClassId(arg(command, "classId"));
+    const QJsonArray list = command.value(QLatin1String("members")).toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject member = list.at(i).toObject();
+        UserInfo info;
+        info.uid = member.value(QLatin1String("uid")).toString();
+        info.nickname = member.value(QLatin1String("nickname")).toString();
+        info.pic = member.value(QLatin1String("pic")).toString();
+        info.userType = member.value(QLatin1String("type")).toInt();
+        members->addUserInfo(info);
+        if (info.userType == 2)
+            members->setTeacherIdx(i);
+        if (info.uid == uid)
+            members->setCurUserIdx(i);
+    }
+}
+
+void run(const QJsonObject& command)
+{
+    const QString name = arg(command, "cmd");
+    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    if (name == QLatin1String("user")) {
+        setMembers(command);
+    } else if (name == QLatin1String("sig.init")) {
+        agora->init();
+    } else if (name == QLatin1String("sig.login")) {
+        agora->login(arg(command, "uid"), arg(command, "token"));
+    } else if (name == QLatin1String("sig.join")) {
+        agora->joinChannel(arg(command, "channel"));
+    } else if (name == QLatin1String("mqtt.init")) {
+        mqtt->destory();
+        mqtt->init(arg(command, "uid"));
+    } else if (name == QLatin1String("mqtt.login")) {
+        mqtt->login(arg(command, "classId"), arg(command, "uid"), arg(command, "password"));
+    } else if (name == QLatin1String("mqtt.join")) {
+        mqtt->joinChannel(arg(command, "classId"), arg(command, "uid"));
+    } else if (name == QLatin1String("panel")) {
+        delete g_panel;
+        g_panel = new WidgetMessage;
+        g_panel->resize(280, 600);
+        g_panel->show();
+        g_panel->setClassInfo(UserList::instance()->getClassId(), UserList::instance());
+        report(QStringLiteral("panel.ready"));
+    } else if (name == QLatin1String("msg.text")) {
+        // A message as any client of the protocol could send it, past the panel.
+        TextMessage text;
+        text.nickname = arg(command, "nickname");
+        text.classid = UserList::instance()->getClassId();
+        text.content = arg(command, "content");
+        layer->sendMsg(text, IMMsgType::Text, UserList::instance()->getCurUser().uid);
+        report(QStringLiteral("msg.sent"));
+    } else if (name == QLatin1String("msg.image")) {
+        ImageMessage image;
+        image.nickname = arg(command, "nickname");
+        image.classid = UserList::instance()->getClassId();
+        image.url = arg(command, "url");
+        layer->sendMsg(image, IMMsgType::Picture, UserList::instance()->getCurUser().uid);
+        report(QStringLiteral("msg.sent"));
+    } else if (!g_panel) {
+        report(QStringLiteral("error"), {QStringLiteral("no panel"), name});
+    } else if (name == QLatin1String("type")) {
+        // Typed and sent with Enter, as a user does.
+        g_panel->textEdit()->setPlainText(arg(command, "text"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(g_panel->textEdit(), &press);
+        report(QStringLiteral("typed"));
+    } else if (name == QLatin1String("picture")) {
+        g_panel->slot_SendImage(arg(command, "path"));
+        report(QStringLiteral("picture.chosen"));
+    } else if (name == QLatin1String("rows")) {
+        report(QStringLiteral("rows"),
+            {command.value(QLatin1String("id")).toInt(), ChatRows::describe(g_panel)});
+    } else {
+        report(QStringLiteral("error"), {QStringLiteral("unknown command"), name});
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    connectReports();
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[65536];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (count <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit(); // the test closed our input: end
+            return;
+        }
+        pending.append(buffer, int(count));
+        int end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            const QJsonDocument document = QJsonDocument::fromJson(line);
+            if (document.isObject())
+                run(document.object());
+        }
+    });
+    report(QStringLiteral("ready"));
+    const int code = app.exec();
+    delete g_panel;
+    Singleton<MqttImSdk>::instance()->destory();
+    return code;
+}
