@@ -11,6 +11,7 @@
 #include "mgr/http/baseentity.h"
 #include "mgr/http/httplogmask.h"
 #include "utility/jsonutil.h"
+#include "utility/logtext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,7 +58,12 @@ void checkMasking(const QString& text)
 {
     FuzzSupport::check(HttpLogMask::maskResponseText(text, true).startsWith(QLatin1String("<hidden")),
         "a secret reply reached the log text");
-    const QString masked = HttpLogMask::maskResponseText(text, false);
+    const QString masked = HttpLogMask::maskResponseJson(text);
+    const QString logged = HttpLogMask::maskResponseText(text, false);
+    FuzzSupport::check(
+        logged.size() <= LogText::kMaxLoggedChars + 40, "a reply reached the log text uncut", logged);
+    FuzzSupport::check(logged == masked || masked.startsWith(logged.left(LogText::kMaxLoggedChars)),
+        "the log text is not the masked reply", logged);
     QJsonParseError error {};
     const QJsonDocument input = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || input.isNull() || input.isEmpty())

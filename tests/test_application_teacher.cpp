@@ -80,7 +80,7 @@ private slots:
         QScopedPointer<TeacherCourseMainWidget> owner(lobby);
         QVERIFY(lobby->isVisible());
         QCOMPARE(Singleton<TeacherCurrentUser>::instance()->getUserId(), StandInApi::demoTeacher().id);
-        QCOMPARE(lobby->findChild<QLabel*>("labelUserName")->text(), StandInApi::demoTeacher().nickname);
+        QCOMPARE(lobby->findChild<QLabel*>("name")->text(), StandInApi::demoTeacher().nickname);
         QCOMPARE(m_api.callsTo(QStringLiteral("/PcTeacher/login")).size(), 1);
     }
 };

@@ -498,12 +498,19 @@ private slots:
         QCOMPARE(m_panel->rowCount(), rowsBefore);
     }
 
-    void aPictureWhoseUploadReplyHasNoAddressIsNotSent()
+    void aPictureWhoseUploadGivesNoAddressIsNotSent_data()
     {
-        const QString file = m_dir.filePath(QStringLiteral("lost.png"));
+        QTest::addColumn<int>("code");
+        QTest::newRow("success without data") << 200; // nothing to send
+        QTest::newRow("upload refused") << 500;
+    }
+
+    void aPictureWhoseUploadGivesNoAddressIsNotSent()
+    {
+        QFETCH(int, code);
+        const QString file = m_dir.filePath(QStringLiteral("lost-%1.png").arg(code));
         QVERIFY(writePicture(file, QColor(200, 200, 30), "PNG"));
-        // A success without data: nothing to send.
-        m_api.setFailure(QStringLiteral("/Public/chatPic"), StandInApi::Failure::Refuse, 200, "ok", 1);
+        m_api.setFailure(QStringLiteral("/Public/chatPic"), StandInApi::Failure::Refuse, code, "ok", 1);
         const int rowsBefore = m_panel->rowCount();
         const int savedPicturesBefore = savedHere("2").size();
         const int peerPicturesBefore
@@ -520,11 +527,12 @@ private slots:
         QTest::mouseClick(failed->sendStateLabel(), Qt::LeftButton);
         QCOMPARE(failed->sendMessageState(), 1);
 
-        sendHere(QStringLiteral("after the lost picture"));
-        const QJsonArray atPeer = peerRows(
-            [](const QJsonArray& rows) { return countText(rows, "left", "after the lost picture") == 1; });
+        const QString after = QStringLiteral("after the lost picture %1").arg(code);
+        sendHere(after);
+        const QJsonArray atPeer
+            = peerRows([after](const QJsonArray& rows) { return countText(rows, "left", after) == 1; });
         QCOMPARE(countPictures(atPeer, "left"), peerPicturesBefore);
-        QTRY_VERIFY_WITH_TIMEOUT(savedHereWithContent("after the lost picture"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(savedHereWithContent(after), kWaitMs);
         QCOMPARE(savedHere("2").size(), savedPicturesBefore);
     }
 
@@ -654,6 +662,15 @@ private slots:
         QVERIFY(!refused->isSpinning());
         QVERIFY(refused->sendStateLabel()->styleSheet().contains("icon_fail.png"));
         QVERIFY(logs.contains(QStringLiteral("not in channel")));
+
+        // A line sent out of the channel gets no signalling id, so no report will ever come for it:
+        // its row is failed at once instead of spinning for ever.
+        sendHere(QStringLiteral("while away"));
+        WidgetMessageItemRight* away = rightRowAt(rowsBefore + 2);
+        QVERIFY(away);
+        QVERIFY(away->messageId().isEmpty());
+        QCOMPARE(away->sendMessageState(), 1);
+        QVERIFY(!away->isSpinning());
         QVERIFY(enterSignallingChannel());
     }
 };

@@ -3,6 +3,7 @@
 // serves courseware that Poppler opens.
 #include "biz/httpapi/entity/httpentity.h"
 #include "biz/httpapi/entity/loginentity.h"
+#include "biz/httpapi/entity/teacherlobbyentity.h"
 #include "biz/httpapi/studentapis.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/http/httpmgr.h"
@@ -89,6 +90,40 @@ private slots:
 
         server.terminate();
         QVERIFY(server.waitForFinished(5000));
+    }
+
+    // The demo teacher's day holds the demo student's lessons of that day, so both programs meet in
+    // one lesson; a day without lessons answers 404, as the operator does.
+    void teachersDayIsTheStudentsLessons()
+    {
+        StandInApi api;
+        QVERIFY(api.start());
+        StandInClient::pointAt(api.origin());
+        StudentApis* apis = Singleton<StudentApis>::instance();
+        const QDateTime now = QDateTime::currentDateTime();
+        ReplyRecorder today(
+            apis->getScheduleByDay(&m_receiver, static_cast<unsigned>(now.toSecsSinceEpoch())));
+        QTRY_VERIFY_WITH_TIMEOUT(today.ended(), 5000);
+        QVERIFY2(today.events.contains("success"), qPrintable(today.joined()));
+        HttpEntity<QList<TeacherClassListEntity>> rows;
+        QVERIFY(fromJson(today.bodies.last(), rows));
+        QStringList expected;
+        for (const StandInApi::Lesson& lesson : api.lessons()) {
+            if (QDateTime::fromSecsSinceEpoch(lesson.beginTime).date() == now.date()
+                && lesson.studentIds.contains(StandInApi::demoStudent().id))
+                expected << lesson.id;
+        }
+        QStringList listed;
+        for (const TeacherClassListEntity& row : rows.data)
+            listed << row.id;
+        QCOMPARE(listed, expected);
+        QVERIFY(listed.contains("9001") || now.time() < QTime(0, 5));
+
+        // Four days ahead the stand-in has no lesson.
+        ReplyRecorder empty(
+            apis->getScheduleByDay(&m_receiver, static_cast<unsigned>(now.addDays(4).toSecsSinceEpoch())));
+        QTRY_VERIFY_WITH_TIMEOUT(empty.ended(), 5000);
+        QVERIFY2(empty.joined().contains("failure:404"), qPrintable(empty.joined()));
     }
 
     void coursewareOpensInPoppler()

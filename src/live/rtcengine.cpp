@@ -9,6 +9,7 @@
 #include "live/engine/livevideoprofiles.h"
 #include "live/engine/liveviewhub.h"
 #include "live/engine/rtcsubinterfaces.h"
+#include "live/januslivechannel.h"
 #include "live/kxany.h"
 #include "live/zoliveresult.h"
 #include "live/zoliveutils.h"
@@ -238,7 +239,8 @@ struct RtcEngine::Private
     QString logFolder; // with a trailing separator
     QString logFileName;
 
-    ChannelFactory channelFactory;
+    // The lesson's media channel on the Janus media server, unless replaced (setChannelFactory).
+    ChannelFactory channelFactory = &JanusLiveChannel::create;
     std::unique_ptr<LiveChannel> channel;
     std::unique_ptr<RtcChannelHost> channelHost;
 

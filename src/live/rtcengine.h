@@ -81,7 +81,9 @@ public:
     AudioMixer* audioMixer();
     StreamMessenger* streamMessenger();
 
-    // Makes the channel of each joinChannel; without one, joinChannel fails.
+    // Makes the channel of each joinChannel: by default the Janus media server's (JanusLiveChannel,
+    // server address from the start-up configuration); tests put their own in. Without one,
+    // joinChannel fails.
     void setChannelFactory(ChannelFactory factory);
     bool isInChannel() const;
 

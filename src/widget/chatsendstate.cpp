@@ -2,7 +2,9 @@
 
 void ChatSendState::set(State state, const QString& msgId)
 {
-    m_state = state;
+    // A line the signalling layer did not take has no id, and no report will ever name it: it is
+    // failed from the start rather than sending for ever.
+    m_state = (state == Sending && msgId.isEmpty()) ? Failed : state;
     m_msgId = msgId;
 }
 

@@ -257,16 +257,13 @@ void WidgetMessage::slot_onSuccess_getChatPicUrl(QString response)
         qCritical("chat picture upload reply without its picture");
         return;
     }
-    auto* row = new WidgetMessageItemRight(ui->listWidget);
-    const UserInfo own = ownMember();
     QString url;
     if (!ChatLines::uploadedPictureUrl(response, &url)) {
-        // Nothing usable to send: the picture's row shows the failure.
-        row->bindData(path, IMMsgType::Picture, own.pic, QString());
-        row->setSendMessageState(ChatSendState::Failed, QString());
-        addRow(row);
+        addFailedPictureRow(path);
         return;
     }
+    auto* row = new WidgetMessageItemRight(ui->listWidget);
+    const UserInfo own = ownMember();
     const QString msgId = sendImageMsg(ImageMessage::forUploadedPicture(own.nickname, m_classId, path, url));
     saveChatContents(ChatLines::record(url, m_classId, IMMsgType::Picture, own));
     row->bindData(path, IMMsgType::Picture, own.pic, msgId);
@@ -280,6 +277,17 @@ void WidgetMessage::slot_onFinish_getChatPicUrl() { }
 void WidgetMessage::slot_onFailure_getChatPicUrl(BaseEntity entity)
 {
     qWarning("chat picture upload failed: %s", qUtf8Printable(entity.toString()));
+    const QString path = m_uploadFiles.value(qobject_cast<EntityNetworkReplyHolder*>(sender()));
+    if (!path.isEmpty())
+        addFailedPictureRow(path);
+}
+
+// A picture that could not be uploaded is shown as the user chose it, failed: nothing was sent.
+void WidgetMessage::addFailedPictureRow(const QString& path)
+{
+    auto* row = new WidgetMessageItemRight(ui->listWidget);
+    row->bindData(path, IMMsgType::Picture, ownMember().pic, QString());
+    addRow(row);
 }
 
 void WidgetMessage::slot_onStart_saveChatContent() { }

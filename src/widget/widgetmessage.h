@@ -90,6 +90,7 @@ protected:
 private:
     UserInfo ownMember() const;
     void addRow(QWidget* row);
+    void addFailedPictureRow(const QString& path);
     void placeTranslate();
     // Appends text as a new paragraph at the end of the text box (plain text) and puts the cursor
     // after it.

@@ -293,6 +293,11 @@ QJsonObject StandInApi::agoraKeys(const QString& classId) const
         {"record_key", "dummy-record-key-" + classId + "-" + generation}, {"expired_time", 3600}};
 }
 
+QString StandInApi::mediaKey(const QString& classId) const
+{
+    return agoraKeys(classId).value("media_key").toString();
+}
+
 QJsonArray StandInApi::videos(const Lesson& lesson) const
 {
     // video_sm and voice stay empty: the client rewrites them to https, which loopback does not
@@ -708,6 +713,9 @@ void StandInApi::addEndpoints()
             if (QDateTime::fromSecsSinceEpoch(lesson.beginTime).date() == day)
                 rows.append(teacherScheduleRow(lesson, today));
         }
+        // The operator answers a day without lessons with 404.
+        if (rows.isEmpty())
+            return refuse(kNoClassThatDay, QStringLiteral("No class"));
         return ok(rows);
     });
 

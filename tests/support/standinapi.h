@@ -22,6 +22,8 @@
 // The data set is seeded relative to the time the object is made: one student and one teacher
 // account, lessons today, in the past and in the coming days, courseware and media files, notices
 // and banners, class information with dummy channel keys, and the "PHPSESSID" cookie at login.
+// The demo teacher teaches every lesson, so the teacher's day list holds the demo student's lessons
+// of that day and both can meet in one lesson; a day without lessons answers 404.
 // Tests switch failures on per endpoint: a refusal with an errorCode, an HTTP error status, a body
 // that is not JSON, a delay, or no answer at all. Every request is recorded. A running stand-in
 // also takes the same switches over HTTP:
@@ -84,6 +86,7 @@ public:
     static constexpr int kUnknownClass = 20004;
     static constexpr int kNotPermitted = 20003;
     static constexpr int kBadRequest = 10001;
+    static constexpr int kNoClassThatDay = 404;
 
     // now: the moment the data set is seeded around (lessons "today" use the local time zone).
     explicit StandInApi(const QDateTime& now = QDateTime::currentDateTime(), QObject* parent = nullptr);
@@ -106,6 +109,8 @@ public:
     void clearCalls() { m_calls.clear(); }
 
     const QList<Lesson>& lessons() const { return m_lessons; }
+    // The media key the class information of a lesson carries now (the media room's pin).
+    QString mediaKey(const QString& classId) const;
     QString lastSessionId() const { return m_lastSessionId; }
     QList<QJsonObject> savedChats() const { return m_savedChats; }
     QList<QJsonArray> loggedEvents() const { return m_loggedEvents; }

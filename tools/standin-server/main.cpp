@@ -1,13 +1,15 @@
 // norvale-standin: the stand-in operator API as a program of its own, on 127.0.0.1.
 //
 //   norvale-standin [--env-file PATH] [--mqtt-broker HOST:PORT] [--fail ENDPOINT=KIND[:CODE]]...
+//   norvale-standin --media-rooms
 //
 // It prints its origin and the demo accounts, and with --env-file writes the environment lines
 // (NORVALE_SERVER_*_ORIGIN=...) that point a client at it; with --mqtt-broker also the lines of the
 // classroom broker (NORVALE_IM_MQTT_SCHEME/HOST/PORT, the start-up keys im/mqtt_*), so every
 // client started with that file meets the others on one broker. --fail switches a failure on from
 // the start (KIND: refuse, status, notjson, silent); POST /standin/failure and /standin/clear
-// switch them while it runs.
+// switch them while it runs. --media-rooms prints each lesson's media room and key, the rooms a
+// private media server needs (scripts/run), and exits.
 
 #include "support/standinapi.h"
 
@@ -94,8 +96,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption mqttBroker(QStringLiteral("mqtt-broker"),
         QStringLiteral("Name the classroom MQTT broker <host:port> in the environment lines."),
         QStringLiteral("host:port"));
+    const QCommandLineOption mediaRooms(QStringLiteral("media-rooms"),
+        QStringLiteral("Print each lesson's media room and key (\"<class id> <media key>\") and exit."));
     parser.addOption(envFile);
     parser.addOption(mqttBroker);
+    parser.addOption(mediaRooms);
     parser.addOption(fail);
     parser.process(app);
 
@@ -107,6 +112,11 @@ int main(int argc, char* argv[])
     }
 
     StandInApi api;
+    if (parser.isSet(mediaRooms)) {
+        for (const StandInApi::Lesson& lesson : api.lessons())
+            std::printf("%s %s\n", qUtf8Printable(lesson.id), qUtf8Printable(api.mediaKey(lesson.id)));
+        return 0;
+    }
     for (const QString& failure : parser.values(fail)) {
         if (!applyFailure(api, failure)) {
             std::fprintf(stderr, "norvale-standin: bad --fail value: %s\n", qUtf8Printable(failure));

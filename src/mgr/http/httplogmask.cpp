@@ -147,17 +147,22 @@ QString maskResponseText(const QString& response, bool wholeReplyIsSecret)
 {
     if (wholeReplyIsSecret)
         return QStringLiteral("<hidden, %1 bytes>").arg(response.toUtf8().size());
+    return LogText::cut(maskResponseJson(response));
+}
+
+QString maskResponseJson(const QString& response)
+{
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(response.toUtf8(), &error);
     if (error.error == QJsonParseError::NoError) {
         if (document.isObject())
-            return LogText::cutUtf8(
+            return QString::fromUtf8(
                 QJsonDocument(maskJsonObject(document.object())).toJson(QJsonDocument::Compact));
         if (document.isArray())
-            return LogText::cutUtf8(
+            return QString::fromUtf8(
                 QJsonDocument(maskJsonValue(document.array()).toArray()).toJson(QJsonDocument::Compact));
     }
-    return LogText::cut(response);
+    return response;
 }
 
 bool isCredentialReplyUrl(const QString& url)

@@ -32,10 +32,11 @@ QString maskUrl(const QString& url);
 // A form or query text ("a=1&password=x") with secret values masked.
 QString maskQueryText(const QString& query);
 
-// A reply text for the log: a JSON document with every secret member masked at any depth, or
-// "<hidden, N bytes>" when the whole reply is a credential. Text that is not JSON is kept, cut to a
-// bounded length.
+// A reply text for the log: maskResponseJson cut to a bounded length, or "<hidden, N bytes>" when
+// the whole reply is a credential.
 QString maskResponseText(const QString& response, bool wholeReplyIsSecret);
+// A JSON reply with every secret member masked at any depth; text that is not JSON as it is.
+QString maskResponseJson(const QString& response);
 
 // True when the last path segment of the URL names a reply that carries credentials as a whole
 // (login, class information, key renewal, fast-login token).

@@ -1,6 +1,8 @@
 #include "widget/teacher/widgetwhiteboardteacher.h"
 
+#include "mgr/actionlog.h"
 #include "utility/widget/promptmessagewidget.h"
+#include "widget/teacher/widgethelpdeskteacher.h"
 
 #include <QtDebug>
 
@@ -10,11 +12,28 @@ const QString kReportSent = QStringLiteral("You have sent helpdesk message to th
 
 WidgetWhiteBoardTeacher::WidgetWhiteBoardTeacher(QWidget* parent)
     : WidgetWhiteBoard(parent)
+    , m_helpdesk(new WidgetHelpdeskTeacher(this))
 {
-    setHelpdeskVisible(false);
+    m_helpdesk->hide();
+    connect(m_helpdesk, &WidgetHelpdeskTeacher::signal_sentHelpdeskMsg, this,
+        &WidgetWhiteBoardTeacher::slot_helpdeskSent);
+    setHelpdeskVisible(true);
 }
 
 WidgetWhiteBoardTeacher::~WidgetWhiteBoardTeacher() = default;
+
+void WidgetWhiteBoardTeacher::setUserList(UserList* list, const QString& classId)
+{
+    WidgetWhiteBoard::setUserList(list, classId);
+    m_helpdesk->setUserList(list, classId);
+}
+
+void WidgetWhiteBoardTeacher::on_btnHelpdesk_clicked()
+{
+    ActionLog::instance()->ClickInfo(QStringLiteral("click_helpdesk"), QStringLiteral("{}"));
+    m_helpdesk->show();
+    m_helpdesk->raise();
+}
 
 void WidgetWhiteBoardTeacher::on_btnNextPage_clicked()
 {

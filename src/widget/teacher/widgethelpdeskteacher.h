@@ -1,0 +1,67 @@
+#pragma once
+
+#include "mgr/http/baseentity.h"
+#include "utility/widget/basemainwidget.h"
+#include "widget/teacher/helpdesksubmission.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class EntityNetworkReplyHolder;
+class QCheckBox;
+class UserCheckBox;
+class UserList;
+
+namespace Ui {
+class WidgetHelpdeskTeacher;
+}
+
+// The teacher's problem report during a lesson: issue categories, members of the lesson, a free
+// text and one optional screenshot. The report goes only to the MQTT server topic; the form waits
+// for the delivery result of exactly that message, then tells its owner, clears itself and closes,
+// or shows a failure notice and keeps the input. Closing only hides the form.
+class WidgetHelpdeskTeacher : public BaseMainWidget
+{
+    Q_OBJECT
+public:
+    explicit WidgetHelpdeskTeacher(QWidget* parent = nullptr);
+    ~WidgetHelpdeskTeacher() override;
+
+    // One box per member of the lesson, in member order; the boxes of an earlier list go.
+    void setUserList(UserList* users, const QString& classId);
+
+    QString classId() const { return m_classId; }
+    const QList<QCheckBox*>& issueBoxes() const { return m_issueBoxes; }
+    const QList<UserCheckBox*>& userBoxes() const { return m_userBoxes; }
+    bool isImageUploaded() const { return m_imageUploaded; }
+    int pendingToken() const { return m_submission.pendingToken(); }
+
+signals:
+    // The report was delivered.
+    void signal_sentHelpdeskMsg();
+
+public slots:
+    void on_btnScreenshot_clicked();
+    void slot_finishedScreenshot(QString filePath);
+    void on_btnSubmit_clicked();
+    void on_btnClose_clicked();
+    void slot_onSuccess_uploadImg(QString response);
+    void slot_onFailure_uploadImg(BaseEntity baseEntity);
+    void slot_sendMsgSuccess(int token);
+    void slot_sendMsgFailure(int token, int errCode, QString errMsg);
+
+private:
+    void initIssueCategories();
+    void upLoadImage(const QString& fileName);
+    void resetForm();
+    void showToast(const QString& text);
+
+    Ui::WidgetHelpdeskTeacher* ui;
+    QString m_classId;
+    QList<QCheckBox*> m_issueBoxes;
+    QList<UserCheckBox*> m_userBoxes;
+    bool m_imageUploaded = false;
+    QPointer<EntityNetworkReplyHolder> m_uploadRequest;
+    HelpdeskSubmission m_submission;
+};
