@@ -227,12 +227,20 @@ private slots:
                                             << "42";
         QTest::newRow("without the marker") << "token=T0k&classId=42" << false << ""
                                             << "";
-        QTest::newRow("without token=: from position 5")
-            << "supervisionClass/abc&classId=42" << true << "visionClass/abc"
-            << "42";
-        QTest::newRow("without &classId: token to the end, class id from 7")
-            << "supervisionClass/token=T0k" << true << "T0k"
-            << "sionClass/token=T0k";
+        QTest::newRow("class id marker before the token")
+            << "supervisionClass/&classId=42token=T0k" << false << ""
+            << "";
+        // Without either marker nothing is read from the wrong text (no token from position 5, no
+        // class id from position 7).
+        QTest::newRow("without token=: not accepted") << "supervisionClass/abc&classId=42" << false << ""
+                                                      << "";
+        QTest::newRow("without &classId: not accepted") << "supervisionClass/token=T0k" << false << ""
+                                                        << "";
+        QTest::newRow("classId= without &: not accepted")
+            << "supervisionClass/token=T0k classId=42" << false << ""
+            << "";
+        QTest::newRow("empty class id: not accepted") << "supervisionClass/token=T0k&classId=" << false << ""
+                                                      << "";
     }
 
     void supervisionParameter()

@@ -226,6 +226,27 @@
     </message>
 </context>
 <context>
+    <name>ClassTimeProgress</name>
+    <message>
+        <source>This class will start at</source>
+        <translation>本节课开始于</translation>
+    </message>
+</context>
+<context>
+    <name>ClassWidget</name>
+    <message>
+        <source>Classroom</source>
+        <translation>教室</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkDisconnect</name>
+    <message>
+        <source>Network disconnect!</source>
+        <translation>网络已断开！</translation>
+    </message>
+</context>
+<context>
     <name>WidgetVideoItem</name>
     <message>
         <source>Me</source>

@@ -1,15 +1,23 @@
 #include "widget/classmodefactory.h"
 
+#include "role/buildrole.h"
 #include "widget/fullmodelwidget.h"
 #include "widget/interimclasspage.h"
+#include "widget/student/studentclasswidget.h"
+#include "widget/student/supervisionclass.h"
+#include "widget/student/supervisionclasswidget.h"
 #include "widget/widgetclassroom.h"
 
 #include <QtDebug>
 
 ClassModePage* DefaultClassModeFactory::createClassWidget(WidgetClassRoom* room)
 {
-    // The class pages of the roles (student, supervision, teacher) are not built yet: the interim
-    // page holds the lesson for the window meanwhile.
+    if (isStudentApp() == 1) {
+        if (SupervisionClass::getSupervisionClassFlag())
+            return new SupervisionClassWidget(room);
+        return new StudentClassWidget(room);
+    }
+    // The teacher's class page is not built yet: the interim page holds the lesson meanwhile.
     return new InterimClassPage(room);
 }
 

@@ -45,6 +45,7 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
     , m_renderCache(new PageRenderCache(this))
 {
     ui->setupUi(this);
+    ui->widget_timeProgress->setWhiteBoard(this);
     ui->horizontalScrollBar->hide();
     ui->verticalScrollBar->hide();
     ui->pushButtonUpdateClass->hide();

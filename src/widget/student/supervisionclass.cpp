@@ -13,13 +13,23 @@ void SupervisionClass::analysisSupervisionParameter(const QString& arg)
     qInfo("<supervision> start analysisSupervisionParameter");
     if (!arg.contains(QLatin1String("supervisionClass/")))
         return;
-    setSupervisionClassFlag(true);
-    // A missing marker reads as position -1, as the launcher of the supervision page has always
-    // relied on: the token then starts at 5 and, without "&classId", runs to the end.
+    // Only a whole argument is taken: "token=" with a token, then "&classId=" with a class id. Any
+    // other leaves supervision off rather than reading a token or class id out of the wrong text.
     const int tokenPos = arg.indexOf(QLatin1String("token="));
-    const int classIdPos = arg.indexOf(QLatin1String("&classId"));
-    setSupervisionToken(arg.mid(tokenPos + 6, classIdPos - tokenPos - 6));
-    setSupervisionClassId(arg.mid(arg.indexOf(QLatin1String("classId=")) + 8));
+    const int classIdPos = arg.indexOf(QLatin1String("&classId="));
+    if (tokenPos < 0 || classIdPos < tokenPos + 6) {
+        qWarning("<supervision> argument without token= or &classId= after it, supervision not started");
+        return;
+    }
+    const QString token = arg.mid(tokenPos + 6, classIdPos - tokenPos - 6);
+    const QString classId = arg.mid(classIdPos + 9);
+    if (token.isEmpty() || classId.isEmpty()) {
+        qWarning("<supervision> argument with an empty token or class id, supervision not started");
+        return;
+    }
+    setSupervisionClassFlag(true);
+    setSupervisionToken(token);
+    setSupervisionClassId(classId);
     qInfo("<supervision> end analysisSupervisionParameter");
 }
 

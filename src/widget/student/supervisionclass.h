@@ -7,9 +7,9 @@
 class SupervisionClass
 {
 public:
-    // When arg contains "supervisionClass/", sets the flag, the token (between "token=" and
-    // "&classId") and the class id (after "classId="); otherwise changes nothing. The token is never
-    // logged.
+    // When arg contains "supervisionClass/", then "token=" with a token and after it "&classId=" with
+    // a class id, sets the flag, the token (between "token=" and "&classId") and the class id (after
+    // "classId="); any other argument changes nothing. The token is never logged.
     static void analysisSupervisionParameter(const QString& arg);
 
     static void setSupervisionClassFlag(const bool flag);

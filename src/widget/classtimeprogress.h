@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QTimer;
+class WidgetWhiteBoard;
+
+namespace Ui {
+class ClassTimeProgress;
+}
+
+// The lesson clock on the whiteboard: once a second it says when the lesson will begin, how long
+// it has been running, or that it is over, on the server's clock (the client's clock corrected by
+// the lesson context's offset). The lesson's times come from the lesson context (AppContext), which
+// the classroom window fills when a lesson starts.
+class ClassTimeProgress : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ClassTimeProgress(QWidget* parent = nullptr);
+    ~ClassTimeProgress() override;
+
+    void setWhiteBoard(WidgetWhiteBoard* board) { m_whiteBoard = board; }
+    WidgetWhiteBoard* whiteBoard() const { return m_whiteBoard; }
+    QString text() const;
+
+    // The clock's text at clientSecs (the client's clock) with the server-client offset in ms, for a
+    // lesson that begins at beginSecs and lasts durationSecs. role: 1 student (begin shown in local
+    // time), 0 teacher (begin shown at UTC+8), anything else shows no begin time.
+    static QString progressText(
+        qint64 clientSecs, qint64 offsetMs, qint64 beginSecs, qint64 durationSecs, int role);
+
+public slots:
+    void slot_updateTime();
+
+private:
+    Ui::ClassTimeProgress* ui;
+    WidgetWhiteBoard* m_whiteBoard = nullptr;
+    QTimer* m_timer = nullptr;
+};

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "biz/httpapi/entity/classinfoentity.h"
+#include "mgr/http/baseentity.h"
+#include "widget/classconnections.h"
+#include "widget/classmodepage.h"
+#include "widget/reloginbackoff.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+
+class ClassWidgetSetting;
+class EntityNetworkReplyHolder;
+class KxAny;
+class NetworkDisconnect;
+class RtcEngine;
+class WidgetBigVideo;
+class WidgetColorPallet;
+class WidgetInteraction;
+class WidgetMessage;
+class WidgetPlayback;
+class WidgetVideoItem;
+class WidgetVideoItemList;
+class WidgetWhiteBoard;
+struct TileUpdate;
+
+namespace Ui {
+class ClassWidget;
+}
+
+// The class mode page (mode 0) of the classroom window: the page on which the lesson is held. It
+// owns the members' video tiles, the shared whiteboard with its tool strip and colour palette, the
+// playback volume bar, the device strip and the disconnect banner; it runs the lesson's three
+// connections (the signalling service and the MQTT broker through ClassConnections, with their
+// relogin back-off, and the live media channel), turns the live engine's events into tile states
+// (ClassTileEvents), renews the channel keys when the engine asks, and leaves the lesson in a fixed
+// order (destoryMode). Only its role variants are made (StudentClassWidget, SupervisionClassWidget,
+// the teacher's page); they supply the board and the tool strip.
+class ClassWidget : public ClassModePage
+{
+    Q_OBJECT
+public:
+    // transport: the message connections to use; the program's (signalling SDK and MQTT client)
+    // when null. timers: the relogin timers; Qt timers when unset.
+    explicit ClassWidget(QWidget* parent = nullptr, std::unique_ptr<ClassTransport> transport = nullptr,
+        const ReloginBackoff::TimerFactory& timers = {});
+    ~ClassWidget() override;
+
+    // Mode-page operations.
+    void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) override;
+    void leave() override;
+    void destoryMode() override;
+    void setVideoVisible(QString uid, bool visible) override;
+    WidgetVideoItemList* getVideoList() override { return m_videoList; }
+
+    void init() override;
+    void StartClass(WidgetClassRoom* room, const ClassInfoEntity& info, bool isSwitch) override;
+    void setClassIdList(const QVector<QString>& classIds) override { m_classIdList = classIds; }
+    QString getClassId() const override { return m_classId; }
+    bool isInClass() const override { return m_inClass; }
+
+    // The board the page owns (null before init).
+    WidgetWhiteBoard* getWhiteBoard() const { return m_whiteBoard; }
+    WidgetInteraction* getInteraction() const { return m_interaction; }
+    WidgetColorPallet* getColorPallet() const { return m_colorPallet; }
+    WidgetPlayback* getPlayback() const { return m_playback; }
+    WidgetMessage* getMessageWidget() const { return m_messageWidget; }
+    bool isChatShown() const { return m_chatShown; }
+    NetworkDisconnect* getNetworkDisconnect() const { return m_networkDisconnect; }
+    ClassConnections* connections() const { return m_connections; }
+    const ClassInfoEntity& classInfo() const { return m_classInfo; }
+    QVector<QString> classIdList() const { return m_classIdList; }
+    bool isInSelectSomeone() const { return m_inSelectSomeone; }
+    bool isVideoPlaying() const { return m_videoPlaying; }
+    WidgetVideoItem* lastClickedTile() const { return m_lastClickedVideoItem; }
+
+    // The one handler of the page's live events (registered on the engine's dispatcher).
+    void onLiveEvent(const QString& name, const KxAny& data);
+
+    // The own microphone through the live engine. A page may refuse to open it (supervision).
+    virtual void setOwnAudioMuted(bool mute);
+    // Select someone: cancels a selection, if any.
+    virtual void cancelSelectVideo();
+    // Ends the selection of tile when it is the selected one.
+    void hideSelectVideo(WidgetVideoItem* tile);
+    // Every student tile's microphone button unchecked (and teacher tiles too when all), and the
+    // members' audio control bit cleared.
+    void unMuteAllAudioFlag(bool all);
+    // Asks the server for new channel keys for the lesson.
+    void updateSdkSig(const QString& classId);
+
+signals:
+    void signal_startCutImage();
+
+public slots:
+    void on_btnColor_clicked();
+    void on_btnChat_clicked();
+    void slot_hideMessageWidget();
+    void slot_clickCutImage();
+    void slot_clickCutImageFinish();
+    void slot_onChannelUserJoined(QString uid) override;
+    void slot_onChannelUserLeaved(QString uid) override;
+    void slot_networkQuality(int quality);
+    void slot_onChannelJoinFailed(QString channelId, int ecode);
+    void slot_onChannelLeaved(QString channelId, int ecode);
+    virtual void slot_onImLoginSuccess(uint32_t uidParam, int fd);
+    void slot_onImLoginFailed(int ecode);
+    void slot_onNormalLogut();
+    void slot_onDisconnected(int ecode);
+    void slot_mqtt_loginSuccess(QString uid);
+    void slot_mqtt_loginFailure(int errCode, QString errMsg);
+    void slot_mqtt_logoutSuccess(QString uid);
+    void slot_mqtt_logoutFailure(int errCode, QString errMsg);
+    void slot_mqtt_connectionLost(QString lostCause);
+    void slot_onStart_updateSdkSig();
+    void slot_onFinish_updateSdkSig();
+    void slot_onSuccess_updateSdkSig(QString response);
+    void slot_onFailure_updateSdkSig(BaseEntity baseEntity);
+    void slot_receiveMessageWarn();
+    void slot_playingVideo(bool bPlaying);
+    void slot_reEnterClass();
+    virtual void slot_switchBigVideo(WidgetVideoItem* widget);
+    virtual void slot_switchSmallVideo(WidgetVideoItem* widget);
+    void on_btnAudio_clicked();
+
+protected:
+    virtual WidgetWhiteBoard* createWhiteBoard();
+    // The page's tool strip; none in this class.
+    virtual WidgetInteraction* createInteraction();
+    virtual void CreateVideo(const UserList& members);
+    virtual void joinVideoChannel(QString channel, QString uid, const QString& key);
+    // The role page's last step of StartClass.
+    virtual void onStartClass() { }
+    virtual void muteOthersAudioFlag(const QString& uid, bool bMute);
+
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+    // The tile of uid with the update applied; null when the page has no tile of uid.
+    WidgetVideoItem* applyTile(const TileUpdate& update);
+    void loginIM(const QString& sigKey);
+    void initClassData(const ClassInfoEntity& info, bool isSwitch);
+    void placeOverlays();
+    // The engine's join with the lesson's channel and media key; true when it was accepted.
+    bool joinMediaChannel(const QString& channel, const QString& key);
+    RtcEngine* engine() const { return m_engine; }
+    WidgetVideoItemList* videoList() const { return m_videoList; }
+    // The mode chooser on the tool row ("widget_switchmode").
+    QWidget* modeChooser() const;
+
+    bool m_videoPlaying = false;
+
+private:
+    void onVideoMuteChange(QString uid, bool mute);
+
+    Ui::ClassWidget* ui;
+    WidgetWhiteBoard* m_whiteBoard = nullptr;
+    WidgetInteraction* m_interaction = nullptr;
+    WidgetColorPallet* m_colorPallet = nullptr;
+    ClassWidgetSetting* m_setting = nullptr;
+    RtcEngine* m_engine = nullptr;
+    WidgetVideoItemList* m_videoList;
+    WidgetVideoItem* m_lastClickedVideoItem = nullptr;
+    bool m_inClass = false;
+    bool m_inSharingDesktop = false;
+    bool m_inSelectSomeone = false;
+    WidgetBigVideo* m_bigVideo = nullptr; // never made: the select-someone flow goes without it
+    QString m_classId;
+    ClassInfoEntity m_classInfo;
+    NetworkDisconnect* m_networkDisconnect = nullptr;
+    QPointer<EntityNetworkReplyHolder> m_updateSdkSigReply;
+    QWidget* m_room = nullptr;
+    QVector<QString> m_classIdList;
+    WidgetPlayback* m_playback = nullptr;
+    ClassConnections* m_connections = nullptr;
+    WidgetMessage* m_messageWidget = nullptr;
+    bool m_chatShown = false;
+    bool m_shiftPressed = false;
+};

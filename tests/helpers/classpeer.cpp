@@ -1,0 +1,101 @@
+// Another member of a lesson for the lesson tests: the student client's classroom in a child
+// process (LessonRunner: signed in to the stand-in API, the classroom window started with the
+// lesson), driven by JSON command lines on stdin and reporting JSON event lines on stdout
+// ({"event": name, "args": [...]}), like the imclient helper. The broker, the stand-in API and the
+// media server come from the environment, as for the client.
+
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/singleton.h"
+#include "support/lessonrunner.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+void report(const QString& event, const QJsonArray& args = {})
+{
+    QJsonObject line;
+    line.insert(QStringLiteral("event"), event);
+    line.insert(QStringLiteral("args"), args);
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString arg(const QJsonObject& command, const char* key)
+{
+    return command.value(QLatin1String(key)).toString();
+}
+
+std::unique_ptr<LessonRunner> g_runner;
+
+void run(const QJsonObject& command)
+{
+    const QString name = arg(command, "cmd");
+    const int id = command.value(QLatin1String("id")).toInt();
+    if (name == QLatin1String("enter")) {
+        QString error;
+        const bool ok = g_runner->signIn(arg(command, "account"), arg(command, "password"), &error)
+            && g_runner->enter(arg(command, "classId"), &error);
+        report(QStringLiteral("entered"), {ok, g_runner->ownUid(), error});
+    } else if (name == QLatin1String("state")) {
+        // What this member sees of another: its tile's pictures and channel mark, the board.
+        const QString uid = arg(command, "uid");
+        report(QStringLiteral("state"),
+            {id, g_runner->framesFrom(uid), g_runner->isInChannel(uid), g_runner->isBoardReady(),
+                g_runner->units(), g_runner->isConnected()});
+    } else if (name == QLatin1String("stroke")) {
+        QVector<QPoint> points;
+        const QJsonArray list = command.value(QLatin1String("points")).toArray();
+        for (const QJsonValue& value : list)
+            points.append(QPoint(value.toArray().at(0).toInt(), value.toArray().at(1).toInt()));
+        g_runner->drawStroke(points);
+        report(QStringLiteral("stroke.done"), {id});
+    } else if (name == QLatin1String("grab")) {
+        report(QStringLiteral("grabbed"), {id, g_runner->save(arg(command, "path"))});
+    } else if (name == QLatin1String("leave")) {
+        g_runner->leave();
+        report(QStringLiteral("left"), {id});
+    } else {
+        report(QStringLiteral("error"), {QStringLiteral("unknown command"), name});
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    g_runner = std::make_unique<LessonRunner>();
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[65536];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (count <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit(); // the test closed our input: end
+            return;
+        }
+        pending.append(buffer, int(count));
+        int end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            const QJsonDocument document = QJsonDocument::fromJson(line);
+            if (document.isObject())
+                run(document.object());
+        }
+    });
+    report(QStringLiteral("ready"));
+    const int code = app.exec();
+    g_runner.reset();
+    Singleton<MqttImSdk>::instance()->destory();
+    return code;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+class ClassWidget;
+class WidgetClassRoom;
+class WidgetWhiteBoard;
+
+// One member's side of a lesson as the student client holds it: the managers a lesson needs made
+// as the application makes them, signed in to the operator's API (a stand-in) through the login
+// controller (live engine started, device lists loaded, MQTT client made for the user), the lesson's
+// class information read, and the classroom window started with it as the lobby starts it. The
+// lesson test holds one in its own process, the classpeer helper the other member's. Every wait is
+// bounded.
+class LessonRunner : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LessonRunner(QObject* parent = nullptr);
+    ~LessonRunner() override;
+
+    // Signs in with the student account; false with the reason.
+    bool signIn(const QString& account, const QString& password, QString* error = nullptr);
+    // Reads the lesson's class information and starts the classroom window with it.
+    bool enter(const QString& classId, QString* error = nullptr);
+    // Closes the classroom window (the lesson is left in the window's order, as after the user's
+    // "Yes" to leaving).
+    void leave();
+
+    WidgetClassRoom* room() const;
+    ClassWidget* page() const;
+    WidgetWhiteBoard* board() const;
+    QString ownUid() const;
+
+    // Pictures that the tile of uid has shown (-1 without such a tile).
+    int framesFrom(const QString& uid) const;
+    // The tile of uid is marked in the lesson's media channel.
+    bool isInChannel(const QString& uid) const;
+    // Both message connections are in the lesson: the signalling channel and the MQTT topics joined.
+    bool isConnected() const;
+    // The courseware is open on the board.
+    bool isBoardReady() const;
+    // A pen stroke through points on the page image (the board's pen mode is turned on first).
+    void drawStroke(const QVector<QPoint>& imagePoints);
+    // The board's drawings (BoardDriver::describeUnits).
+    QJsonArray units() const;
+    // A picture of the classroom window.
+    bool save(const QString& path) const;
+
+private:
+    QPointer<WidgetClassRoom> m_room;
+};
