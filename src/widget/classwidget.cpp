@@ -648,6 +648,16 @@ WidgetVideoItem* ClassWidget::lastClickedTile() const
     return m_controls->lastClickedTile();
 }
 
+bool ClassWidget::isInSharingDesktop() const
+{
+    return m_controls->isInSharingDesktop();
+}
+
+void ClassWidget::setInSharingDesktop(bool sharing)
+{
+    m_controls->setInSharingDesktop(sharing);
+}
+
 bool ClassWidget::isChatShown() const
 {
     return m_panels->isChatShown();

@@ -83,6 +83,8 @@ public:
     QVector<QString> classIdList() const { return m_classIdList; }
     bool isInSelectSomeone() const;
     bool isVideoPlaying() const;
+    // The teacher shares its screen (set by the teacher's page).
+    bool isInSharingDesktop() const;
     WidgetVideoItem* lastClickedTile() const;
     ClassControls* controls() const { return m_controls; }
     PraiseController* praise() const { return m_praise; }
@@ -174,6 +176,7 @@ protected:
     void loginIM(const QString& sigKey);
     void initClassData(const ClassInfoEntity& info, bool isSwitch);
     void placeOverlays();
+    void setInSharingDesktop(bool sharing);
     // The engine's join with the lesson's channel and media key; true when it was accepted.
     bool joinMediaChannel(const QString& channel, const QString& key);
     RtcEngine* engine() const { return m_engine; }

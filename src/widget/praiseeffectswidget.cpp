@@ -25,7 +25,7 @@ PraiseEffectsWidget::PraiseEffectsWidget(QWidget* parent)
         if (parent->window()->isMaximized())
             setWindowState(windowState() | Qt::WindowMaximized);
     }
-    setGifImage(QStringLiteral(":/image/class/trophy.gif"));
+    setGifImage(QStringLiteral(":/image/trophy/trophy_0.png"));
 
     connect(&m_frameTimer, &QTimer::timeout, this, &PraiseEffectsWidget::slot_imageToFlash);
     m_frameTimer.start(kFrameIntervalMs);
