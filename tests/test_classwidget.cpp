@@ -7,6 +7,7 @@
 #include "live/zoliveutils.h"
 #include "mgr/globaldatamgr.h"
 #include "mgr/http/httpmgr.h"
+#include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
@@ -20,6 +21,8 @@
 #include "utility/userlist.h"
 #include "widget/classconnections.h"
 #include "widget/networkdisconnect.h"
+#include "widget/praisecontroller.h"
+#include "widget/praiseeffectswidget.h"
 #include "widget/student/studentclasswidget.h"
 #include "widget/student/supervisionclasswidget.h"
 #include "widget/widgetmessage.h"
@@ -27,10 +30,13 @@
 #include "widget/widgetvideoitems.h"
 #include "widget/widgetwhiteboard.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
@@ -394,6 +400,55 @@ private slots:
         page->slot_receiveSwitchClass(from(sender), next);
         ZoLiveUtils::instance()->removeEventHandle(ZoLiveEvent::SwitchClass, handle);
         QCOMPARE(switches, fromTeacher ? 1 : 0);
+    }
+
+    // Praise from the teacher reaches the page through the message layer: the praised student's
+    // tile counts and the trophy covers the classroom window, flying to that tile. With
+    // NORVALE_TEST_SCREENSHOTS set to a folder, the window with the trophy is saved there.
+    void praiseFromTheTeacherShowsTheTrophyOverThePage()
+    {
+        auto* page = makePage<StudentClassWidget>();
+        ClassInfoEntity info = lessonInfo();
+        info.material.mid = m_classId;
+        info.material.mainurl = m_api.origin() + QStringLiteral("/files/courseware/%1.pdf").arg(m_classId);
+        page->StartClass(nullptr, info, false);
+        page->slot_onChannelUserJoined(kOther);
+        page->slot_onChannelUserJoined(kTeacher);
+
+        // The overlay runs in a local event loop of its own; it is looked at from inside that loop,
+        // when the trophy is half way through its frames.
+        QPointer<PraiseEffectsWidget> overlay;
+        QImage picture;
+        bool aimedAtTheTile = false;
+        QTimer::singleShot(1500, this, [&] {
+            overlay = m_room->findChild<PraiseEffectsWidget*>();
+            if (!overlay)
+                return;
+            aimedAtTheTile = overlay->targetWidget() == tileOf(page, kOther) && overlay->isModal();
+            // The window as a desktop that blends translucent windows shows it.
+            picture = m_room->grab().toImage();
+            QPainter painter(&picture);
+            painter.drawPixmap(m_room->mapFromGlobal(overlay->mapToGlobal(QPoint(0, 0))), overlay->grab());
+        });
+        EncourageMessage praise;
+        praise.classid = m_classId;
+        praise.type = 1;
+        praise.uid = kOther;
+        praise.name = QStringLiteral("Ben");
+        SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+        layer->receiveMsg(layer->buildMsg(praise, IMMsgType::Encourage, kTeacher).first);
+        QCOMPARE(tileOf(page, kOther)->findChild<QLabel*>("labelPraiseNum")->text(), QStringLiteral("x1"));
+        QVERIFY(page->praise()->isTrophyShowing());
+        QTRY_VERIFY_WITH_TIMEOUT(!picture.isNull(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->praise()->isTrophyShowing(), kWait);
+        QVERIFY(aimedAtTheTile);
+        QVERIFY(!overlay); // gone with the effect
+
+        const QString shots = qEnvironmentVariable("NORVALE_TEST_SCREENSHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(picture.save(QDir(shots).filePath(QStringLiteral("praise-trophy.png"))));
+        }
     }
 
     // A highlight ending does not open the microphone while a course video plays.

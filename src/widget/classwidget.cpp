@@ -19,11 +19,13 @@
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
 #include "widget/classconnections.h"
+#include "widget/classcontrols.h"
 #include "widget/classkeyrenewal.h"
+#include "widget/classpanels.h"
 #include "widget/classtileevents.h"
 #include "widget/classwidgetsetting.h"
 #include "widget/networkdisconnect.h"
-#include "widget/widgetbigvideo.h"
+#include "widget/praisecontroller.h"
 #include "widget/widgetcolorpallet.h"
 #include "widget/widgetinteraction.h"
 #include "widget/widgetmessage.h"
@@ -70,6 +72,19 @@ ClassWidget::ClassWidget(
     ui->setupUi(this);
     m_room = parent;
     m_connections = new ClassConnections(std::move(transport), timers, this);
+    m_controls = new ClassControls(m_videoList, this);
+    // The flows call the page's own versions (a role page may change them).
+    m_controls->setPageOperations({[this](const QString& uid, bool mute) { muteOthersAudioFlag(uid, mute); },
+        [this] { cancelSelectVideo(); }});
+    connect(m_controls, &ClassControls::signal_ownAudioMuted, this,
+        [this](bool mute) { setOwnAudioMuted(mute); });
+    connect(m_controls, &ClassControls::signal_ownPenEnabled, this, [this](bool enable) {
+        if (m_whiteBoard)
+            m_whiteBoard->setEnablePen(enable);
+    });
+    m_praise = new PraiseController(m_videoList, m_room, this);
+    m_panels = new ClassPanels(this);
+    m_panels->setRoom(m_room);
 
     Singleton<SignalQueueMgr>::instance()->signalClassWidgetOpened();
     Singleton<GlobalDataMgr>::instance()->setCurrentClassWidget(this);
@@ -107,16 +122,20 @@ void ClassWidget::init()
     connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_playingVideo, this,
         &ClassWidget::slot_playingVideo, Qt::UniqueConnection);
 
-    connect(Singleton<SendAndReceiveMsg>::instance(), &SendAndReceiveMsg::signal_receiveMessageWarn, this,
-        &ClassWidget::slot_receiveMessageWarn, Qt::UniqueConnection);
+    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    connect(layer, &SendAndReceiveMsg::signal_onMessageSendError, this, &ClassWidget::slot_onMessageSendError,
+        Qt::UniqueConnection);
+    connect(layer, &SendAndReceiveMsg::signal_receiveMessageWarn, this, &ClassWidget::slot_receiveMessageWarn,
+        Qt::UniqueConnection);
+    connect(layer, &SendAndReceiveMsg::signal_receiveEncourageMsg, this,
+        &ClassWidget::slot_receiveEncourageMsg, Qt::UniqueConnection);
 
     m_engine = ZoStrovaMgr::instance()->engine();
 
     // The chat column below the tiles.
     m_messageWidget = new WidgetMessage(this);
     ui->verticalLayoutVideoMsg->insertWidget(2, m_messageWidget, 1);
-    m_chatShown = true;
-    ui->widget_spacer->hide();
+    m_panels->setChatPanel(m_messageWidget, ui->widget_spacer);
     connect(m_messageWidget, &WidgetMessage::signal_hideMessageWidget, this,
         &ClassWidget::slot_hideMessageWidget);
     connect(m_messageWidget, &WidgetMessage::signal_clickCutImage, this, &ClassWidget::slot_clickCutImage);
@@ -158,6 +177,9 @@ void ClassWidget::init()
 
     m_playback = new WidgetPlayback(this);
     m_playback->hide();
+    m_panels->setInteraction(m_interaction);
+    m_panels->setColorPallet(m_colorPallet);
+    m_panels->setPlayback(m_playback);
     placeOverlays();
 }
 
@@ -207,6 +229,8 @@ void ClassWidget::StartClass(WidgetClassRoom* room, const ClassInfoEntity& info,
     m_classId = info.class_id;
     m_classInfo = info;
     m_inClass = true;
+    m_controls->setClassId(m_classId);
+    m_praise->setClassId(m_classId);
     initClassData(info, isSwitch);
     loginIM(info.agorainfo.sig_key);
     qInfo().noquote() << "join video channel " + m_classId;
@@ -247,6 +271,12 @@ void ClassWidget::CreateVideo(const UserList& members)
                 [this](WidgetVideoItem* widget) { slot_switchBigVideo(widget); });
             connect(studentTile, &WidgetVideoItemS::signal_switchSmallVideo, this,
                 [this](WidgetVideoItem* widget) { slot_switchSmallVideo(widget); });
+            connect(studentTile, &WidgetVideoItemS::signal_setEnableAudio, this,
+                &ClassWidget::slot_setEnableAudio);
+            connect(
+                studentTile, &WidgetVideoItemS::signal_setEnableDraw, this, &ClassWidget::slot_setEnableDraw);
+            connect(
+                studentTile, &WidgetVideoItemS::signal_clickePraise, this, &ClassWidget::slot_clickePraise);
         }
     }
 }
@@ -461,8 +491,8 @@ void ClassWidget::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previous
 
 void ClassWidget::leave()
 {
-    if (m_inSelectSomeone)
-        hideSelectVideo(m_lastClickedVideoItem);
+    if (isInSelectSomeone())
+        hideSelectVideo(lastClickedTile());
     for (int i = m_videoList->count() - 1; i >= 0; --i) {
         WidgetVideoItem* tile = m_videoList->getWidgetByIdx(i);
         if (!tile)
@@ -493,9 +523,9 @@ void ClassWidget::destoryMode()
             ui->verticalLayoutVideo->removeWidget(tile);
     }
     m_videoList->clear();
-    m_lastClickedVideoItem = nullptr;
+    m_controls->forgetSelection();
     m_classId.clear();
-    m_shiftPressed = false;
+    m_panels->resetKeys();
     m_connections->leave();
     Singleton<GlobalDataMgr>::instance()->setCurrentClassWidget(nullptr);
 }
@@ -601,7 +631,37 @@ void ClassWidget::slot_onFailure_updateSdkSig(BaseEntity baseEntity)
     box->open();
 }
 
-// ---- microphones and select someone ----
+// ---- in-class controls ----
+
+bool ClassWidget::isInSelectSomeone() const
+{
+    return m_controls->isInSelectSomeone();
+}
+
+bool ClassWidget::isVideoPlaying() const
+{
+    return m_controls->isVideoPlaying();
+}
+
+WidgetVideoItem* ClassWidget::lastClickedTile() const
+{
+    return m_controls->lastClickedTile();
+}
+
+bool ClassWidget::isInSharingDesktop() const
+{
+    return m_controls->isInSharingDesktop();
+}
+
+void ClassWidget::setInSharingDesktop(bool sharing)
+{
+    m_controls->setInSharingDesktop(sharing);
+}
+
+bool ClassWidget::isChatShown() const
+{
+    return m_panels->isChatShown();
+}
 
 void ClassWidget::setOwnAudioMuted(bool mute)
 {
@@ -609,69 +669,34 @@ void ClassWidget::setOwnAudioMuted(bool mute)
         m_engine->muteLocalAudio(mute);
 }
 
+void ClassWidget::sendFunctionalControl(QString uid, bool enable, ControlTyp type)
+{
+    m_controls->sendFunctionalControl(uid, enable, type);
+}
+
+void ClassWidget::slot_setEnableAudio(QString uid, bool enable)
+{
+    m_controls->setEnableAudio(uid, enable);
+}
+
+void ClassWidget::slot_setEnableDraw(QString uid, bool enable)
+{
+    m_controls->setEnableDraw(uid, enable);
+}
+
 void ClassWidget::muteOthersAudioFlag(const QString& uid, bool bMute)
 {
-    qInfo().noquote() << QStringLiteral("videoWidgets:%1, uid:%2, bMute:%3")
-                             .arg(address(m_videoList), uid)
-                             .arg(bMute ? 1 : 0);
-    for (int i = 0; i < m_videoList->count(); ++i) {
-        WidgetVideoItem* tile = m_videoList->getWidgetByIdx(i);
-        if (!tile || tile->getUserInfo().userType != 1)
-            continue;
-        tile->setAudioEnabled(!bMute);
-        tile->setAudioChecked(tile->getUserInfo().uid == uid ? false : bMute);
-    }
+    m_controls->muteOthersAudioFlag(uid, bMute);
 }
 
 void ClassWidget::unMuteAllAudioFlag(bool all)
 {
-    qInfo("unMuteAllAudioFlag");
-    for (int i = 0; i < m_videoList->count(); ++i) {
-        WidgetVideoItem* tile = m_videoList->getWidgetByIdx(i);
-        if (!tile)
-            continue;
-        const UserInfo shown = tile->getUserInfo();
-        if (shown.userType == 2 && !all)
-            continue;
-        tile->setAudioChecked(false);
-        UserInfo member;
-        if (userList->getUserInfoByUid(shown.uid, member) && (member.disabledFunctions & 8)) {
-            member.disabledFunctions &= ~8;
-            userList->setUserInfoByUid(member);
-        }
-    }
+    m_controls->unMuteAllAudioFlag(all);
 }
 
 void ClassWidget::slot_switchBigVideo(WidgetVideoItem* widget)
 {
-    if (!widget || !widget->getIsInChannel()) {
-        qCritical("widget is NULL, or is not joined channel.");
-        return;
-    }
-    const UserInfo member = widget->getUserInfo();
-    if (member.userType == 2) {
-        qWarning().noquote()
-            << QStringLiteral("cannot select teacher, only can select student. teacherId:%1").arg(member.uid);
-        return;
-    }
-    qInfo() << "inSharingDesktop:" << m_inSharingDesktop;
-    if (m_lastClickedVideoItem)
-        m_lastClickedVideoItem->switchSmallVideo();
-    m_inSelectSomeone = true;
-    bool attached = false;
-    if (m_bigVideo) {
-        m_bigVideo->setUserInfo(member);
-        attached = m_bigVideo->setupVideoView();
-    }
-    if (attached) {
-        widget->setAlertText(member.nickname + QStringLiteral(" ") + uiText("selecteSomeOne"));
-        widget->muteVideo(true);
-        m_bigVideo->setState(1);
-        muteOthersAudioFlag(member.uid, true);
-    } else if (m_bigVideo) {
-        qCritical("switch video widget failured.");
-    }
-    m_lastClickedVideoItem = widget;
+    m_controls->switchBigVideo(widget);
 }
 
 void ClassWidget::slot_switchSmallVideo(WidgetVideoItem* widget)
@@ -681,138 +706,121 @@ void ClassWidget::slot_switchSmallVideo(WidgetVideoItem* widget)
 
 void ClassWidget::hideSelectVideo(WidgetVideoItem* tile)
 {
-    qInfo().noquote() << QStringLiteral(
-        "<selectSomeOne> start hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(m_lastClickedVideoItem))
-                             .arg(m_inSelectSomeone ? 1 : 0);
-    if (m_lastClickedVideoItem && tile
-        && tile->getUserInfo().uid == m_lastClickedVideoItem->getUserInfo().uid) {
-        const QString uid = m_lastClickedVideoItem->getUserInfo().uid;
-        ActionLog::instance()->ClickInfo(
-            QStringLiteral("click_cancel_select_person"), QStringLiteral("{uid:%1}").arg(uid));
-        if (m_bigVideo)
-            m_bigVideo->setState(0);
-        muteOthersAudioFlag(uid, false);
-        m_lastClickedVideoItem = nullptr;
-        m_inSelectSomeone = false;
-    }
-    qInfo().noquote() << QStringLiteral(
-        "<selectSomeOne> end hideSelectVideo, lastClickedVideoItem:%1, inSelecteSomeOne:%2")
-                             .arg(address(m_lastClickedVideoItem))
-                             .arg(m_inSelectSomeone ? 1 : 0);
+    m_controls->hideSelectVideo(tile);
 }
 
 void ClassWidget::cancelSelectVideo()
 {
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> start cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_lastClickedVideoItem));
-    if (!m_lastClickedVideoItem)
-        return;
-    qInfo().noquote() << QStringLiteral("<selectSomeOne> end cancelSelectVideo, lastClickedVideoItem:%1")
-                             .arg(address(m_lastClickedVideoItem));
-    m_lastClickedVideoItem->switchSmallVideo();
-    hideSelectVideo(m_lastClickedVideoItem);
+    m_controls->cancelSelectVideo();
+}
+
+void ClassWidget::enableAllSelectBtn(bool enable)
+{
+    m_controls->enableAllSelectBtn(enable);
 }
 
 void ClassWidget::slot_playingVideo(bool bPlaying)
 {
-    qInfo().noquote()
-        << QStringLiteral("<selectSomeOne> start slot_playingVideo, bPlaying:%1").arg(bPlaying ? 1 : 0);
-    m_videoPlaying = bPlaying;
-    unMuteAllAudioFlag(true);
-    for (int i = 0; i < m_videoList->count(); ++i) {
-        if (WidgetVideoItem* tile = m_videoList->getWidgetByIdx(i))
-            tile->setAudioEnabled(!bPlaying);
-    }
-    if (bPlaying)
-        cancelSelectVideo();
-    qInfo("<selectSomeOne> end slot_playingVideo");
+    m_controls->playingVideo(bPlaying);
 }
 
-// ---- panels ----
+// ---- praise ----
+
+void ClassWidget::slot_clickePraise(UserInfo user)
+{
+    m_praise->slot_clickePraise(user);
+}
+
+void ClassWidget::slot_receiveEncourageMsg(ImMsgInfo info, EncourageMessage data)
+{
+    m_praise->slot_receiveEncourageMsg(info, data);
+}
+
+void ClassWidget::postEncourage(const QString& classId, const QString& uid)
+{
+    m_praise->postEncourage(classId, uid);
+}
+
+void ClassWidget::showTrophyCartoon(QString uid)
+{
+    m_praise->showTrophyCartoon(uid);
+}
+
+// ---- panels, screen cut, keys ----
 
 void ClassWidget::on_btnChat_clicked()
 {
-    m_chatShown = !m_chatShown;
-    if (m_messageWidget)
-        m_messageWidget->setVisible(m_chatShown);
-    ui->widget_spacer->setVisible(!m_chatShown);
-    if (m_interaction)
-        m_interaction->setMessageWarn(false);
-    qInfo() << "messageWidgetShowFlag" << (m_chatShown ? "true" : "false");
+    m_panels->toggleChat();
 }
 
 void ClassWidget::slot_hideMessageWidget()
 {
-    m_chatShown = false;
-    if (m_messageWidget)
-        m_messageWidget->hide();
-    ui->widget_spacer->show();
-    if (m_interaction) {
-        m_interaction->setMessageWarn(false);
-        m_interaction->slot_setClickedChatBnt(false);
-    }
+    m_panels->hideChat();
 }
 
 void ClassWidget::slot_receiveMessageWarn()
 {
-    if (m_interaction && m_messageWidget && m_messageWidget->isHidden())
-        m_interaction->setMessageWarn(true);
+    m_panels->messageArrived();
+}
+
+void ClassWidget::on_btnColor_clicked()
+{
+    m_panels->toggleColorPallet();
+}
+
+void ClassWidget::on_btnAudio_clicked()
+{
+    m_panels->togglePlayback();
 }
 
 void ClassWidget::slot_clickCutImage()
 {
-    if (m_room && !m_shiftPressed)
-        m_room->hide();
+    m_panels->startCutImage();
     emit signal_startCutImage();
 }
 
 void ClassWidget::slot_clickCutImageFinish()
 {
-    if (m_room)
-        m_room->show();
-    m_shiftPressed = false;
+    m_panels->finishCutImage();
 }
 
 void ClassWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Shift) {
-        m_shiftPressed = true;
-        qDebug() << "keyPressEvent isPressShift:" << m_shiftPressed;
-    }
-    qInfo() << "key pressed. keyValue:" << event->key();
-    Singleton<SignalQueueMgr>::instance()->signalKeyEvent(event);
+    m_panels->keyPressed(event);
     ClassModePage::keyPressEvent(event);
 }
 
 void ClassWidget::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Shift)
-        m_shiftPressed = false;
     ClassModePage::keyReleaseEvent(event);
-    qDebug() << "keyReleaseEvent isPressShift:" << m_shiftPressed;
+    m_panels->keyReleased(event);
 }
 
-void ClassWidget::on_btnColor_clicked()
+// ---- small slots ----
+
+void ClassWidget::on_pushButtonHelp_clicked()
 {
-    if (!m_colorPallet)
-        return;
-    if (m_colorPallet->isVisible()) {
-        m_colorPallet->hide();
-    } else {
-        m_colorPallet->show();
-        m_colorPallet->raise();
-    }
+    goToHelpCenter();
 }
 
-void ClassWidget::on_btnAudio_clicked()
+int ClassWidget::deviceChangeMessageBox(QString msg)
 {
-    if (!m_playback)
-        return;
-    if (m_playback->isVisible()) {
-        m_playback->hide();
-    } else {
-        m_playback->show();
-        m_playback->raise();
-    }
+    return QMessageBox::information(this, uiText("mirelo"),
+        Translatelanguage::instance()->getText(QString::fromLatin1(msg.toLatin1())),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+void ClassWidget::slot_VideoDeviceStateChanged(const char* deviceId, int deviceType, int deviceState)
+{
+    Q_UNUSED(deviceId)
+    Q_UNUSED(deviceType)
+    Q_UNUSED(deviceState)
+    qInfo("slot video device");
+}
+
+void ClassWidget::slot_onMessageSendError(QString msgId, int ecode)
+{
+    Q_UNUSED(ecode)
+    if (msgId == m_enterMsgId)
+        qCritical("entermsg:slot_onMessageSendError");
 }

@@ -2,6 +2,9 @@
 
 #include "biz/httpapi/entity/classinfoentity.h"
 #include "mgr/http/baseentity.h"
+#include "mgr/message/classcontrolmsg.h"
+#include "mgr/message/messageentity.h"
+#include "utility/userlist.h"
 #include "widget/classconnections.h"
 #include "widget/classmodepage.h"
 #include "widget/reloginbackoff.h"
@@ -12,12 +15,14 @@
 #include <cstdint>
 #include <memory>
 
+class ClassControls;
+class ClassPanels;
 class ClassWidgetSetting;
 class EntityNetworkReplyHolder;
 class KxAny;
 class NetworkDisconnect;
+class PraiseController;
 class RtcEngine;
-class WidgetBigVideo;
 class WidgetColorPallet;
 class WidgetInteraction;
 class WidgetMessage;
@@ -37,8 +42,11 @@ class ClassWidget;
 // connections (the signalling service and the MQTT broker through ClassConnections, with their
 // relogin back-off, and the live media channel), turns the live engine's events into tile states
 // (ClassTileEvents), renews the channel keys when the engine asks, and leaves the lesson in a fixed
-// order (destoryMode). Only its role variants are made (StudentClassWidget, SupervisionClassWidget,
-// the teacher's page); they supply the board and the tool strip.
+// order (destoryMode). The in-class controls live in classes of their own, to which its slots hand
+// over: permissions, microphone buttons, select someone and the course video's answer
+// (ClassControls), praise and the trophy (PraiseController), the panels, the screen cut and the keys
+// (ClassPanels). Only its role variants are made (StudentClassWidget, SupervisionClassWidget, the
+// teacher's page); they supply the board and the tool strip.
 class ClassWidget : public ClassModePage
 {
     Q_OBJECT
@@ -68,16 +76,19 @@ public:
     WidgetColorPallet* getColorPallet() const { return m_colorPallet; }
     WidgetPlayback* getPlayback() const { return m_playback; }
     WidgetMessage* getMessageWidget() const { return m_messageWidget; }
-    bool isChatShown() const { return m_chatShown; }
+    bool isChatShown() const;
     NetworkDisconnect* getNetworkDisconnect() const { return m_networkDisconnect; }
     ClassConnections* connections() const { return m_connections; }
     const ClassInfoEntity& classInfo() const { return m_classInfo; }
     QVector<QString> classIdList() const { return m_classIdList; }
-    bool isInSelectSomeone() const { return m_inSelectSomeone; }
-    bool isVideoPlaying() const { return m_videoPlaying; }
+    bool isInSelectSomeone() const;
+    bool isVideoPlaying() const;
     // The teacher shares its screen (set by the teacher's page).
-    bool isInSharingDesktop() const { return m_inSharingDesktop; }
-    WidgetVideoItem* lastClickedTile() const { return m_lastClickedVideoItem; }
+    bool isInSharingDesktop() const;
+    WidgetVideoItem* lastClickedTile() const;
+    ClassControls* controls() const { return m_controls; }
+    PraiseController* praise() const { return m_praise; }
+    ClassPanels* panels() const { return m_panels; }
 
     // The one handler of the page's live events (registered on the engine's dispatcher).
     void onLiveEvent(const QString& name, const KxAny& data);
@@ -91,6 +102,12 @@ public:
     // Every student tile's microphone button unchecked (and teacher tiles too when all), and the
     // members' audio control bit cleared.
     void unMuteAllAudioFlag(bool all);
+    // Every student tile's select button enabled or not.
+    void enableAllSelectBtn(bool enable);
+    // The own praise recorded on the server (it counts once recorded).
+    void postEncourage(const QString& classId, const QString& uid);
+    // The trophy over the classroom window flying to uid's tile; returns when it is gone.
+    void showTrophyCartoon(QString uid);
     // Asks the server for new channel keys for the lesson.
     void updateSdkSig(const QString& classId);
 
@@ -126,7 +143,17 @@ public slots:
     void slot_reEnterClass();
     virtual void slot_switchBigVideo(WidgetVideoItem* widget);
     virtual void slot_switchSmallVideo(WidgetVideoItem* widget);
+    // A Yes/No box over the page with the UI text of msg; the button pressed.
+    int deviceChangeMessageBox(QString msg);
     void on_btnAudio_clicked();
+    void slot_setEnableAudio(QString uid, bool enable);
+    void slot_setEnableDraw(QString uid, bool enable);
+    void sendFunctionalControl(QString uid, bool enable, ControlTyp type);
+    void slot_receiveEncourageMsg(ImMsgInfo info, EncourageMessage data);
+    void slot_clickePraise(UserInfo user);
+    void slot_VideoDeviceStateChanged(const char* deviceId, int deviceType, int deviceState);
+    void slot_onMessageSendError(QString msgId, int ecode);
+    void on_pushButtonHelp_clicked();
 
 protected:
     virtual WidgetWhiteBoard* createWhiteBoard();
@@ -136,6 +163,8 @@ protected:
     virtual void joinVideoChannel(QString channel, QString uid, const QString& key);
     // The role page's last step of StartClass.
     virtual void onStartClass() { }
+    // The help button's page; none in this class.
+    virtual void goToHelpCenter() { }
     virtual void muteOthersAudioFlag(const QString& uid, bool bMute);
 
     void resizeEvent(QResizeEvent* event) override;
@@ -147,15 +176,13 @@ protected:
     void loginIM(const QString& sigKey);
     void initClassData(const ClassInfoEntity& info, bool isSwitch);
     void placeOverlays();
-    void setInSharingDesktop(bool sharing) { m_inSharingDesktop = sharing; }
+    void setInSharingDesktop(bool sharing);
     // The engine's join with the lesson's channel and media key; true when it was accepted.
     bool joinMediaChannel(const QString& channel, const QString& key);
     RtcEngine* engine() const { return m_engine; }
     WidgetVideoItemList* videoList() const { return m_videoList; }
     // The mode chooser on the tool row ("widget_switchmode").
     QWidget* modeChooser() const;
-
-    bool m_videoPlaying = false;
 
 private:
     void onVideoMuteChange(QString uid, bool mute);
@@ -167,11 +194,7 @@ private:
     ClassWidgetSetting* m_setting = nullptr;
     RtcEngine* m_engine = nullptr;
     WidgetVideoItemList* m_videoList;
-    WidgetVideoItem* m_lastClickedVideoItem = nullptr;
     bool m_inClass = false;
-    bool m_inSharingDesktop = false;
-    bool m_inSelectSomeone = false;
-    WidgetBigVideo* m_bigVideo = nullptr; // never made: the select-someone flow goes without it
     QString m_classId;
     ClassInfoEntity m_classInfo;
     NetworkDisconnect* m_networkDisconnect = nullptr;
@@ -181,6 +204,9 @@ private:
     WidgetPlayback* m_playback = nullptr;
     ClassConnections* m_connections = nullptr;
     WidgetMessage* m_messageWidget = nullptr;
-    bool m_chatShown = false;
-    bool m_shiftPressed = false;
+    ClassControls* m_controls = nullptr;
+    PraiseController* m_praise = nullptr;
+    ClassPanels* m_panels = nullptr;
+    // Nothing sets it: only a send error of an empty id matches.
+    QString m_enterMsgId;
 };

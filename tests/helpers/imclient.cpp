@@ -100,6 +100,10 @@ void connectReports()
         [](const ImMsgInfo& info, const SwitchClass& data) {
             report(QStringLiteral("msg.switchClass"), {info.uid, data.classid});
         });
+    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveEncourageMsg,
+        [](const ImMsgInfo& info, const EncourageMessage& data) {
+            report(QStringLiteral("msg.encourage"), {info.uid, data.uid, data.classid, data.name});
+        });
 }
 
 QString arg(const QJsonObject& command, const char* key)
@@ -153,12 +157,21 @@ void run(const QJsonObject& command)
         FunctionControl control;
         control.classid = UserList::instance()->getClassId();
         control.type = command.value(QLatin1String("type")).toInt();
-        control.uid = arg(command, "dst");
+        // The member the order names; the member it goes to unless given apart.
+        control.uid = command.contains(QLatin1String("uid")) ? arg(command, "uid") : arg(command, "dst");
         control.enabled = command.value(QLatin1String("enabled")).toInt();
         report(QStringLiteral("reply"),
             {name,
                 layer->sendMsg(
                     control, IMMsgType::FunctionControl, arg(command, "sender"), arg(command, "dst"))});
+    } else if (name == QLatin1String("msg.encourage")) {
+        EncourageMessage praise;
+        praise.classid = UserList::instance()->getClassId();
+        praise.type = 1;
+        praise.uid = arg(command, "uid");
+        praise.name = arg(command, "name");
+        report(QStringLiteral("reply"),
+            {name, layer->sendMsg(praise, IMMsgType::Encourage, arg(command, "sender"))});
     } else if (name == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {

@@ -11,6 +11,7 @@
 #include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
+#include "widget/classcontrols.h"
 #include "widget/student/widgetinteractionstudent.h"
 #include "widget/student/widgetwhiteboardstudent.h"
 #include "widget/widgetvideoitemlist.h"
@@ -23,8 +24,6 @@
 
 namespace {
 constexpr int kTeacherType = 2;
-constexpr int kAudioBit = 8;
-constexpr int kDrawBit = 1;
 
 QString cut(const QString& text)
 {
@@ -115,11 +114,6 @@ void StudentClassWidget::goToHelpCenter()
         QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
 }
 
-void StudentClassWidget::on_pushButtonHelp_clicked()
-{
-    goToHelpCenter();
-}
-
 void StudentClassWidget::muteOthersAudioFlag(const QString& uid, bool bMute)
 {
     // A student never changes the other members' microphone buttons.
@@ -161,17 +155,8 @@ void StudentClassWidget::slot_UserOffline(QString uid)
 
 void StudentClassWidget::slot_receiveFunctionControl(const ImMsgInfo& info, const FunctionControl& data)
 {
-    if (data.uid != userList->getCurUser().uid || data.uid.isEmpty())
-        return;
-    if (!isFromTeacher(info, "FunctionControl"))
-        return;
-    if (data.type & kAudioBit) {
-        setOwnAudioMuted(data.enabled == 0);
-        if (WidgetVideoItem* own = videoList()->getCurUserWidget())
-            own->setAudioChecked(data.enabled == 0);
-    }
-    if ((data.type & kDrawBit) && getWhiteBoard())
-        getWhiteBoard()->setEnablePen(data.enabled != 0);
+    // The own microphone and pen follow through the controls' signals (setOwnAudioMuted, the board).
+    controls()->followFunctionControl(info, data);
 }
 
 void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo& info, const HighlightPerson& data)
@@ -192,7 +177,7 @@ void StudentClassWidget::slot_receiveHighlightPerson(const ImMsgInfo& info, cons
         hideSelectVideo(tile);
         tile->switchSmallVideo();
         tile->update();
-        if (!m_videoPlaying)
+        if (!isVideoPlaying())
             setOwnAudioMuted(false);
     }
 }

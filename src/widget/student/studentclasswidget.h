@@ -37,7 +37,6 @@ public slots:
     void slot_receiveHighlightPerson(const ImMsgInfo& info, const HighlightPerson& data);
     void slot_UserOffline(QString uid);
     void slot_show_class_room();
-    void on_pushButtonHelp_clicked();
 
 protected:
     WidgetWhiteBoard* createWhiteBoard() override;
@@ -45,7 +44,7 @@ protected:
     void CreateVideo(const UserList& members) override;
     void onStartClass() override;
     void muteOthersAudioFlag(const QString& uid, bool bMute) override;
-    virtual void goToHelpCenter();
+    void goToHelpCenter() override;
     // The course videos and their sound of the lesson, into the download folder.
     void downloadResource();
     // The order's sender is the lesson's teacher; otherwise logs the refusal.
