@@ -364,7 +364,7 @@ private slots:
     {
         UrlSink sink;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &sink, "open");
-        m_page->goToHelpCenter();
+        m_page->on_pushButtonHelp_clicked();
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(
             sink.opened, QList<QUrl> {QUrl(BaseApis::origins().mainWeb + QStringLiteral("/Web/Index/faq"))});
