@@ -9,6 +9,7 @@
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "support/boarddriver.h"
+#include "support/stdincommands.h"
 #include "utility/userlist.h"
 #include "widget/widgetwhiteboard.h"
 
@@ -199,26 +200,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     connectReports();
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[65536];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (count <= 0) {
-            input.setEnabled(false);
-            QCoreApplication::quit(); // the test closed our input: end
-            return;
-        }
-        pending.append(buffer, int(count));
-        int end = 0;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            const QJsonDocument document = QJsonDocument::fromJson(line);
-            if (document.isObject())
-                run(document.object());
-        }
-    });
+    StdinCommands commands(run);
     report(QStringLiteral("ready"));
     const int code = app.exec();
     delete g_board;

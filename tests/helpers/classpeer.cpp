@@ -7,6 +7,7 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "support/lessonrunner.h"
+#include "support/stdincommands.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -75,26 +76,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     g_runner = std::make_unique<LessonRunner>();
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[65536];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (count <= 0) {
-            input.setEnabled(false);
-            QCoreApplication::quit(); // the test closed our input: end
-            return;
-        }
-        pending.append(buffer, int(count));
-        int end = 0;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            const QJsonDocument document = QJsonDocument::fromJson(line);
-            if (document.isObject())
-                run(document.object());
-        }
-    });
+    StdinCommands commands(run);
     report(QStringLiteral("ready"));
     const int code = app.exec();
     g_runner.reset();

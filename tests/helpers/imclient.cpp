@@ -8,6 +8,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "support/signedinstudent.h"
+#include "support/stdincommands.h"
 #include "utility/userlist.h"
 
 #include <QCoreApplication>
@@ -184,26 +185,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     connectReports();
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (count <= 0) {
-            input.setEnabled(false);
-            QCoreApplication::quit(); // the test closed our input: end
-            return;
-        }
-        pending.append(buffer, int(count));
-        int end = 0;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            const QJsonDocument document = QJsonDocument::fromJson(line);
-            if (document.isObject())
-                run(document.object());
-        }
-    });
+    StdinCommands commands(run);
     report(QStringLiteral("ready"));
     const int code = app.exec();
     Singleton<MqttImSdk>::instance()->destory();

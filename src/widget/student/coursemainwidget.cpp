@@ -46,6 +46,10 @@ CourseMainWidget::CourseMainWidget(QWidget* parent)
     , m_lobby(new StudentLobby(this))
 {
     ui->setupUi(this);
+    // The notice panel and the settings dialog are not part of the client yet: their buttons stay
+    // hidden rather than doing nothing.
+    ui->btnMsg->hide();
+    ui->btnSetting->hide();
 
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Window);
     setAttribute(Qt::WA_TranslucentBackground);
