@@ -23,6 +23,8 @@
 #include "widget/teacher/teacherclasswidget.h"
 #include "widget/teacher/widgetinteractionteacher.h"
 #include "widget/widgetcolorpallet.h"
+#include "widget/widgetvideoitem.h"
+#include "widget/widgetvideoitemlist.h"
 #include "widget/widgetwhiteboard.h"
 
 #include <QDeadlineTimer>
@@ -210,16 +212,22 @@ private slots:
         QVERIFY(!studentState().micMuted);
     }
 
-    // The student comes into the lesson after the teacher had taken its microphone: the teacher's
-    // page sends the control, and the student's own microphone goes quiet.
+    // The teacher's microphone button on the student's tile takes the student's microphone and
+    // gives it back.
     void theTeachersMicrophoneControlReachesTheStudent()
     {
-        UserInfo student = UserList::instance()->findUserByUid(studentUid());
-        student.disabledFunctions = 8;
-        UserList::instance()->setUserInfoByUid(student);
         UserList::instance()->setIsInChannel(studentUid(), true);
         m_page->slot_onChannelUserJoined(studentUid());
+        WidgetVideoItem* tile = m_page->getVideoList()->getWidgetByUid(studentUid());
+        QVERIFY(tile);
+        auto* microphone = tile->findChild<QPushButton*>(QStringLiteral("btnAudio"));
+        QVERIFY(microphone && microphone->isEnabled());
+        microphone->click();
         QVERIFY(studentReaches([](const StudentState& s) { return s.micMuted; }));
+        QCOMPARE(UserList::instance()->findUserByUid(studentUid()).disabledFunctions, 8);
+        microphone->click();
+        QVERIFY(studentReaches([](const StudentState& s) { return !s.micMuted; }));
+        QCOMPARE(UserList::instance()->findUserByUid(studentUid()).disabledFunctions, 0);
     }
 
     void theTeachersPageTurnReachesTheStudent()

@@ -1,38 +1,55 @@
-// The teacher's class page without its window: the continuous-class switch (its clock, the next
-// lesson of the day, the server check, the lesson told over a real broker), what a student who comes
-// back into the lesson is sent again, the students' video capabilities from their enter messages,
-// and the teaching pop-ups on the tool strip.
+// The teacher's class page, its logic first without the page: the continuous-class switch (its
+// clock, the next lesson of the day, the server check, the lesson told over a real broker), what a
+// student who comes back into the lesson is sent again, the students' video capabilities from their
+// enter messages, the teaching pop-ups on the tool strip; then the page itself on the live engine
+// (virtual devices, a loopback media channel) with the lesson's messages going to a student's
+// client in another process: selection highlights, the switch button, the plan pop-up, the help page.
 
+#include "biz/httpapi/baseapis.h"
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/kxany.h"
+#include "live/rtcengine.h"
 #include "live/zoliveutils.h"
 #include "mgr/appcontext.h"
+#include "mgr/http/httpmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
+#include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
 #include "mgr/zodevicemgr.h"
+#include "mgr/zostrovamgr.h"
 #include "support/impeer.h"
+#include "support/loopbackchannel.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
+#include "support/testsupport.h"
 #include "utility/timeutil.h"
 #include "utility/userlist.h"
 #include "utility/widget/basemainwidget.h"
+#include "utility/widget/promptmessagewidget.h"
+#include "widget/classconnections.h"
 #include "widget/teacher/continuousclassswitch.h"
 #include "widget/teacher/membervideocapabilities.h"
 #include "widget/teacher/teacherclassmessages.h"
+#include "widget/teacher/teacherclasswidget.h"
 #include "widget/teacher/teacherteachingplanwidget.h"
 #include "widget/teacher/teachingpopups.h"
 #include "widget/teacher/widgetinteractionteacher.h"
+#include "widget/widgetvideoitem.h"
+#include "widget/widgetvideoitemlist.h"
+#include "widget/widgetwhiteboard.h"
 
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
+#include <memory>
 
 namespace {
 const QString kTeacherUid = QStringLiteral("20001");
@@ -41,6 +58,26 @@ const QString kOtherStudentUid = QStringLiteral("10002");
 // The stand-in's lessons: 9001 is followed by 9002, which is followed by nothing.
 const QString kClassId = QStringLiteral("9001");
 const QString kNextClassId = QStringLiteral("9002");
+
+const QString kPlanUrl = QStringLiteral("https://plans.norvale.test/9001_tch.pdf");
+constexpr int kWait = 10000;
+
+// The page's own logins go nowhere: this test signs the teacher in on the transports itself.
+class SilentTransport : public ClassTransport
+{
+public:
+    void imLogin(const QString&, const QString&) override { }
+    void imLogout() override { }
+    void imJoinChannel(const QString&) override { }
+    void imLeaveChannel() override { }
+    void mqttLogin(const QString&, const QString&, const QString&) override { }
+    void mqttLogout() override { }
+    void mqttJoinChannel(const QString&, const QString&) override { }
+    void mqttLeaveChannel() override { }
+    bool mqttIsConnected() override { return false; }
+    bool mqttIsInChannel() override { return false; }
+    QString mqttPassword() override { return QString(); }
+};
 
 // Receives the addresses handed to the desktop's handler.
 class UrlSink : public QObject
@@ -115,11 +152,74 @@ private:
     MosquittoBroker m_broker;
     StandInApi m_api;
     ImPeer m_student;
+    RtcEngine* m_engine = nullptr;
+    std::shared_ptr<LoopbackChannel::Shared> m_channel = std::make_shared<LoopbackChannel::Shared>();
+    std::unique_ptr<QWidget> m_room;
+    TeacherClassWidget* m_page = nullptr;
+
+    ClassInfoEntity lessonInfo() const
+    {
+        ClassInfoEntity info;
+        info.class_id = kClassId;
+        info.class_type = QStringLiteral("1");
+        info.agorainfo.sig_key = QStringLiteral("sig-key-1");
+        info.agorainfo.media_key = QStringLiteral("media-key-1");
+        info.material.mid = QStringLiteral("m9001");
+        info.material.mainurl = m_api.origin() + QStringLiteral("/files/courseware/9001.pdf");
+        info.material.backurl = m_api.origin() + QStringLiteral("/files/courseware/back/9001.pdf");
+        info.material.tch_mainurl = kPlanUrl;
+        return info;
+    }
+
+    // A page in its room holding lesson 9001 of the day [8990, 9001, 9002], its courseware shown;
+    // null when the courseware never showed.
+    TeacherClassWidget* startPage()
+    {
+        setMembers(0, false);
+        m_room = std::make_unique<QWidget>();
+        m_room->resize(1028, 652);
+        auto* layout = new QVBoxLayout(m_room.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_page = new TeacherClassWidget(m_room.get(), std::make_unique<SilentTransport>());
+        layout->addWidget(m_page);
+        m_page->init();
+        m_page->setClassIdList({QStringLiteral("8990"), kClassId, kNextClassId});
+        m_room->show();
+        m_page->StartClass(nullptr, lessonInfo(), false);
+        return QTest::qWaitFor([this] { return m_page->getWhiteBoard()->pageCount() > 0; }, kWait) ? m_page
+                                                                                                   : nullptr;
+    }
+
+    QPushButton* stripButton(const char* name) const
+    {
+        return m_page->teacherStrip()->findChild<QPushButton*>(QLatin1String(name));
+    }
+
+    // Events of name the student received after the first `before`.
+    QVector<QStringList> receivedSince(const char* name, int before)
+    {
+        QVector<QStringList> all;
+        const QVector<ImPeer::Event> events = m_student.events(QLatin1String(name));
+        for (int i = before; i < events.size(); ++i)
+            all.append(argsOf(events.at(i)));
+        return all;
+    }
+
+    bool waitForCount(const char* name, int count)
+    {
+        const ImPeer::Event event
+            = m_student.waitFor(QLatin1String(name), kWait, [this, name, count](const ImPeer::Event&) {
+                  return m_student.events(QLatin1String(name)).size() >= count;
+              });
+        return !event.name.isEmpty();
+    }
 
 private slots:
     void initTestCase()
     {
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
+        QVERIFY(TestSupport::resetUserFolders());
+        HttpMgr::instance()->init();
         QVERIFY(m_api.start());
         StandInClient::pointAt(m_api.origin());
 
@@ -134,6 +234,12 @@ private slots:
         me.id = kTeacherUid;
         Singleton<TeacherCurrentUser>::instance()->setLoginData(me);
         setMembers(0, true);
+        RtcEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
+        ZoLiveInitParams params;
+        params.userId = kTeacherUid;
+        ZoStrovaMgr::instance()->init(params);
+        m_engine = ZoStrovaMgr::instance()->engine();
+        QVERIFY(m_engine && m_engine->isInitialized());
 
         MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
         AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
@@ -157,9 +263,19 @@ private slots:
         QVERIFY(m_student.enterMqttLesson(kStudentUid, kClassId));
     }
 
+    void cleanup()
+    {
+        if (!m_room)
+            return;
+        m_room.reset();
+        m_page = nullptr;
+        m_engine->leaveChannel();
+    }
+
     void cleanupTestCase()
     {
         m_student.stop();
+        m_engine->release();
         Singleton<MqttImSdk>::instance()->destory();
     }
 
@@ -545,6 +661,131 @@ private slots:
             QCOMPARE(sink.opened.first(), QUrl(url));
         QCOMPARE(closed.count(), 1);
         QTRY_VERIFY(plan.isNull());
+    }
+
+    // The board shows page 3 when the student comes back after losing its microphone: it gets the
+    // page twice (the board's own message with the material, then one without) and the audio
+    // control, off. The signalling login sends the page too.
+    void aStudentWhoComesBackGetsThePageAndItsMicrophoneControl()
+    {
+        QVERIFY(startPage());
+        const int turns = m_student.events(QStringLiteral("msg.page")).size();
+        WidgetWhiteBoard* board = m_page->getWhiteBoard();
+        board->on_btnNextPage_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(board->currentPage(), 1, kWait);
+        board->on_btnNextPage_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(board->currentPage(), 2, kWait);
+        QVERIFY(waitForCount("msg.page", turns + 2));
+        UserInfo student = UserList::instance()->findUserByUid(kStudentUid);
+        student.disabledFunctions = 8;
+        UserList::instance()->setUserInfoByUid(student);
+
+        const int pages = turns + 2;
+        const int controls = m_student.events(QStringLiteral("msg.functionControl")).size();
+        m_page->slot_onChannelUserJoined(kStudentUid);
+        QVERIFY(m_page->getVideoList()->getWidgetByUid(kStudentUid)->getIsInChannel());
+        QVERIFY(waitForCount("msg.page", pages + 2));
+        QVERIFY(waitForCount("msg.functionControl", controls + 1));
+        const QVector<QStringList> got = receivedSince("msg.page", pages);
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got.at(0).at(4), QStringLiteral("3"));
+        QCOMPARE(got.at(1), (QStringList {kTeacherUid, kClassId, QString(), "0", "3"}));
+        QCOMPARE(receivedSince("msg.functionControl", controls).constFirst(),
+            (QStringList {kTeacherUid, kStudentUid, "8", "0"}));
+
+        m_page->slot_onImLoginSuccess(1, 1);
+        QVERIFY(waitForCount("msg.page", pages + 3));
+        QCOMPARE(receivedSince("msg.page", pages).at(2),
+            (QStringList {kTeacherUid, kClassId, QString(), "0", "3"}));
+    }
+
+    // Selecting the student's tile highlights it on the student's side; cancelling releases it;
+    // while a teaching video plays the selection is refused with a prompt and nothing is sent.
+    void selectingAStudentHighlightsItForTheLesson()
+    {
+        QVERIFY(startPage());
+        m_page->slot_onChannelUserJoined(kStudentUid);
+        WidgetVideoItem* tile = m_page->getVideoList()->getWidgetByUid(kStudentUid);
+        QVERIFY(tile);
+        const int before = m_student.events(QStringLiteral("msg.highlight")).size();
+        m_page->slot_switchBigVideo(tile);
+        QCOMPARE(m_page->lastClickedTile(), tile);
+        QVERIFY(waitForCount("msg.highlight", before + 1));
+        m_page->cancelSelectVideo();
+        QVERIFY(!m_page->lastClickedTile());
+        QVERIFY(waitForCount("msg.highlight", before + 2));
+        QCOMPARE(receivedSince("msg.highlight", before),
+            (QVector<QStringList> {{kTeacherUid, kStudentUid, "1"}, {kTeacherUid, kStudentUid, "0"}}));
+
+        emit Singleton<SignalQueueMgr>::instance()->signal_playingVideo(true);
+        m_page->slot_switchBigVideo(tile);
+        QVERIFY(!m_page->lastClickedTile());
+        QVERIFY(m_page->findChild<promptMessageWidget*>());
+        QTest::qWait(300);
+        QCOMPARE(m_student.events(QStringLiteral("msg.highlight")).size(), before + 2);
+        emit Singleton<SignalQueueMgr>::instance()->signal_playingVideo(false);
+    }
+
+    // The switch button follows the lesson clock; a press with the student in class asks the
+    // server and moves the lesson on to the next lesson of the day.
+    void theSwitchButtonFollowsTheClockAndMovesTheLessonOn()
+    {
+        QVERIFY(startPage());
+        AppContext* context = Singleton<AppContext>::instance();
+        context->setTimeOffset(0);
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("showSwitch"), QString());
+        QPushButton* switchButton = stripButton("btnSwitch");
+        QVERIFY(switchButton);
+        context->setClassBeginTime(int(TimeUtil::currentSecs() - 300));
+        m_page->slot_updateTime();
+        QVERIFY(switchButton->isHidden());
+        context->setClassBeginTime(int(TimeUtil::currentSecs() - 900));
+        m_page->slot_updateTime();
+        QVERIFY(switchButton->isVisible());
+
+        UserList::instance()->setIsInChannel(kStudentUid, true);
+        LiveEventLog raised(QLatin1String(ZoLiveEvent::SwitchClass));
+        const int told = m_student.events(QStringLiteral("msg.switchClass")).size();
+        QTest::mouseClick(switchButton, Qt::LeftButton);
+        QVERIFY(switchButton->isHidden());
+        QTRY_COMPARE_WITH_TIMEOUT(raised.payloads, QStringList {kNextClassId}, kWait);
+        QVERIFY(waitForCount("msg.switchClass", told + 1));
+        QCOMPARE(
+            receivedSince("msg.switchClass", told).constFirst(), (QStringList {kTeacherUid, kNextClassId}));
+    }
+
+    // The plan button opens the lesson plan pop-up above the tool row with the lesson's plan, the
+    // other teaching buttons off; its second press closes it and gives them back.
+    void thePlanButtonTogglesThePlanPopUp()
+    {
+        QVERIFY(startPage());
+        QPushButton* plan = stripButton("btnTeachingPlan");
+        QPushButton* audio = stripButton("btnTeachingAudio");
+        QTest::mouseClick(plan, Qt::LeftButton);
+        auto* popup = m_page->findChild<TeacherTeachingPlanWidget*>();
+        QVERIFY(popup);
+        QVERIFY(popup->isVisible());
+        QCOMPARE(popup->planUrl(), kPlanUrl);
+        QVERIFY(!audio->isEnabled());
+        const QWidget* tool = m_page->findChild<QWidget*>(QStringLiteral("widget_tool"));
+        QCOMPARE(popup->geometry().bottom() + 1, m_page->height() - tool->height() - 24);
+
+        QPointer<TeacherTeachingPlanWidget> closing = popup;
+        QTest::mouseClick(plan, Qt::LeftButton);
+        QTRY_VERIFY(closing.isNull());
+        QVERIFY(audio->isEnabled());
+        QVERIFY(plan->isEnabled() && !plan->isChecked());
+    }
+
+    void theHelpPageIsTheTeachersFaq()
+    {
+        QVERIFY(startPage());
+        UrlSink sink;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &sink, "open");
+        m_page->on_pushButtonHelp_clicked();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(
+            sink.opened, QList<QUrl> {QUrl(BaseApis::origins().mainWeb + QStringLiteral("/Web/Index/faq"))});
     }
 };
 

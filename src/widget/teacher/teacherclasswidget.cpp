@@ -308,8 +308,3 @@ void TeacherClassWidget::goToHelpCenter()
     ActionLog::instance()->ClickInfo(
         QStringLiteral("click_help"), QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(url));
 }
-
-void TeacherClassWidget::on_pushButtonHelp_clicked()
-{
-    goToHelpCenter();
-}

@@ -32,7 +32,7 @@ public:
     void init() override;
     void cancelSelectVideo() override;
     // The operator's help page (the teacher's FAQ) in the desktop's browser.
-    virtual void goToHelpCenter();
+    void goToHelpCenter() override;
 
     // For the teacher's video player, from the member list.
     static bool canAllStudentsPlayLocalVideo();
@@ -65,7 +65,6 @@ public slots:
     void slot_show_big_video(bool isZoom);
     void slot_updateTime();
     void on_btnSwitch_clicked();
-    void on_pushButtonHelp_clicked();
 
 protected:
     WidgetWhiteBoard* createWhiteBoard() override;
