@@ -20,6 +20,7 @@
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/userlist.h"
+#include "utility/widget/basemainwidget.h"
 #include "widget/teacher/listitemteachervideo.h"
 #include "widget/teacher/teacherclasswidget.h"
 #include "widget/teacher/teachervideolistwidget.h"
@@ -36,6 +37,7 @@
 #include <QJsonArray>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -321,6 +323,8 @@ private slots:
     {
         UserList::instance()->setIsInChannel(studentUid(), true);
         UserList::instance()->setVideoLocalPlayCapability(studentUid(), 1);
+        if (BaseMainWidget* plan = m_page->teachingPopups()->popup(TeachingPopups::Plan))
+            plan->close(); // opened for the screenshots
         QTest::mouseClick(m_page->teacherStrip()->findChild<QPushButton*>(QStringLiteral("btnTeachingVideo")),
             Qt::LeftButton);
         auto* list
@@ -348,6 +352,8 @@ private slots:
         QVERIFY(ZoStrovaMgr::instance()->engine()->isLocalAudioHeld());
         QCOMPARE(studentVideo().videoId, QStringLiteral("900101"));
 
+        // A few seconds in, so the picture is not the first one.
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 2500, kWait);
         QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("btnPlayPause")), Qt::LeftButton);
         QVERIFY(player->mediaUtil().isPaused());
         QVERIFY(studentVideoReaches([](const StudentVideo& v) { return v.open && v.paused && !v.micHeld; }));
@@ -358,6 +364,11 @@ private slots:
             QVERIFY(player->grab().save(QDir(shots).filePath(QStringLiteral("teacher-video-player.png"))));
             QVERIFY(studentVideo(QDir(shots).filePath(QStringLiteral("student-video-player.png"))).saved);
             QVERIFY(list->grab().save(QDir(shots).filePath(QStringLiteral("teacher-video-list.png"))));
+            // On a real screen (Xvfb and a window manager), the whole screen as well.
+            if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+                QProcess::execute(QStringLiteral("import"),
+                    {QStringLiteral("-window"), QStringLiteral("root"),
+                        QDir(shots).filePath(QStringLiteral("screen-both-video-players.png"))});
         }
 
         QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("btnPlayPause")), Qt::LeftButton);

@@ -145,21 +145,22 @@ private slots:
         QCOMPARE(finishes.count(), 0);
     }
 
-    // The answer of url + "?avinfo" sets the length (slider maximum, total label), or leaves it as
-    // it was.
+    // The answer of url + "?avinfo" sets the length (slider maximum, total label); an answer that
+    // cannot be read leaves the player's own length (the 1.2 s tone) in its place.
     void readsTheLengthFromAvInfo_data()
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("length");
         QTest::addColumn<QString>("label");
+        const int own = 1200;
         QTest::newRow("duration text")
             << QByteArray(R"({"format":{"duration":"12.3456","size":"1"}})") << 12345 << "00:12";
-        QTest::newRow("duration number") << QByteArray(R"({"format":{"duration":12.3}})") << 1 << "";
-        QTest::newRow("not json") << QByteArray("<html>busy</html>") << 1 << "";
-        QTest::newRow("no format") << QByteArray(R"({"streams":[]})") << 1 << "";
-        QTest::newRow("format empty") << QByteArray(R"({"format":{}})") << 1 << "";
-        QTest::newRow("negative") << QByteArray(R"({"format":{"duration":"-3"}})") << 1 << "";
-        QTest::newRow("beyond an int") << QByteArray(R"({"format":{"duration":"1e12"}})") << 1 << "";
+        QTest::newRow("duration number") << QByteArray(R"({"format":{"duration":12.3}})") << own << "00:01";
+        QTest::newRow("not json") << QByteArray("<html>busy</html>") << own << "00:01";
+        QTest::newRow("no format") << QByteArray(R"({"streams":[]})") << own << "00:01";
+        QTest::newRow("format empty") << QByteArray(R"({"format":{}})") << own << "00:01";
+        QTest::newRow("negative") << QByteArray(R"({"format":{"duration":"-3"}})") << own << "00:01";
+        QTest::newRow("beyond an int") << QByteArray(R"({"format":{"duration":"1e12"}})") << own << "00:01";
     }
     void readsTheLengthFromAvInfo()
     {
@@ -176,11 +177,11 @@ private slots:
         auto* c = static_cast<AudioMediaWithAgoraMixingControlUtil*>(rig.controller.get());
         c->setAudioFile(server.url(QStringLiteral("/media/song.ogg")), m_tone);
         QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(QStringLiteral("/media/song.ogg")), 1, kWait);
-        QTest::qWait(100);
+        QTRY_COMPARE_WITH_TIMEOUT(c->wholeDuration(), length, kWait);
+        QTest::qWait(300); // the player's own length, arriving later, does not replace the service's
         QCOMPARE(c->wholeDuration(), length);
         QCOMPARE(rig.whole.text(), label);
-        if (length > 1)
-            QCOMPARE(rig.slider.maximum(), length);
+        QCOMPARE(rig.slider.maximum(), length);
     }
 
     // The stand-in answers the length of the lesson's song; an empty address asks nothing.

@@ -22,6 +22,7 @@
 #include "widget/teacher/teachervideolistwidget.h"
 #include "widget/teacher/teachervideoplayerwidget.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -242,6 +243,11 @@ private slots:
         QVERIFY(b->controller().isPlaying());
         QVERIFY(nameB->styleSheet().contains(QStringLiteral("#ff8278")));
         QCOMPARE(list.listWidget()->currentRow(), 1);
+        const QString shots = qEnvironmentVariable("NORVALE_TEST_SCREENSHOTS");
+        if (!shots.isEmpty()) {
+            QTest::qWait(1200);
+            QVERIFY(list.grab().save(QDir(shots).filePath(QStringLiteral("teacher-audio-list.png"))));
+        }
 
         // Closing the list stops the playing row.
         list.close();
@@ -264,6 +270,10 @@ private slots:
         // Fewer names than files: the file's name stands in.
         QCOMPARE(waiting->findChild<QLabel*>(QStringLiteral("labelAudioName"))->text(),
             QStringLiteral("9001_2.ogg"));
+        const QString shots = qEnvironmentVariable("NORVALE_TEST_SCREENSHOTS");
+        if (!shots.isEmpty())
+            QVERIFY(
+                list.grab().save(QDir(shots).filePath(QStringLiteral("teacher-audio-list-to-download.png"))));
         QTest::mouseClick(waiting->findChild<QPushButton*>(QStringLiteral("btnDownload")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(rowAt<ListItemTeacherAudio>(list, 1), kWait);
         QCOMPARE(list.listWidget()->count(), 2);

@@ -86,6 +86,12 @@ void AudioMediaControlUtil::resetCurTime()
 
 void AudioMediaControlUtil::onWholeDuation(int duration)
 {
+    m_lengthFromService = true;
+    applyLength(duration);
+}
+
+void AudioMediaControlUtil::applyLength(int duration)
+{
     m_audioTotalDuration = duration;
     if (m_slider)
         m_slider->setMaximum(duration);
@@ -111,7 +117,9 @@ QString AudioMediaControlUtil::formatAudioDuration(int milliseconds)
 void AudioMediaControlUtil::slot_positionChanged(qlonglong position)
 {
     qInfo("slot_curPosTimer_timeout, currentPosition:%lld", position);
-    if (position <= 0)
+    // A report that comes after the play ended (the player reports its last position late) leaves
+    // the controls at their start.
+    if (position <= 0 || !isPlaying())
         return;
     const int ms = int(qMin<qlonglong>(position, INT_MAX));
     if (m_curTimeLabel) {
@@ -138,7 +146,13 @@ void AudioMediaControlUtil::slot_mediaStatusChanged(QMediaPlayer::MediaStatus st
 
 void AudioMediaControlUtil::slot_durationChanged(qlonglong duration)
 {
-    Q_UNUSED(duration) // the length comes from the storage service's answer only
+    // The storage service's length holds; the player's own is taken only while the service has
+    // given none (no address, a failed or unreadable answer), so the slider never runs to its end at
+    // once.
+    if (m_lengthFromService || duration <= 0)
+        return;
+    qInfo("the player's own length:%lld", duration);
+    applyLength(int(qMin<qlonglong>(duration, INT_MAX)));
 }
 
 void AudioMediaControlUtil::slot_mediaplayer_error(QMediaPlayer::Error error)

@@ -10,7 +10,8 @@ class QLabel;
 
 // A teaching-audio player's controls over a QMediaPlayer: the play/pause state drives the player,
 // and the player's position shows in an optional slider and current-time label. The total length
-// is set from outside (onWholeDuation), never from the player. The end of the media, or reset(),
+// is set from outside (onWholeDuation, the storage service's answer); the player's own length
+// stands in only until then. The end of the media, or reset(),
 // stops the player, puts the controls back to the start and announces the finish once
 // (signal_onFinished).
 class AudioMediaControlUtil : public AudioMediaPlayPauseControlUtil
@@ -51,6 +52,7 @@ public slots:
 protected:
     // The common end of a play (the player was stopped, or there is none).
     void finishControls();
+    void applyLength(int duration);
 
     QPointer<QMediaPlayer> m_mediaPlayer;
     QPushButton* m_button = nullptr;
@@ -58,6 +60,7 @@ protected:
     QPointer<QLabel> m_curTimeLabel;
     QPointer<QLabel> m_wholeTimeLabel;
     int m_audioTotalDuration = 1;
+    bool m_lengthFromService = false; // onWholeDuation was called
 };
 
 // The teaching-video players' controls: like the audio ones, but the player may be missing (the

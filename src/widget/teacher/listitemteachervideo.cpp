@@ -44,11 +44,12 @@ ListItemTeacherVideo::ListItemTeacherVideo(QWidget* parent)
     inner->addWidget(content);
     m_labelName = new QLabel(QStringLiteral("TextLabel"), content);
     m_labelName->setObjectName(QStringLiteral("labelName"));
-    m_labelName->setGeometry(20, 50, 181, 16);
+    // The name on the left, the play button on the right, both on the picture's middle line.
+    m_labelName->setGeometry(16, 31, 190, 18);
     m_labelName->setStyleSheet(QStringLiteral("color: #ffffff;\nfont-size: 14px;\nbackground: transparent;"));
     m_btnPlay = new QPushButton(content);
     m_btnPlay->setObjectName(QStringLiteral("btnPlay"));
-    m_btnPlay->setGeometry(120, 25, 34, 34);
+    m_btnPlay->setGeometry(226, 23, 34, 34);
     m_btnPlay->setFixedSize(34, 34);
     m_btnPlay->setCursor(Qt::PointingHandCursor);
     m_btnPlay->setStyleSheet(
@@ -173,7 +174,7 @@ ListItemTeacherVideoNotDownloaded::ListItemTeacherVideoNotDownloaded(QWidget* pa
         "QWidget#widgetContent\n{\nbackground-color: rgba(51, 51, 51, 0.4);\nborder-radius: 6px;\n}"));
     m_labelName = new QLabel(m_widgetContent);
     m_labelName->setObjectName(QStringLiteral("labelName"));
-    m_labelName->setGeometry(10, 12, 220, 16);
+    m_labelName->setGeometry(10, 11, 220, 18);
     m_labelName->setStyleSheet(QStringLiteral("color: #ffffff;\nfont-size: 14px;\nbackground: transparent;"));
     m_btnDownload = new QPushButton(m_widgetContent);
     m_btnDownload->setObjectName(QStringLiteral("btnDownload"));

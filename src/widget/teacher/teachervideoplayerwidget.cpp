@@ -49,6 +49,10 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget* parent)
     m_player = new QMediaPlayer(this);
     m_videoWidget = new QVideoWidget(this);
     m_videoWidget->setObjectName(QStringLiteral("videoWidget"));
+    QPalette black = m_videoWidget->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_videoWidget->setPalette(black);
+    m_videoWidget->setAutoFillBackground(true);
     m_player->setVideoOutput(m_videoWidget);
     m_layout->insertWidget(0, m_videoWidget);
     if (!m_player->isAvailable()) {
