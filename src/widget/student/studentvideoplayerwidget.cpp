@@ -86,6 +86,15 @@ void StudentVideoPlayerWidget::initSize()
     }
     qInfo("width:%d, height:%d", desktop.width(), desktop.height());
     resize(sizeForDesktop(desktop.size()));
+    // Centred on the screen that holds the class page (the primary one without a page).
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (QWidget* page = Singleton<GlobalDataMgr>::instance()->getCurrentClassWidget())
+        screen = page->screen() ? page->screen() : screen;
+    if (screen) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void StudentVideoPlayerWidget::initVideoWidget()
