@@ -20,7 +20,12 @@
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/userlist.h"
+#include "utility/widget/basemainwidget.h"
+#include "widget/teacher/listitemteachervideo.h"
 #include "widget/teacher/teacherclasswidget.h"
+#include "widget/teacher/teachervideolistwidget.h"
+#include "widget/teacher/teachervideoplayerwidget.h"
+#include "widget/teacher/teachingpopups.h"
 #include "widget/teacher/widgetinteractionteacher.h"
 #include "widget/widgetcolorpallet.h"
 #include "widget/widgetvideoitem.h"
@@ -30,6 +35,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,6 +114,48 @@ private:
         return false;
     }
 
+    // The teacher's video as the student follows it.
+    struct StudentVideo
+    {
+        bool open = false;
+        bool playing = false;
+        bool paused = false;
+        double position = -1;
+        QString videoId;
+        bool micHeld = false;
+        bool saved = false;
+    };
+
+    StudentVideo studentVideo(const QString& savePath = QString())
+    {
+        const int id = ++m_states;
+        m_student.send(ImPeer::command(QStringLiteral("video"), {{"id", id}, {"path", savePath}}));
+        const ImPeer::Event event = m_student.waitFor(QStringLiteral("video"), 5000,
+            [id](const ImPeer::Event& e) { return e.args.at(0).toInt() == id; });
+        StudentVideo video;
+        if (event.name.isEmpty())
+            return video;
+        video.open = event.args.at(1).toBool();
+        video.playing = event.args.at(2).toBool();
+        video.paused = event.args.at(3).toBool();
+        video.position = event.args.at(4).toDouble();
+        video.videoId = event.args.at(5).toString();
+        video.micHeld = event.args.at(6).toBool();
+        video.saved = event.args.at(7).toBool();
+        return video;
+    }
+
+    bool studentVideoReaches(const std::function<bool(const StudentVideo&)>& pass)
+    {
+        QDeadlineTimer deadline(kWait);
+        do {
+            if (pass(studentVideo()))
+                return true;
+            QTest::qWait(100);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+
     ClassInfoEntity lessonInfo() const
     {
         const QString pdf = m_api.origin() + QStringLiteral("/files/courseware/9001.pdf");
@@ -114,7 +164,13 @@ private:
         info.class_type = QStringLiteral("1");
         info.agorainfo.sig_key = QStringLiteral("teacher-signalling-key");
         info.agorainfo.media_key = QStringLiteral("media");
-        info.material.mid = QStringLiteral("m9001");
+        info.material.mid = QStringLiteral("79001"); // the stand-in's material of the lesson
+        VideoMaterial video; // the stand-in's teaching video of the lesson
+        video.id = QStringLiteral("900101");
+        video.video = m_api.origin() + QStringLiteral("/files/media/9001_1.webm");
+        video.pic = m_api.origin() + QStringLiteral("/files/pic/9001.png");
+        video.name = QStringLiteral("Unit 3: At the Zoo song");
+        info.material.videos = {video};
         info.material.mainurl = pdf;
         info.material.backurl = pdf;
         info.material.tch_mainurl = m_api.origin() + QStringLiteral("/files/courseware/9001_tch.pdf");
@@ -258,6 +314,71 @@ private slots:
                 {{"id", 1}, {"path", QDir(shots).filePath(QStringLiteral("student-classroom.png"))}}));
             QVERIFY(m_student.waitFor(QStringLiteral("grabbed"), kWait).args.at(1).toBool());
         }
+    }
+
+    // The teacher downloads the lesson's video from the list and plays it; the student's player
+    // opens on the teacher's VIDEO_INIT, plays with the teacher (both microphones held back),
+    // pauses with the teacher and closes when the teacher's player closes.
+    void theTeachersVideoPlaysOnTheStudent()
+    {
+        UserList::instance()->setIsInChannel(studentUid(), true);
+        UserList::instance()->setVideoLocalPlayCapability(studentUid(), 1);
+        if (BaseMainWidget* plan = m_page->teachingPopups()->popup(TeachingPopups::Plan))
+            plan->close(); // opened for the screenshots
+        QTest::mouseClick(m_page->teacherStrip()->findChild<QPushButton*>(QStringLiteral("btnTeachingVideo")),
+            Qt::LeftButton);
+        auto* list
+            = qobject_cast<TeacherVideoListWidget*>(m_page->teachingPopups()->popup(TeachingPopups::Video));
+        QVERIFY(list && list->isVisible());
+        QListWidgetItem* item = list->listWidget()->item(0);
+        QVERIFY(item);
+        auto* waiting
+            = qobject_cast<ListItemTeacherVideoNotDownloaded*>(list->listWidget()->itemWidget(item));
+        QVERIFY(waiting);
+        QTest::mouseClick(waiting->findChild<QPushButton*>(QStringLiteral("btnDownload")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qobject_cast<ListItemTeacherVideo*>(list->listWidget()->itemWidget(item)), kWait);
+        auto* row = qobject_cast<ListItemTeacherVideo*>(list->listWidget()->itemWidget(item));
+
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("btnPlay")), Qt::LeftButton);
+        QVERIFY(row->warning() && !row->playerWidget());
+        row->warning()->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(row->playerWidget(), kWait);
+        QPointer<TeacherVideoPlayerWidget> player = row->playerWidget();
+        QVERIFY(player->isSynchronised());
+        QVERIFY(studentVideoReaches(
+            [](const StudentVideo& v) { return v.open && v.playing && v.position > 0 && v.micHeld; }));
+        QTRY_VERIFY_WITH_TIMEOUT(player->mediaUtil().isPlaying(), kWait);
+        QVERIFY(ZoStrovaMgr::instance()->engine()->isLocalAudioHeld());
+        QCOMPARE(studentVideo().videoId, QStringLiteral("900101"));
+
+        // A few seconds in, so the picture is not the first one.
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 2500, kWait);
+        QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("btnPlayPause")), Qt::LeftButton);
+        QVERIFY(player->mediaUtil().isPaused());
+        QVERIFY(studentVideoReaches([](const StudentVideo& v) { return v.open && v.paused && !v.micHeld; }));
+
+        const QString shots = qEnvironmentVariable("NORVALE_TEST_SCREENSHOTS");
+        if (!shots.isEmpty()) {
+            QTest::qWait(500);
+            QVERIFY(player->grab().save(QDir(shots).filePath(QStringLiteral("teacher-video-player.png"))));
+            QVERIFY(studentVideo(QDir(shots).filePath(QStringLiteral("student-video-player.png"))).saved);
+            QVERIFY(list->grab().save(QDir(shots).filePath(QStringLiteral("teacher-video-list.png"))));
+            // On a real screen (Xvfb and a window manager), the whole screen as well.
+            if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+                QProcess::execute(QStringLiteral("import"),
+                    {QStringLiteral("-window"), QStringLiteral("root"),
+                        QDir(shots).filePath(QStringLiteral("screen-both-video-players.png"))});
+        }
+
+        QTest::mouseClick(player->findChild<QPushButton*>(QStringLiteral("btnPlayPause")), Qt::LeftButton);
+        QVERIFY(
+            studentVideoReaches([](const StudentVideo& v) { return v.playing && !v.paused && v.micHeld; }));
+        player->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!player, kWait);
+        QVERIFY(studentVideoReaches([](const StudentVideo& v) { return !v.open && !v.micHeld; }));
+        QVERIFY(!ZoStrovaMgr::instance()->engine()->isLocalAudioHeld());
+        list->close();
     }
 };
 

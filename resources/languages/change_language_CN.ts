@@ -312,4 +312,35 @@
         <translation>翻译</translation>
     </message>
 </context>
+<context>
+    <name>TeacherAudioListWidget</name>
+    <message>
+        <source>Audio</source>
+        <translation>音频</translation>
+    </message>
+    <message>
+        <source>no audio</source>
+        <translation>暂无音频</translation>
+    </message>
+</context>
+<context>
+    <name>TeacherVideoListWidget</name>
+    <message>
+        <source>Video</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>no video</source>
+        <translation>暂无视频</translation>
+    </message>
+</context>
+<context>
+    <name>ListItemTeacherVideo</name>
+    <message>
+        <source>students will be unable to hear your voice when playing the video, vice versa .
+Pausing the video will make both sides be able to hear the other side again</source>
+        <translation>播放视频时，学生将听不到你的声音，你也听不到学生的声音。
+暂停视频后，双方即可再次听到对方的声音</translation>
+    </message>
+</context>
 </TS>

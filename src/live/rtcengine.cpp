@@ -248,6 +248,7 @@ struct RtcEngine::Private
     ZoLiveVideoProfile profile;
     int volumeMultiple = 1;
     bool audioMuted = false;
+    bool audioHeld = false; // a teaching video holds the own sound back
     bool videoMuted = false;
     QSet<unsigned> remoteAudioMuted;
 
@@ -419,6 +420,7 @@ void RtcEngine::release()
     d->audioTap->setEnabled(false);
     d->started = false;
     d->audioMuted = false;
+    d->audioHeld = false;
     d->videoMuted = false;
     d->hub->setLocalMuted(false);
     d->remoteAudioMuted.clear();
@@ -482,7 +484,7 @@ bool RtcEngine::joinChannel()
     }
     d->channel = std::move(channel);
     d->channelHost = std::move(host);
-    d->channel->muteLocalAudio(d->audioMuted);
+    d->channel->muteLocalAudio(d->audioMuted || d->audioHeld);
     d->channel->muteLocalVideo(d->videoMuted);
     ZoLiveUtils::instance()->logNormal(QStringLiteral("live_join_channel"),
         QStringLiteral("{channel:%1, uid:%2}").arg(params.channelId).arg(uid));
@@ -608,9 +610,25 @@ void RtcEngine::muteLocalAudio(bool mute)
         return;
     LiveEngineLog::info(QStringLiteral("muteLocalAudio: %1").arg(mute));
     d->audioMuted = mute;
-    d->microphone->setMuted(mute);
+    d->microphone->setMuted(mute || d->audioHeld);
     if (d->channel)
-        d->channel->muteLocalAudio(mute);
+        d->channel->muteLocalAudio(mute || d->audioHeld);
+}
+
+void RtcEngine::setLocalAudioHeld(bool held)
+{
+    if (!d->started)
+        return;
+    LiveEngineLog::info(QStringLiteral("setLocalAudioHeld: %1").arg(held));
+    d->audioHeld = held;
+    d->microphone->setMuted(d->audioMuted || held);
+    if (d->channel)
+        d->channel->muteLocalAudio(d->audioMuted || held);
+}
+
+bool RtcEngine::isLocalAudioHeld() const
+{
+    return d->audioHeld;
 }
 
 void RtcEngine::muteLocalVideo(bool mute)
@@ -812,7 +830,7 @@ void RtcEngine::updateMicrophone()
     if (!source)
         d->microphoneUsed.clear();
     LiveEngineLog::info(QStringLiteral("microphone: opening %1").arg(d->microphoneUsed));
-    d->microphone->setMuted(d->audioMuted);
+    d->microphone->setMuted(d->audioMuted || d->audioHeld);
     d->microphone->setReplaced(d->mixing && d->mixingReplace && !d->mixingLoopback);
     if (!d->microphone->start(source, d->channelName("send"), d->audioTap)) {
         d->microphoneFailed = true;

@@ -56,6 +56,12 @@ public:
     // the device preview, are cleared and get no frames).
     void muteLocalAudio(bool mute);
     void muteLocalVideo(bool mute);
+    // Holds the own sound back while a teaching video plays, apart from muteLocalAudio: releasing
+    // the hold gives the microphone back as muteLocalAudio last left it (never opens a microphone
+    // that the user or the teacher closed meanwhile). isLocalAudioMuted reports muteLocalAudio's
+    // state only.
+    void setLocalAudioHeld(bool held);
+    bool isLocalAudioHeld() const;
     // Renders the own camera (uid the own user id, or kPreviewUid for the device preview) or member
     // uid into view; a null view detaches the view of that uid. uid 0 is refused. One view shows one
     // user: setting a view up again moves it.

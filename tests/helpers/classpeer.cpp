@@ -5,14 +5,20 @@
 // media server come from the environment, as for the client.
 
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "live/rtcengine.h"
 #include "mgr/singleton.h"
+#include "mgr/zostrovamgr.h"
 #include "support/lessonrunner.h"
 #include "support/stdincommands.h"
+#include "widget/student/studentclasswidget.h"
+#include "widget/student/studentvideocontrolutil.h"
+#include "widget/student/studentvideoplayerwidget.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMediaPlayer>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <memory>
@@ -61,6 +67,20 @@ void run(const QJsonObject& command)
             points.append(QPoint(value.toArray().at(0).toInt(), value.toArray().at(1).toInt()));
         g_runner->drawStroke(points);
         report(QStringLiteral("stroke.done"), {id});
+    } else if (name == QLatin1String("video")) {
+        // The teacher's teaching video as this student follows it: the player window open, playing,
+        // paused, its position (ms), its video id, and the own microphone held back; with "path",
+        // a picture of the player window is saved there.
+        auto* page = qobject_cast<StudentClassWidget*>(g_runner->page());
+        StudentVideoPlayerWidget* player = page ? page->videoControl()->player() : nullptr;
+        RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+        const QString path = arg(command, "path");
+        const bool saved = player && !path.isEmpty() && player->grab().save(path);
+        report(QStringLiteral("video"),
+            {id, player != nullptr, player && player->mediaUtil().isPlaying(),
+                player && player->mediaUtil().isPaused(),
+                player ? double(player->player()->position()) : -1.0,
+                player ? player->material().id : QString(), engine && engine->isLocalAudioHeld(), saved});
     } else if (name == QLatin1String("grab")) {
         report(QStringLiteral("grabbed"), {id, g_runner->save(arg(command, "path"))});
     } else if (name == QLatin1String("leave")) {

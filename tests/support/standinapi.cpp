@@ -231,6 +231,7 @@ void StandInApi::seed(const QDateTime& now)
         {"8990", nowMinute - 9 * day, 45, "3", "Kids English 2", "Unit 1: Hello", 3, QString(), both},
     };
 
+    const StandInFiles::LessonMedia media = StandInFiles::lessonMedia();
     for (const Lesson& lesson : qAsConst(m_lessons)) {
         const QByteArray pdf = StandInFiles::coursewarePdf(lesson.unitName, lesson.pages);
         addFile("/files/courseware/" + lesson.id + ".pdf", pdf, "application/pdf");
@@ -238,9 +239,11 @@ void StandInApi::seed(const QDateTime& now)
         addFile("/files/courseware/" + lesson.id + "_tch.pdf",
             StandInFiles::coursewarePdf(lesson.unitName + " (teacher)", lesson.pages), "application/pdf");
         addFile("/files/media/" + lesson.id + "_1.wav", StandInFiles::toneWav(1500, 440), "audio/wav");
-        addFile("/files/media/" + lesson.id + "_2.wav", StandInFiles::toneWav(1500, 660), "audio/wav");
-        addFile("/files/media/" + lesson.id + "_1.avi", StandInFiles::colourBarsAvi(20, 10, 160, 120),
-            "video/x-msvideo");
+        m_mediaSeconds.insert("/files/media/" + lesson.id + "_1.wav", QStringLiteral("1.500"));
+        addFile("/files/media/" + lesson.id + "_2.ogg", media.song, "audio/ogg");
+        m_mediaSeconds.insert("/files/media/" + lesson.id + "_2.ogg", media.songSeconds);
+        addFile("/files/media/" + lesson.id + "_1.webm", media.video, "video/webm");
+        m_mediaSeconds.insert("/files/media/" + lesson.id + "_1.webm", media.videoSeconds);
         addFile("/files/pic/" + lesson.id + ".png", StandInFiles::picturePng(QColor(120, 170, 220), 64, 48),
             "image/png");
     }
@@ -301,9 +304,9 @@ QString StandInApi::mediaKey(const QString& classId) const
 QJsonArray StandInApi::videos(const Lesson& lesson) const
 {
     // video_sm and voice stay empty: the client rewrites them to https, which loopback does not
-    // speak; video carries the file.
+    // speak; video carries the file, with its own sound.
     return QJsonArray {
-        QJsonObject {{"id", lesson.id + "01"}, {"video", fileUrl("/files/media/" + lesson.id + "_1.avi")},
+        QJsonObject {{"id", lesson.id + "01"}, {"video", fileUrl("/files/media/" + lesson.id + "_1.webm")},
             {"video_sm", ""}, {"pic", fileUrl("/files/pic/" + lesson.id + ".png")},
             {"name", lesson.unitName + " song"}, {"voice", ""}}};
 }
@@ -333,7 +336,7 @@ QJsonObject StandInApi::classInfo(const Lesson& lesson, const QString& clientTs)
         {"tch_mainurl", fileUrl(pdfTeacher)}, {"tch_backurl", fileUrl(pdfTeacher)},
         {"voice",
             QJsonArray {fileUrl("/files/media/" + lesson.id + "_1.wav"),
-                fileUrl("/files/media/" + lesson.id + "_2.wav")}},
+                fileUrl("/files/media/" + lesson.id + "_2.ogg")}},
         {"voice_name", QJsonArray {"Listen and repeat", "Sing along"}}, {"videos", videos(lesson)}};
     const double serverMs = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
     return QJsonObject {{"class_id", lesson.id}, {"room_id", "room-" + lesson.id},
@@ -365,8 +368,8 @@ QJsonObject StandInApi::bookedCourse(const Lesson& lesson) const
         QJsonObject {{"id", "1"}, {"voice", fileUrl("/files/media/" + lesson.id + "_1.wav")}, {"sort", "1"},
             {"voice_md5", md5Text(fileAt("/files/media/" + lesson.id + "_1.wav"))},
             {"name", "Listen and repeat"}},
-        QJsonObject {{"id", "2"}, {"voice", fileUrl("/files/media/" + lesson.id + "_2.wav")}, {"sort", "2"},
-            {"voice_md5", md5Text(fileAt("/files/media/" + lesson.id + "_2.wav"))}, {"name", "Sing along"}}};
+        QJsonObject {{"id", "2"}, {"voice", fileUrl("/files/media/" + lesson.id + "_2.ogg")}, {"sort", "2"},
+            {"voice_md5", md5Text(fileAt("/files/media/" + lesson.id + "_2.ogg"))}, {"name", "Sing along"}}};
     const QString pdf = "/files/courseware/" + lesson.id + ".pdf";
     return QJsonObject {{"id", lesson.id}, {"begin_time", text(lesson.beginTime)}, {"use_tool", "11"},
         {"status", lesson.status}, {"free_try", "0"}, {"class_type", "1"}, {"type", "1"},
@@ -416,8 +419,8 @@ QJsonObject StandInApi::teacherClassDetails(const Lesson& lesson) const
     const QString pdf = "/files/courseware/" + lesson.id + ".pdf";
     const QString pdfTeacher = "/files/courseware/" + lesson.id + "_tch.pdf";
     const QString audio1 = "/files/media/" + lesson.id + "_1.wav";
-    const QString audio2 = "/files/media/" + lesson.id + "_2.wav";
-    const QString video = "/files/media/" + lesson.id + "_1.avi";
+    const QString audio2 = "/files/media/" + lesson.id + "_2.ogg";
+    const QString video = "/files/media/" + lesson.id + "_1.webm";
     const QJsonArray resources {
         QJsonObject {{"mid", 1}, {"name", lesson.unitName}, {"type", 1}, {"path", fileUrl(pdfTeacher)},
             {"voice", ""}, {"md5", md5Text(fileAt(pdfTeacher))}},
@@ -753,7 +756,7 @@ ScriptedResponse StandInApi::dispatch(const RecordedRequest& request)
     if (rest == "/Public/test")
         return answerEndpoint(base, rest, request);
     if (request.path.startsWith("/files/"))
-        return serveFile(request.path);
+        return serveFile(request);
     if (request.path.startsWith("/standin/"))
         return control(request);
     if (request.method == "GET")
@@ -842,12 +845,20 @@ ScriptedResponse StandInApi::control(const RecordedRequest& request)
     return ok();
 }
 
-ScriptedResponse StandInApi::serveFile(const QString& path) const
+ScriptedResponse StandInApi::serveFile(const RecordedRequest& request) const
 {
-    const auto found = m_files.constFind(path);
+    const auto found = m_files.constFind(request.path);
     if (found == m_files.cend())
         return ScriptedResponse::text("not found", 404);
-    return ScriptedResponse::text(found->first, 200, found->second);
+    if (request.rawQuery != "avinfo")
+        return ScriptedResponse::text(found->first, 200, found->second);
+    const QString seconds = m_mediaSeconds.value(request.path);
+    if (seconds.isEmpty())
+        return ScriptedResponse::json(R"({"error":"not a media file"})", 400);
+    const QJsonObject format {{"duration", seconds}, {"size", QString::number(found->first.size())},
+        {"format_name", QString::fromLatin1(found->second)}};
+    return ScriptedResponse::json(
+        QJsonDocument(QJsonObject {{"format", format}}).toJson(QJsonDocument::Compact));
 }
 
 ScriptedResponse StandInApi::webPage(const RecordedRequest& request) const

@@ -145,7 +145,9 @@ private:
     ScriptedResponse answerEndpoint(
         const QString& base, const QString& endpoint, const RecordedRequest& request);
     ScriptedResponse control(const RecordedRequest& request);
-    ScriptedResponse serveFile(const QString& path) const;
+    // A file under "/files/"; with the query "avinfo" the storage service's media description
+    // {"format": {"duration": seconds as text, ...}} of a media file instead.
+    ScriptedResponse serveFile(const RecordedRequest& request) const;
     ScriptedResponse webPage(const RecordedRequest& request) const;
 
     const Lesson* lesson(const QString& id) const;
@@ -164,6 +166,7 @@ private:
     QHash<QString, Endpoint> m_endpoints;
     QHash<QString, FailureSetting> m_failures;
     QHash<QString, QPair<QByteArray, QByteArray>> m_files; // path -> content, content type
+    QHash<QString, QString> m_mediaSeconds; // path of a media file -> its length in seconds, as text
     QList<Call> m_calls;
     QList<Account> m_accounts;
     QList<Lesson> m_lessons;

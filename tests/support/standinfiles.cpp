@@ -1,8 +1,11 @@
 #include "support/standinfiles.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLinearGradient>
 #include <QList>
 #include <QPainter>
@@ -288,3 +291,31 @@ QByteArray colourBarsAvi(int frameCount, int framesPerSecond, int width, int hei
 }
 
 } // namespace StandInFiles
+
+namespace {
+QByteArray compiledInMedia(const QString& name)
+{
+    QFile file(QStringLiteral(":/standin-media/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the stand-in's media file %s is not compiled in", qUtf8Printable(name));
+    return file.readAll();
+}
+} // namespace
+
+static void initStandInMedia()
+{
+    Q_INIT_RESOURCE(standinmedia);
+}
+
+StandInFiles::LessonMedia StandInFiles::lessonMedia()
+{
+    initStandInMedia();
+    LessonMedia media;
+    media.video = compiledInMedia(QStringLiteral("lesson-video.webm"));
+    media.song = compiledInMedia(QStringLiteral("lesson-song.ogg"));
+    const QJsonObject seconds
+        = QJsonDocument::fromJson(compiledInMedia(QStringLiteral("media.json"))).object();
+    media.videoSeconds = seconds.value(QStringLiteral("lesson-video.webm")).toString();
+    media.songSeconds = seconds.value(QStringLiteral("lesson-song.ogg")).toString();
+    return media;
+}

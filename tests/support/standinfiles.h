@@ -17,4 +17,16 @@ QByteArray bannerPng(const QColor& from, const QColor& to, int width, int height
 // A round portrait: a head and shoulders in white on a disc of the colour, transparent around it.
 QByteArray avatarPng(const QColor& colour, int size);
 QByteArray colourBarsAvi(int frameCount, int framesPerSecond, int width, int height);
+
+// The lessons' teaching media, made at build time by scripts/make-media: a WebM video with sound
+// (colour bars moving one step a second, a tone) and an Ogg Vorbis tune, with their lengths in
+// seconds as text (what "?avinfo" answers).
+struct LessonMedia
+{
+    QByteArray video;
+    QString videoSeconds;
+    QByteArray song;
+    QString songSeconds;
+};
+LessonMedia lessonMedia();
 } // namespace StandInFiles

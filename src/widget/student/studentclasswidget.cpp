@@ -12,6 +12,7 @@
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
 #include "widget/classcontrols.h"
+#include "widget/student/studentvideocontrolutil.h"
 #include "widget/student/widgetinteractionstudent.h"
 #include "widget/student/widgetwhiteboardstudent.h"
 #include "widget/widgetvideoitemlist.h"
@@ -34,7 +35,9 @@ QString cut(const QString& text)
 StudentClassWidget::StudentClassWidget(
     QWidget* parent, std::unique_ptr<ClassTransport> transport, const ReloginBackoff::TimerFactory& timers)
     : ClassWidget(parent, std::move(transport), timers)
+    , m_videoControl(new StudentVideoControlUtil)
 {
+    m_videoControl->setParent(this);
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
     connect(layer, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg, this,
         &StudentClassWidget::slot_receiveSharingDesktopMsg);
@@ -83,6 +86,7 @@ void StudentClassWidget::CreateVideo(const UserList& members)
 void StudentClassWidget::onStartClass()
 {
     qInfo("onStartClass");
+    m_videoControl->setClassInfo(classInfo());
     downloadResource();
     if (classInfo().class_type == QLatin1String("0"))
         emit signal_hide_progress();

@@ -9,6 +9,8 @@
 // the class to the next lesson), the reaction to the teacher leaving, and the lesson's course
 // videos downloaded in advance. Orders are obeyed only when they come from the lesson's teacher
 // (the member list's teacher); any other sender is logged and ignored.
+class StudentVideoControlUtil;
+
 class StudentClassWidget : public ClassWidget
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ public:
 
     // The help centre page: the operator's web origin + "/hook/Web/PlatformInfo/index".
     static QString helpCenterUrl();
+    // Follows the teacher's teaching videos (VideoControl).
+    StudentVideoControlUtil* videoControl() const { return m_videoControl; }
 
 signals:
     void signal_teacher_offline();
@@ -49,4 +53,7 @@ protected:
     void downloadResource();
     // The order's sender is the lesson's teacher; otherwise logs the refusal.
     static bool isFromTeacher(const ImMsgInfo& info, const char* order);
+
+private:
+    StudentVideoControlUtil* m_videoControl;
 };

@@ -10,8 +10,10 @@
 #include "utility/widget/widgettitlebar.h"
 #include "widget/teacher/continuousclassswitch.h"
 #include "widget/teacher/membervideocapabilities.h"
+#include "widget/teacher/teacheraudiolistwidget.h"
 #include "widget/teacher/teacherclassmessages.h"
 #include "widget/teacher/teacherteachingplanwidget.h"
+#include "widget/teacher/teachervideolistwidget.h"
 #include "widget/teacher/teachingpopups.h"
 #include "widget/teacher/widgetinteractionteacher.h"
 #include "widget/teacher/widgetwhiteboardteacher.h"
@@ -64,10 +66,19 @@ void TeacherClassWidget::init()
     m_popups = new TeachingPopups(
         this, teacherStrip(), palette,
         [this](TeachingPopups::Kind kind, QWidget* parent) -> BaseMainWidget* {
-            if (kind != TeachingPopups::Plan)
-                return nullptr; // the teaching video and audio lists are not part of this program yet
+            const ClassInfoEntity info = classInfo();
+            if (kind == TeachingPopups::Video) {
+                auto* videos = new TeacherVideoListWidget(parent);
+                videos->setData(info, info.material.videos.toVector());
+                return videos;
+            }
+            if (kind == TeachingPopups::Audio) {
+                auto* audio = new TeacherAudioListWidget(parent);
+                audio->setData(info.material.mid, info.material.voice, info.material.voice_name);
+                return audio;
+            }
             auto* plan = new TeacherTeachingPlanWidget(parent);
-            plan->setPlanUrl(classInfo().material.tch_mainurl);
+            plan->setPlanUrl(info.material.tch_mainurl);
             return plan;
         },
         this);

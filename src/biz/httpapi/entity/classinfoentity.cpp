@@ -36,6 +36,19 @@ void VideoMaterial::readJson(const QJsonObject& json)
     upgradeToHttps(voice);
 }
 
+void VoiceMaterial::readJson(const QJsonObject& json)
+{
+    using Self = VoiceMaterial;
+    static const EntityJson::Field<Self> fields[] = {
+        ENTITY_FIELD(id),
+        ENTITY_FIELD(voice),
+        ENTITY_FIELD(sort),
+        ENTITY_FIELD(voice_md5),
+        ENTITY_FIELD(name),
+    };
+    EntityJson::readFields(json, *this, fields);
+}
+
 void ClassMaterialInfo::readJson(const QJsonObject& json)
 {
     using Self = ClassMaterialInfo;

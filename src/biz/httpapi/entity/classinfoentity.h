@@ -24,6 +24,18 @@ struct VideoMaterial
     void readJson(const QJsonObject& json);
 };
 
+// One teaching audio file of a lesson's material.
+struct VoiceMaterial
+{
+    QString id;
+    QString voice; // address of the audio file
+    QString sort;
+    QString voice_md5;
+    QString name;
+
+    void readJson(const QJsonObject& json);
+};
+
 // The lesson's courseware.
 struct ClassMaterialInfo
 {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "biz/httpapi/entity/classinfoentity.h"
+#include "mgr/message/classcontrolmsg.h"
+#include "mgr/message/messageentity.h"
+
+#include <QObject>
+#include <QPointer>
+
+class StudentVideoPlayerWidget;
+
+// The student's side of the teacher's teaching video: receives the lesson's VideoControl (501)
+// orders from the lesson's teacher, opens the player window for the video the teacher names (one
+// of the lesson's own videos; a video the lesson lacks opens nothing) and hands play, pause, resume
+// and finish to it. A member of the student's class page, which gives it the lesson at the start.
+class StudentVideoControlUtil : public QObject
+{
+    Q_OBJECT
+public:
+    StudentVideoControlUtil();
+    ~StudentVideoControlUtil() override;
+
+    void setClassInfo(const ClassInfoEntity& classInfo);
+    // The lesson's video the order names: same material id, video id in any letter case.
+    bool findMatchedVideoMaterial(const ProtocolVideoControl& protocol, VideoMaterial& material) const;
+    StudentVideoPlayerWidget* player() const;
+
+public slots:
+    void slot_receiveVideoControl(ImMsgInfo info, ProtocolVideoControl protocol);
+    void slot_player_closed();
+
+private:
+    void onVideoInit(const ProtocolVideoControl& protocol);
+    void onVideoPlay(const ProtocolVideoControl& protocol);
+    void onVideoPause(const ProtocolVideoControl& protocol);
+    void onVideoResume(const ProtocolVideoControl& protocol);
+    void onVideoFinished(const ProtocolVideoControl& protocol);
+    // The open player for an order of this lesson; null (logged) otherwise.
+    StudentVideoPlayerWidget* playerFor(const ProtocolVideoControl& protocol) const;
+
+    ClassInfoEntity m_classInfo;
+    QPointer<StudentVideoPlayerWidget> m_player;
+};

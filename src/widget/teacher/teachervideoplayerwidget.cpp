@@ -1,0 +1,352 @@
+#include "widget/teacher/teachervideoplayerwidget.h"
+
+#include "mgr/globalcurrentuser.h"
+#include "mgr/globaldatamgr.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/signalqueuemgr.h"
+#include "mgr/singleton.h"
+#include "utility/translatelanguage.h"
+#include "widget/teacher/teacherclasswidget.h"
+#include "widget/teachingvideomicrophone.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+#include <QtDebug>
+
+namespace {
+QString uiText(const char* key)
+{
+    return Translatelanguage::instance()->getText(QLatin1String(key));
+}
+
+TeacherClassWidget* teacherPage()
+{
+    return qobject_cast<TeacherClassWidget*>(Singleton<GlobalDataMgr>::instance()->getCurrentClassWidget());
+}
+} // namespace
+
+TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget* parent)
+    : CloseSignalWidget(parent)
+    , m_loadingTimer(new QTimer(this))
+{
+    buildForm();
+    setWindowFlags(Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+        | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Video"));
+
+    m_player = new QMediaPlayer(this);
+    m_videoWidget = new QVideoWidget(this);
+    m_videoWidget->setObjectName(QStringLiteral("videoWidget"));
+    QPalette black = m_videoWidget->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_videoWidget->setPalette(black);
+    m_videoWidget->setAutoFillBackground(true);
+    m_player->setVideoOutput(m_videoWidget);
+    m_layout->insertWidget(0, m_videoWidget);
+    if (!m_player->isAvailable()) {
+        qCritical("the media player has no back end");
+        auto* box = new QMessageBox(
+            QMessageBox::Critical, uiText("mirelo"), uiText("cannotplayvideo"), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+
+    connect(&m_mediaUtil, &MediaWithAgoraMixingControlUtil::signal_onPlay, this,
+        &TeacherVideoPlayerWidget::slot_onPlay);
+    connect(&m_mediaUtil, &MediaWithAgoraMixingControlUtil::signal_onPause, this,
+        &TeacherVideoPlayerWidget::slot_onPause);
+    connect(&m_mediaUtil, &MediaWithAgoraMixingControlUtil::signal_onResume, this,
+        &TeacherVideoPlayerWidget::slot_onResume);
+    connect(&m_mediaUtil, &MediaWithAgoraMixingControlUtil::signal_onFinished, this,
+        &TeacherVideoPlayerWidget::slot_onFinished);
+    SignalQueueMgr* hub = Singleton<SignalQueueMgr>::instance();
+    connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &TeacherVideoPlayerWidget::slot_to_close);
+    connect(
+        hub, &SignalQueueMgr::signal_screen_sharing_start, this, &TeacherVideoPlayerWidget::slot_to_close);
+    connect(hub, &SignalQueueMgr::signal_audio_play, this, &TeacherVideoPlayerWidget::slot_to_close);
+    connect(Singleton<SendAndReceiveMsg>::instance(), &SendAndReceiveMsg::signal_receiveVideoControl, this,
+        &TeacherVideoPlayerWidget::slot_receiveVideoControl);
+    connect(m_btnPlayPause, &QPushButton::clicked, this, &TeacherVideoPlayerWidget::on_btnPlayPause_clicked);
+    m_mediaUtil.init(m_player, m_btnPlayPause, m_slider, m_labelPosition, nullptr);
+    connect(m_loadingTimer, &QTimer::timeout, this, &TeacherVideoPlayerWidget::onLoadingTimerTimeout);
+}
+
+TeacherVideoPlayerWidget::~TeacherVideoPlayerWidget()
+{
+    qInfo("dector enters");
+    qInfo("dector leaves");
+}
+
+void TeacherVideoPlayerWidget::buildForm()
+{
+    setObjectName(QStringLiteral("TeacherVideoPlayerWidget"));
+    resize(600, 480);
+    setMinimumSize(600, 480);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setObjectName(QStringLiteral("verticalLayout"));
+    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_controlStrip = new QWidget(this);
+    m_controlStrip->setObjectName(QStringLiteral("widgetControlContainer"));
+    m_controlStrip->setFixedHeight(30);
+    m_controlStrip->setStyleSheet(
+        QStringLiteral("QWidget#widgetControlContainer\n{\nbackground-color: rgb(216, 216, 216);\n}"));
+    auto* row = new QHBoxLayout(m_controlStrip);
+    row->setObjectName(QStringLiteral("horizontalLayout"));
+    row->setSpacing(0);
+    row->setContentsMargins(12, 0, 18, 0);
+    m_btnPlayPause = new QPushButton(m_controlStrip);
+    m_btnPlayPause->setObjectName(QStringLiteral("btnPlayPause"));
+    m_btnPlayPause->setFixedSize(24, 24);
+    m_btnPlayPause->setCursor(Qt::PointingHandCursor);
+    m_btnPlayPause->setStyleSheet(
+        QStringLiteral("QPushButton\n{\nborder-image: url(:/image/class/icon_audio_play.png);\n}"));
+    row->addWidget(m_btnPlayPause, 0, Qt::AlignVCenter);
+    m_slider = new QSlider(Qt::Horizontal, m_controlStrip);
+    m_slider->setObjectName(QStringLiteral("slider"));
+    m_slider->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    m_slider->setStyleSheet(QStringLiteral(
+        "QSlider\n{\nmargin-left: 10px;\n}\n"
+        "QSlider::groove:horizontal\n{\nheight: 6px;\nbackground: #999999;\nborder-radius: 3px;\n}\n"
+        "QSlider::sub-page:horizontal\n{\nheight: 6px;\nbackground: #ff8278;\nborder-radius: 3px;\n}\n"
+        "QSlider::handle:horizontal\n{\nwidth: 12px;\nmargin: -3px 0;\nborder-radius: 6px;\nbackground: "
+        "#ffffff;\n}"));
+    // The slider only shows the position; a drag does not seek.
+    m_slider->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_slider);
+    m_labelPosition = new QLabel(QStringLiteral("00:00"), m_controlStrip);
+    m_labelPosition->setObjectName(QStringLiteral("labelPosition"));
+    m_labelPosition->setStyleSheet(QStringLiteral("font-size: 12px;\ncolor: #f06450;\nmargin-left:10px;"));
+    row->addWidget(m_labelPosition, 0, Qt::AlignVCenter);
+    m_layout->addWidget(m_controlStrip);
+}
+
+void TeacherVideoPlayerWidget::open(const ClassInfoEntity& classInfo, const VideoMaterial& material,
+    const QString& videoFilePath, const QString& audioFilePath, const QString& audioUrl)
+{
+    qInfo("videoFilePath:%s, audioFilePath:%s, audioUrl:%s", qUtf8Printable(videoFilePath),
+        qUtf8Printable(audioFilePath), qUtf8Printable(audioUrl));
+    m_classInfo = classInfo;
+    m_material = material;
+    m_player->setMedia(QUrl::fromLocalFile(videoFilePath));
+    if (!audioFilePath.isEmpty() && QFile::exists(audioFilePath)) {
+        // The video's own sound gives way to the separate sound file, mixed into the live audio.
+        m_player->setMuted(true);
+        m_mediaUtil.setAudioFile(audioUrl, audioFilePath);
+    } else {
+        qCritical("audioFilePath:%s not exists", qUtf8Printable(audioFilePath));
+    }
+    connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_videoplayer_start, this,
+        &TeacherVideoPlayerWidget::slot_videoplayer_start, Qt::UniqueConnection);
+    initPlay();
+}
+
+bool TeacherVideoPlayerWidget::canAllStudentsPlayLocalVideo()
+{
+    if (!teacherPage()) {
+        qCritical("classWidget is null");
+        return false;
+    }
+    return TeacherClassWidget::canAllStudentsPlayLocalVideo();
+}
+
+void TeacherVideoPlayerWidget::initPlay()
+{
+    qInfo("initPlay");
+    m_bAllStudentsCanPlayLocalVideo = canAllStudentsPlayLocalVideo();
+    qInfo("bAllStudentsCanPlayLocalVideo:%d", m_bAllStudentsCanPlayLocalVideo ? 1 : 0);
+    if (!m_bAllStudentsCanPlayLocalVideo) {
+        qInfo("bAllStudentsCanPlayLocalVideo false");
+        QTimer::singleShot(kLocalStartMs, this, &TeacherVideoPlayerWidget::on_btnPlayPause_clicked);
+        return;
+    }
+    qInfo("setIsOnlyLocalhasVoice true");
+    m_mediaUtil.setIsOnlyLocalhasVoice(true);
+    sendVideoControlProtocol(ProtocolVideoControl::VIDEO_INIT);
+    if (m_downloadProgressDlg) {
+        qCritical("downloadProgressDlg is not null");
+        closeWaitDialog();
+    }
+    m_downloadProgressDlg = new QProgressDialog(this);
+    m_downloadProgressDlg->setObjectName(QStringLiteral("waitStudentsDialog"));
+    m_downloadProgressDlg->setLabelText(uiText("waitstudentsready"));
+    m_downloadProgressDlg->setRange(0, kWaitTicks);
+    m_downloadProgressDlg->setCancelButton(nullptr);
+    m_downloadProgressDlg->setWindowModality(Qt::WindowModal);
+    m_downloadProgressDlg->setWindowTitle(uiText("mirelo"));
+    m_downloadProgressDlg->setMinimumDuration(1);
+    m_downloadProgressDlg->setValue(0);
+    m_loadingCount = 0;
+    m_loadingTimer->start(kTickMs);
+}
+
+bool TeacherVideoPlayerWidget::isWaiting() const
+{
+    return m_loadingTimer->isActive();
+}
+
+void TeacherVideoPlayerWidget::onLoadingTimerTimeout()
+{
+    qInfo("onLoadingTimerTimeout");
+    ++m_loadingCount;
+    if (m_downloadProgressDlg)
+        m_downloadProgressDlg->setValue(m_loadingCount);
+    if (m_loadingCount >= kWaitTicks) {
+        qInfo("loading timer's up, not every student's ready for video playing");
+        startPlay();
+    }
+}
+
+void TeacherVideoPlayerWidget::slot_receiveVideoControl(ImMsgInfo info, ProtocolVideoControl protocol)
+{
+    qInfo("slot_receiveVideoControl, uid:%s", qUtf8Printable(info.uid.left(64)));
+    if (protocol.type != ProtocolVideoControl::VIDEO_STUDENT_READY) {
+        qCritical("unknown type:%d", protocol.type);
+        return;
+    }
+    if (!teacherPage()) {
+        qCritical("classWidget is null");
+        return;
+    }
+    if (TeacherClassWidget::getVideoReadyForPlaying(info.uid)) {
+        qCritical("uid:%s is already ready for playing", qUtf8Printable(info.uid.left(64)));
+        return;
+    }
+    TeacherClassWidget::setVideoReadyForPlaying(info.uid, true);
+    if (TeacherClassWidget::isAllStudentsVideoReady() && isWaiting()) {
+        qInfo("all students are ready for playing, start play");
+        startPlay();
+    }
+}
+
+void TeacherVideoPlayerWidget::startPlay()
+{
+    qInfo("startPlay");
+    m_loadingTimer->stop();
+    m_loadingCount = 0;
+    closeWaitDialog();
+    if (!m_mediaUtil.isPlaying())
+        m_mediaUtil.onPlayButtonClicked();
+}
+
+void TeacherVideoPlayerWidget::closeWaitDialog()
+{
+    if (!m_downloadProgressDlg)
+        return;
+    QProgressDialog* dialog = m_downloadProgressDlg;
+    m_downloadProgressDlg.clear();
+    dialog->close();
+    dialog->deleteLater();
+}
+
+void TeacherVideoPlayerWidget::slot_onPlay()
+{
+    if (!m_bAllStudentsCanPlayLocalVideo) {
+        qInfo("<VideoCapture> canAllStudentsPlayLocalVideo is false");
+        return;
+    }
+    qInfo("canAllStudentsPlayLocalVideo is true");
+    sendVideoControlProtocol(ProtocolVideoControl::VIDEO_PLAY);
+    TeachingVideoMicrophone::muteSelfAudio();
+}
+
+void TeacherVideoPlayerWidget::slot_onPause()
+{
+    if (!m_bAllStudentsCanPlayLocalVideo) {
+        qInfo("canAllStudentsPlayLocalVideo is false");
+        return;
+    }
+    sendVideoControlProtocol(ProtocolVideoControl::VIDEO_PAUSE);
+    TeachingVideoMicrophone::unmuteSelfAudio();
+}
+
+void TeacherVideoPlayerWidget::slot_onResume()
+{
+    if (!m_bAllStudentsCanPlayLocalVideo) {
+        qInfo("<VideoCapture> canAllStudentsPlayLocalVideo is false");
+        return;
+    }
+    sendVideoControlProtocol(ProtocolVideoControl::VIDEO_RESUME);
+    TeachingVideoMicrophone::muteSelfAudio();
+}
+
+void TeacherVideoPlayerWidget::slot_onFinished()
+{
+    qInfo("close:slot_onFinished");
+    if (m_bAllStudentsCanPlayLocalVideo) {
+        sendVideoControlProtocol(ProtocolVideoControl::VIDEO_FINISHED);
+        TeachingVideoMicrophone::unmuteSelfAudio();
+    }
+    qInfo("close because of onFinished");
+    if (!m_closing)
+        close();
+}
+
+void TeacherVideoPlayerWidget::on_btnPlayPause_clicked()
+{
+    qInfo("on_btnPlay_clicked");
+    if (m_closing)
+        return;
+    m_mediaUtil.onPlayButtonClicked();
+}
+
+void TeacherVideoPlayerWidget::slot_videoplayer_start()
+{
+    qInfo("slot_videoplayer_start");
+    close();
+}
+
+void TeacherVideoPlayerWidget::slot_to_close()
+{
+    qInfo("close:slot_to_close");
+    m_mediaUtil.reset();
+    close();
+}
+
+void TeacherVideoPlayerWidget::sendVideoControlProtocol(int type)
+{
+    ProtocolVideoControl protocol;
+    protocol.type = type;
+    protocol.classid = m_classInfo.class_id;
+    protocol.mid = m_classInfo.material.mid;
+    protocol.videoid = m_material.id;
+    protocol.video = m_material.video;
+    protocol.voice = m_material.voice;
+    protocol.name = m_material.name;
+    qInfo("sendVideoControlProtocol:%s", qUtf8Printable(protocol.toString()));
+    Singleton<SendAndReceiveMsg>::instance()->sendMsg(
+        protocol, IMMsgType::VideoControl, Singleton<GlobalCurrentUser>::instance()->getUserId());
+}
+
+void TeacherVideoPlayerWidget::closeEvent(QCloseEvent* event)
+{
+    qInfo("close:closeEvent");
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    m_mediaUtil.reset();
+    TeachingVideoMicrophone::unmuteSelfAudio();
+    m_loadingTimer->stop();
+    closeWaitDialog();
+    if (teacherPage())
+        TeacherClassWidget::resetAllStudentsVideoReadyStatus();
+    else
+        qCritical("close:classWidget is null");
+    event->accept();
+    emit signal_close();
+    qInfo("close:closeEvent leaves");
+}
