@@ -340,19 +340,24 @@ private slots:
         QCOMPARE(seen.last(), QStringLiteral("stopDeviceTest"));
     }
 
-    // The camera step shows the engine's moving test picture; the microphone step a moving level.
+    // The microphone step shows a moving level, the camera step the engine's moving test picture.
     void theCameraAndMicrophoneStepsShowLivePictureAndLevel()
     {
         auto wizard = startedWizard();
         QVERIFY(wizard);
         QVERIFY(click(wizard.get(), "pushButtonPlayerOn"));
         auto* meter = wizard->findChild<QProgressBar*>(QStringLiteral("progressBarSpeaker"));
-        QTRY_VERIFY_WITH_TIMEOUT(meter->value() > 0, kWait);
+        QSet<int> levels;
+        connect(meter, &QProgressBar::valueChanged, this, [&levels](int value) { levels.insert(value); });
+        QTRY_VERIFY_WITH_TIMEOUT(levels.size() >= 3, kWait);
+        QVERIFY(!levels.contains(0));
         QVERIFY(click(wizard.get(), "pushButtonSpeakerOn"));
         QCOMPARE(
             wizard->findChild<QComboBox*>("AiBoxVideo")->currentText(), m_devices->cameraList().selectedName);
         ZoCpuVideoRender* preview = wizard->videoRender();
         QTRY_VERIFY_WITH_TIMEOUT(preview->frameCount() >= 3, kWait);
+        const QImage shown = preview->grab().toImage();
+        QTRY_VERIFY_WITH_TIMEOUT(preview->grab().toImage() != shown, kWait);
         QVERIFY(label(wizard.get(), "labelNoCamera")->isHidden());
         QVERIFY(click(wizard.get(), "pushButtonVideoOn"));
         const int frames = preview->frameCount();

@@ -32,8 +32,8 @@ constexpr int kMeterMax = 255;
 constexpr int kToastSeconds = 3;
 
 const char* const kCurrentStepStyle
-    = "QLabel{color: #ffffff;font-size: 12px;border-radius: 18.5px;background-color: #f06450;}";
-const char* const kOtherStepStyle = "QLabel{color: #666666;font-size: 12px;border-radius: 18.5px;}";
+    = "QLabel{color: #ffffff;font-size: 12px;border-radius: 15px;background-color: #f06450;}";
+const char* const kOtherStepStyle = "QLabel{color: #666666;font-size: 12px;border-radius: 15px;}";
 
 void retainSizeWhenHidden(QWidget* widget)
 {
