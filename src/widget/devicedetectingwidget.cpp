@@ -109,6 +109,7 @@ DeviceDetectingWidget::DeviceDetectingWidget()
     // Hiding the hint and the camera chooser must not move the rest of their pages.
     retainSizeWhenHidden(ui->widgetPlayTitle);
     retainSizeWhenHidden(ui->AiBoxVideo);
+    retainSizeWhenHidden(ui->label_9);
     for (QWidget* widget :
         {static_cast<QWidget*>(ui->labelNoPlayer), static_cast<QWidget*>(ui->labelNoMicrophone),
             static_cast<QWidget*>(ui->labelNoCamera), static_cast<QWidget*>(ui->labelPlayerNote),
@@ -322,6 +323,8 @@ void DeviceDetectingWidget::showDeviceFound(DeviceTestVerdicts::Kind kind, bool 
     case DeviceTestVerdicts::Microphone:
         ui->AiBoxSpeaker->setVisible(found);
         ui->labelNoMicrophone->setVisible(!found);
+        // Without a microphone nothing is being tested.
+        ui->label_9->setVisible(found);
         break;
     default:
         ui->AiBoxVideo->setVisible(found);
