@@ -5,6 +5,7 @@
 #include "mgr/singleton.h"
 #include "mgr/singletonmgrbase.h"
 #include "mgr/studentapplication.h"
+#include "mgr/zodevicemgr.h"
 #include "role/buildrole.h"
 #include "support/messagecapture.h"
 #include "support/standinapi.h"
@@ -125,6 +126,8 @@ private slots:
         // a later init leaves it alone, so each test's capture sees every line.
         Singleton<LogMgr>::instance()->init();
         QVERIFY(TestSupport::resetUserFolders());
+        // The first-run device test has a test of its own; here each lobby opens at once.
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
     }
 
     void init()

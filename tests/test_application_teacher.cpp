@@ -1,6 +1,7 @@
 #include "mgr/singleton.h"
 #include "mgr/teacherapplication.h"
 #include "mgr/teachercurrentuser.h"
+#include "mgr/zodevicemgr.h"
 #include "role/buildrole.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
@@ -27,6 +28,8 @@ private slots:
         // The live engine that the login starts runs on its virtual devices.
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
+        // The first-run device test has a test of its own; here each lobby opens at once.
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
         QVERIFY(m_api.start());
         StandInClient::pointAt(m_api.origin());
     }

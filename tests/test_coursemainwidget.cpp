@@ -5,6 +5,7 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "mgr/zodevicemgr.h"
 #include "support/logcollector.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
@@ -103,6 +104,8 @@ void TestCourseMainWidget::initTestCase()
 {
     LogCollector::install();
     QVERIFY(TestSupport::resetUserFolders());
+    // The first-run device test has a test of its own; here each lobby opens at once.
+    ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
     m_api = std::make_unique<StandInApi>();
     QVERIFY(m_api->start());
     StandInClient::pointAt(m_api->origin());

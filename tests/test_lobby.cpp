@@ -141,6 +141,8 @@ private slots:
 
     void init()
     {
+        // The first-run device test has tests of its own below; elsewhere each lobby opens at once.
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
         Singleton<AppContext>::instance()->setIsInClass(false);
         SettingsUtil::setValue(QUIT_INFO_KEY, QString());
     }

@@ -261,6 +261,165 @@
     </message>
 </context>
 <context>
+    <name>DeviceDetectingWidget</name>
+    <message>
+        <source>Device detection</source>
+        <translation>设备检测</translation>
+    </message>
+    <message>
+        <source>Pre-Class Device Testing</source>
+        <translation>课前设备检测</translation>
+    </message>
+    <message>
+        <source>Please have your camera, microphone and headset plugged into your computer or laptop</source>
+        <translation>请将摄像头、麦克风和耳机连接到电脑</translation>
+    </message>
+    <message>
+        <source> (it&apos;s better to use a USB headset)</source>
+        <translation>（建议使用USB耳机）</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始检测</translation>
+    </message>
+    <message>
+        <source>Headset / Speaker</source>
+        <translation>耳机 / 扬声器</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>麦克风</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>摄像头</translation>
+    </message>
+    <message>
+        <source>Test report</source>
+        <translation>检测报告</translation>
+    </message>
+    <message>
+        <source>Please select the headset/speaker you want to use!</source>
+        <translation>请选择您要使用的耳机或扬声器！</translation>
+    </message>
+    <message>
+        <source>Not Save</source>
+        <translation>不保存</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Please click on &quot;Play&quot;</source>
+        <translation>请点击“播放”</translation>
+    </message>
+    <message>
+        <source>notes:
+1.make sure your PC is not mute
+2.turn the speaker&apos;s volume up to the maximum</source>
+        <translation>提示：
+1. 请确认电脑没有静音
+2. 请把扬声器音量调到最大</translation>
+    </message>
+    <message>
+        <source>can you hear the music?</source>
+        <translation>您能听到音乐吗？</translation>
+    </message>
+    <message>
+        <source>If you cannot hear anything, please use a different device or port and try again</source>
+        <translation>如果听不到声音，请更换设备或接口后重试</translation>
+    </message>
+    <message>
+        <source>No speaker found</source>
+        <translation>未找到扬声器</translation>
+    </message>
+    <message>
+        <source>Not Heard</source>
+        <translation>听不到</translation>
+    </message>
+    <message>
+        <source>Hear Sound</source>
+        <translation>听得到</translation>
+    </message>
+    <message>
+        <source>Please read:</source>
+        <translation>请朗读：</translation>
+    </message>
+    <message>
+        <source> Microphone test. </source>
+        <translation> 麦克风测试。</translation>
+    </message>
+    <message>
+        <source>Testing...</source>
+        <translation>检测中…</translation>
+    </message>
+    <message>
+        <source>Can you see the level meter moving? </source>
+        <translation>您能看到音量条在跳动吗？</translation>
+    </message>
+    <message>
+        <source>If you cannot see the meter bars moving, please use a different microphone or port and try again.</source>
+        <translation>如果音量条没有跳动，请更换麦克风或接口后重试。</translation>
+    </message>
+    <message>
+        <source>No microphone found</source>
+        <translation>未找到麦克风</translation>
+    </message>
+    <message>
+        <source>I can&apos;t see</source>
+        <translation>看不到</translation>
+    </message>
+    <message>
+        <source>I can see</source>
+        <translation>看得到</translation>
+    </message>
+    <message>
+        <source>Video loading ...</source>
+        <translation>视频加载中…</translation>
+    </message>
+    <message>
+        <source>No camera found</source>
+        <translation>未找到摄像头</translation>
+    </message>
+    <message>
+        <source>Please use a different camera or port and try again if you can&apos;t see anything</source>
+        <translation>如果看不到画面，请更换摄像头或接口后重试</translation>
+    </message>
+    <message>
+        <source>notes:
+1. if any anti-virus software prompts warnings, please give every privilege
+2.make sure QQ or Skype hasn&apos;t already occupied the camera </source>
+        <translation>提示：
+1. 如有杀毒软件提示警告，请允许全部权限
+2. 请确认摄像头没有被QQ或Skype等软件占用</translation>
+    </message>
+    <message>
+        <source>Speaker</source>
+        <translation>扬声器</translation>
+    </message>
+    <message>
+        <source>Not tested: none found</source>
+        <translation>未检测：未找到设备</translation>
+    </message>
+    <message>
+        <source>Do you have a problem? Please contact our customer service for assistance.</source>
+        <translation>遇到问题？请联系客服获取帮助。</translation>
+    </message>
+    <message>
+        <source>You are now all set to begin having classes!</source>
+        <translation>设备正常，可以开始上课啦！</translation>
+    </message>
+    <message>
+        <source>Test again</source>
+        <translation>重新检测</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSettingInClassWidget</name>
     <message>
         <source>Setting</source>

@@ -291,9 +291,9 @@ void BaseCourseMainWidget::runFirstDeviceTest()
 {
     if (!FirstRunDeviceTest::isNeeded())
         return;
-    // Until the device test window is part of the client, the test stays due: the lobby asks again
-    // at its next creation and nothing is noted as done.
-    qWarning("first-run device test due; this build has no device test window");
+    // The lobby waits here until the wizard has closed; the wizard can always be closed, whatever the
+    // engine and the devices do.
+    FirstRunDeviceTest::run();
 }
 
 void BaseCourseMainWidget::enterRestartLesson()

@@ -2,6 +2,7 @@
 
 #include "mgr/zodevicemgr.h"
 #include "utility/widget/basemainwidget.h"
+#include "widget/devicedetectingwidget.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -17,6 +18,13 @@ bool FirstRunDeviceTest::isNeeded()
     const int checked
         = ZoDeviceMgr::instance()->getDeviceConfig(QLatin1String(kCheckedKey)).trimmed().toInt(&ok);
     return !ok || checked != 1;
+}
+
+void FirstRunDeviceTest::run()
+{
+    qInfo("first-run device test");
+    DeviceDetectingWidget::showOnly();
+    ZoDeviceMgr::instance()->setDeviceConfig(QLatin1String(kCheckedKey), QStringLiteral("1"));
 }
 
 void FirstRunDeviceTest::run(BaseMainWidget* testWindow)

@@ -9,7 +9,10 @@ class FirstRunDeviceTest
 public:
     // True unless "hasDeviceChecked" holds the number 1 (missing, empty or any other value).
     static bool isNeeded();
-    // Shows the test window (window-modal, deleted when closed), waits in a local event loop until it
-    // has closed, then notes the test as done.
+    // Opens the device test wizard (or raises the open one), waits until it has closed, however it
+    // closed, then notes the test as done.
+    static void run();
+    // The same with another test window: shows it (window-modal, deleted when closed), waits in a
+    // local event loop until it has closed, then notes the test as done.
     static void run(BaseMainWidget* testWindow);
 };

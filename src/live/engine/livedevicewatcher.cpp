@@ -230,11 +230,17 @@ GstElement* LiveDeviceWatcher::createElement(int kind, const QString& id, QStrin
         *usedId = chosen->device.id;
     if (chosen->gstDevice)
         return gst_device_create_element(chosen->gstDevice, nullptr);
+    // The virtual devices move as real ones do, so a preview and a level meter visibly live: the
+    // colour bars scroll, and two tones half a hertz apart swell and fade every two seconds (never
+    // to silence within one level period).
     switch (kind) {
     case ZoLiveDeviceCamera:
-        return EngineGst::makeBin(QStringLiteral("videotestsrc is-live=true pattern=smpte"));
+        return EngineGst::makeBin(
+            QStringLiteral("videotestsrc is-live=true pattern=smpte horizontal-speed=2"));
     case ZoLiveDeviceRecording:
-        return EngineGst::makeBin(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.5"));
+        return EngineGst::makeBin(
+            QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.25 ! audiomixer name=tones "
+                           "audiotestsrc is-live=true wave=sine freq=440.5 volume=0.25 ! tones."));
     default:
         return EngineGst::makeBin(QStringLiteral("fakesink sync=true"));
     }

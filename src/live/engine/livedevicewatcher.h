@@ -12,7 +12,8 @@ class LiveGate;
 
 // The devices the engine can use, by kind. Either the system's (cameras, microphones and speakers
 // that GStreamer's device monitor sees, followed while it runs) or a virtual set for machines
-// without devices and for tests: a test camera, a test tone microphone and a silent speaker.
+// without devices and for tests: a test camera (scrolling colour bars), a test tone microphone (a
+// tone that swells and fades) and a silent speaker.
 class LiveDeviceWatcher : public QObject
 {
     Q_OBJECT
