@@ -25,11 +25,13 @@
 #include "widget/lobbyclassentry.h"
 #include "widget/lobbyshell.h"
 #include "widget/login/baseloginwidget.h"
+#include "widget/settingwidget.h"
 #include "widget/widgetclassroom.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -294,6 +296,18 @@ void BaseCourseMainWidget::runFirstDeviceTest()
     // Until the device test window is part of the client, the test stays due: the lobby asks again
     // at its next creation and nothing is noted as done.
     qWarning("first-run device test due; this build has no device test window");
+}
+
+void BaseCourseMainWidget::openSettings()
+{
+    SettingWidget dialog(nullptr);
+    dialog.setAttribute(Qt::WA_ShowModal, true);
+    connect(&dialog, &SettingWidget::quitInfoChange, this, &BaseCourseMainWidget::readQuitInfo);
+    dialog.move(frameGeometry().center() - dialog.rect().center());
+    dialog.show();
+    QEventLoop loop;
+    connect(&dialog, &BaseMainWidget::signal_close, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::DialogExec);
 }
 
 void BaseCourseMainWidget::enterRestartLesson()
