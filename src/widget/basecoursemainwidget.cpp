@@ -20,6 +20,7 @@
 #include "utility/translatelanguage.h"
 #include "utility/widget/quitinfo.h"
 #include "utility/widget/widgetquit.h"
+#include "utility/widget/windowplacement.h"
 #include "widget/classentrycontroller.h"
 #include "widget/firstrundevicetest.h"
 #include "widget/lobbyclassentry.h"
@@ -303,7 +304,7 @@ void BaseCourseMainWidget::openSettings()
     SettingWidget dialog(nullptr);
     dialog.setAttribute(Qt::WA_ShowModal, true);
     connect(&dialog, &SettingWidget::quitInfoChange, this, &BaseCourseMainWidget::readQuitInfo);
-    dialog.move(frameGeometry().center() - dialog.rect().center());
+    dialog.move(WindowPlacement::centredOver(&dialog, this));
     dialog.show();
     QEventLoop loop;
     connect(&dialog, &BaseMainWidget::signal_close, &loop, &QEventLoop::quit);

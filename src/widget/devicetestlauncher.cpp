@@ -1,5 +1,6 @@
 #include "widget/devicetestlauncher.h"
 
+#include "utility/widget/windowplacement.h"
 #include "widget/devicesettinginclasswidget.h"
 
 #include <QEventLoop>
@@ -14,10 +15,7 @@ void run(QWidget* over)
     QPointer<DeviceSettingInClassWidget> window(new DeviceSettingInClassWidget(nullptr));
     window->setAttribute(Qt::WA_ShowModal, true);
     window->setAttribute(Qt::WA_DeleteOnClose, true);
-    if (over) {
-        const QRect area = over->window()->frameGeometry();
-        window->move(area.center() - window->rect().center());
-    }
+    window->move(WindowPlacement::centredOver(window, over));
     QEventLoop loop;
     QObject::connect(window, &BaseMainWidget::signal_close, &loop, &QEventLoop::quit);
     QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);

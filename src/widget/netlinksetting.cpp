@@ -3,6 +3,7 @@
 #include "mgr/actionlog.h"
 #include "ui_netlinksetting.h"
 #include "utility/networkingtestthread.h"
+#include "utility/widget/windowplacement.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -85,10 +86,11 @@ NetworkingTestThread* NetLinkSetting::probe(int line) const
     return line >= 0 && line < kLines ? m_probes[line].data() : nullptr;
 }
 
-void NetLinkSetting::runModal()
+void NetLinkSetting::runModal(QWidget* over)
 {
     NetLinkSetting dialog(nullptr);
     dialog.setAttribute(Qt::WA_ShowModal, true);
+    dialog.move(WindowPlacement::centredOver(&dialog, over));
     dialog.show();
     QTimer::singleShot(2, &dialog, &NetLinkSetting::slot_updateNetSignalStrength);
     QEventLoop loop;

@@ -36,8 +36,9 @@ public:
     // The probe of a line, null before the probes start or after they were stopped.
     NetworkingTestThread* probe(int line) const;
 
-    // Shows the dialog application-modal, starts the probes after 2 ms and returns when it closed.
-    static void runModal();
+    // Shows the dialog application-modal over the window of `over` (centred on it), starts the probes
+    // after 2 ms and returns when it has closed.
+    static void runModal(QWidget* over);
 
 public slots:
     void on_radioButton_1_clicked();

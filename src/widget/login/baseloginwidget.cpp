@@ -222,7 +222,7 @@ void baseloginwidget::on_pushButtonHelp_clicked()
 void baseloginwidget::on_settingNetLink_clicked()
 {
     qInfo("on_settingNetLink_clicked");
-    NetLinkSetting::runModal();
+    NetLinkSetting::runModal(this);
 }
 
 void baseloginwidget::onLoadingTimerTimeout()

@@ -364,8 +364,6 @@ void CourseMainWidget::showMessageWidget()
     // The darkening replaces the drop shadow; the pop-up puts a shadow back when it goes.
     setGraphicsEffect(new DarkenEffect(this));
     m_shadow = nullptr;
-    const QRect area = frameGeometry();
-    m_noticePopup->move(area.center() - m_noticePopup->rect().center());
     m_noticePopup->show();
     m_noticePopup->raise();
 }

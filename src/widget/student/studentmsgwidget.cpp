@@ -5,9 +5,11 @@
 #include "mgr/singleton.h"
 #include "ui_studentmsgwidget.h"
 #include "utility/logtext.h"
+#include "utility/widget/windowplacement.h"
 #include "widget/noticetext.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QShowEvent>
 #include <QtDebug>
 
 StudentMsgWidget::StudentMsgWidget(QWidget* parent)
@@ -17,7 +19,7 @@ StudentMsgWidget::StudentMsgWidget(QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_StyledBackground);
     ui->btnIgnore->raise();
     ui->titleLabel->setWordWrap(true);
     ui->titleLabel->adjustSize();
@@ -39,6 +41,12 @@ StudentMsgWidget::StudentMsgWidget(QWidget* parent)
 StudentMsgWidget::~StudentMsgWidget()
 {
     delete ui;
+}
+
+void StudentMsgWidget::showEvent(QShowEvent* event)
+{
+    move(WindowPlacement::centredOver(this, parentWidget()));
+    BaseMainWidget::showEvent(event);
 }
 
 void StudentMsgWidget::slot_onStart_getStuMsg() { }

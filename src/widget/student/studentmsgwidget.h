@@ -44,6 +44,10 @@ public slots:
     void on_btnKnow_clicked();
     void on_btnIgnore_clicked();
 
+protected:
+    // Shown in the middle of the lobby.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Closes the pop-up and puts the drop shadow back on the lobby.
     void closeOverParent();
