@@ -1,10 +1,12 @@
 // The student lobby window offscreen against the stand-in operator API: the first load shows today's
 // lessons under today's selected cell, the week buttons stop at their limits, banners with their
 // dots, a card's join click enters the lesson through the lobby base, the session-refused box once,
-// the supervision start, the title bar's double click and the day's media after a lesson closes.
+// the supervision start, the title bar's double click, the day's media after a lesson closes, and the
+// notice pop-up and panel.
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "mgr/upgrademgr.h"
 #include "mgr/zodevicemgr.h"
 #include "support/logcollector.h"
 #include "support/standinapi.h"
@@ -13,12 +15,16 @@
 #include "utility/widget/loadingwidget.h"
 #include "widget/student/coursedetailsitem.h"
 #include "widget/student/coursemainwidget.h"
+#include "widget/student/darkeneffect.h"
 #include "widget/student/onedayclasswidget.h"
 #include "widget/student/studentlobby.h"
+#include "widget/student/studentmsgwidget.h"
 #include "widget/student/supervisionclass.h"
 #include "widget/student/timetableitem.h"
+#include "widget/student/widgetnotice.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -92,6 +98,7 @@ private slots:
     void supervisionRefusedClosesTheLobby();
     void titleBarDoubleClickIsSwallowed();
     void dayMediaDownloadAgainAfterALesson();
+    void noticePopsUpOnceAndThePanelToggles();
 
 private:
     std::unique_ptr<StandInApi> m_api;
@@ -292,6 +299,35 @@ void TestCourseMainWidget::dayMediaDownloadAgainAfterALesson()
     emit Singleton<SignalQueueMgr>::instance()->signal_class_widget_closed();
     QVERIFY(LogCollector::contains("class_widget_closed"));
     QVERIFY(LogCollector::contains("resourceId:today's_resource"));
+}
+
+// After the version check the pop-up is made once and shown over the darkened lobby; dismissed, the
+// lobby wears its shadow again. The notice button opens the panel at the lobby's right edge with
+// every notice and closes it again.
+void TestCourseMainWidget::noticePopsUpOnceAndThePanelToggles()
+{
+    RecordingLobby& lobby = openLobby();
+    QTRY_VERIFY_WITH_TIMEOUT(lobby.noticePopup() && lobby.noticePopup()->isVisible(), kWaitMs);
+    StudentMsgWidget* popup = lobby.noticePopup();
+    QVERIFY(qobject_cast<DarkenEffect*>(lobby.graphicsEffect()));
+    emit UpgradeMgr::instance()->signal_on_no_new_version();
+    QCOMPARE(lobby.noticePopup(), popup);
+    QTest::mouseClick(popup->findChild<QPushButton*>("btnIgnore"), Qt::LeftButton);
+    QVERIFY(!popup->isVisible());
+    QVERIFY(qobject_cast<QGraphicsDropShadowEffect*>(lobby.graphicsEffect()));
+    QVERIFY(m_api->callsTo("/Public/readNotice").isEmpty());
+
+    auto* button = lobby.findChild<QPushButton*>("btnMsg");
+    QVERIFY(button->isVisible());
+    WidgetNotice* panel = lobby.noticePanel();
+    QVERIFY(!panel->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->geometry().topRight(), QPoint(lobby.width() - 1, 40));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->listWidget()->count(), m_api->notices().size(), kWaitMs);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(lobby.findChild<QPushButton*>("btnSetting")->isVisible());
 }
 
 QTEST_MAIN(TestCourseMainWidget)

@@ -132,6 +132,8 @@ private slots:
         QCOMPARE(isStudentApp(), 1);
         QVERIFY(TestSupport::resetUserFolders());
         QVERIFY(m_api.start());
+        // No notice pops up over these lobbies: the boxes answered here are the modal windows.
+        m_api.setNotices({});
         StandInClient::pointAt(m_api.origin());
         StudentLoginDataEntity me;
         me.id = kMe;

@@ -502,4 +502,130 @@ Pausing the video will make both sides be able to hear the other side again</sou
 暂停视频后，双方即可再次听到对方的声音</translation>
     </message>
 </context>
+<context>
+    <name>SettingWidget</name>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备设置</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>应用设置</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>文件管理</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Speaker:</source>
+        <translation>扬声器:</translation>
+    </message>
+    <message>
+        <source>Microphone:</source>
+        <translation>麦克风:</translation>
+    </message>
+    <message>
+        <source>Camera:</source>
+        <translation>摄像头:</translation>
+    </message>
+    <message>
+        <source>Detecting</source>
+        <translation>开始检测</translation>
+    </message>
+    <message>
+        <source>No device found</source>
+        <translation>未检测到设备</translation>
+    </message>
+    <message>
+        <source>Startup:</source>
+        <translation>启动</translation>
+    </message>
+    <message>
+        <source> Automatically run when restarting my computer</source>
+        <translation>开机自动启动</translation>
+    </message>
+    <message>
+        <source>Close Main Panel:</source>
+        <translation>关闭主面板</translation>
+    </message>
+    <message>
+        <source> Minimize to system tray</source>
+        <translation>最小化到托盘，不退出程序</translation>
+    </message>
+    <message>
+        <source> Exit program</source>
+        <translation>退出程序</translation>
+    </message>
+    <message>
+        <source>Path: </source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开目录</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清理目录</translation>
+    </message>
+    <message>
+        <source>version:1.0.0</source>
+        <translation>版本:1.0.0</translation>
+    </message>
+    <message>
+        <source>version:</source>
+        <translation>版本:</translation>
+    </message>
+    <message>
+        <source>Check Upgrade</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>Norvale online classroom, by Mirelo.</source>
+        <translation>Norvale 在线课堂，Mirelo 出品。</translation>
+    </message>
+    <message>
+        <source>Copyright (C) Mirelo. All rights reserved.</source>
+        <translation>版权所有 (C) Mirelo，保留所有权利。</translation>
+    </message>
+</context>
+<context>
+    <name>NetLinkSetting</name>
+    <message>
+        <source>Network Settings</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Line 1</source>
+        <translation>线路一</translation>
+    </message>
+    <message>
+        <source>Line 2</source>
+        <translation>线路二</translation>
+    </message>
+    <message>
+        <source>Line 3</source>
+        <translation>线路三</translation>
+    </message>
+    <message>
+        <source>Line 4</source>
+        <translation>线路四</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
 </TS>

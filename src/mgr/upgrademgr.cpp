@@ -95,6 +95,7 @@ void UpgradeMgr::goCheck()
     connect(
         holder, &EntityNetworkReplyHolder::signal_onFailure, this, &UpgradeMgr::slot_onFailure_checkUpgrade);
     checkHolder = holder;
+    checkFailed = false;
 }
 
 void UpgradeMgr::slot_onSuccess_checkUpgrade(QString response)
@@ -103,9 +104,11 @@ void UpgradeMgr::slot_onSuccess_checkUpgrade(QString response)
     HttpEntity<CheckUpgradeEntity> reply;
     if (!fromJson(response, reply)) {
         qCritical("from json failed");
+        checkFailed = true;
         onNoNewVersion();
         return;
     }
+    checkFailed = false;
     entity = reply.data;
     if (entity.needupdate == QLatin1String("1"))
         onHasNewVersion(entity);
@@ -116,6 +119,7 @@ void UpgradeMgr::slot_onSuccess_checkUpgrade(QString response)
 void UpgradeMgr::slot_onFailure_checkUpgrade(BaseEntity baseEntity)
 {
     qCritical("slot_onFailure_checkUpgrade error:%s", qUtf8Printable(baseEntity.toString()));
+    checkFailed = true;
     onNoNewVersion();
 }
 

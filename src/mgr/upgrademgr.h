@@ -41,6 +41,9 @@ public:
     // Starts a check; a check still running is aborted first.
     void goCheck();
     void onNoNewVersion();
+    // True when the last check ended without an answer: the request failed or its reply could not be
+    // read (signal_on_no_new_version is raised for these as well).
+    bool lastCheckFailed() const { return checkFailed; }
     void onHasNewVersion(const CheckUpgradeEntity& e);
     void upgrade(const CheckUpgradeEntity& e);
 
@@ -84,6 +87,7 @@ private:
     QPointer<NetWorkDownloadReplyHolder> downloadHolder;
     QPointer<QProgressDialog> progressDlg;
     CheckUpgradeEntity entity;
+    bool checkFailed = false;
     QPointer<QWidget> promptWidget;
 
     QPointer<NetWorkDownloadReplyHolder> signatureHolder;

@@ -20,16 +20,19 @@
 #include "utility/translatelanguage.h"
 #include "utility/widget/quitinfo.h"
 #include "utility/widget/widgetquit.h"
+#include "utility/widget/windowplacement.h"
 #include "widget/classentrycontroller.h"
 #include "widget/firstrundevicetest.h"
 #include "widget/lobbyclassentry.h"
 #include "widget/lobbyshell.h"
 #include "widget/login/baseloginwidget.h"
+#include "widget/settingwidget.h"
 #include "widget/widgetclassroom.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -294,6 +297,18 @@ void BaseCourseMainWidget::runFirstDeviceTest()
     // The lobby waits here until the wizard has closed; the wizard can always be closed, whatever the
     // engine and the devices do.
     FirstRunDeviceTest::run();
+}
+
+void BaseCourseMainWidget::openSettings()
+{
+    SettingWidget dialog(nullptr);
+    dialog.setAttribute(Qt::WA_ShowModal, true);
+    connect(&dialog, &SettingWidget::quitInfoChange, this, &BaseCourseMainWidget::readQuitInfo);
+    dialog.move(WindowPlacement::centredOver(&dialog, this));
+    dialog.show();
+    QEventLoop loop;
+    connect(&dialog, &BaseMainWidget::signal_close, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::DialogExec);
 }
 
 void BaseCourseMainWidget::enterRestartLesson()

@@ -47,6 +47,9 @@ public:
     void applicationLogout();
     // Opens the member centre in the browser with a fresh fast-login token.
     void getMemberCenterUrl();
+    // The settings dialog, application-modal; returns when it has closed. A changed close choice is
+    // read again at once.
+    void openSettings();
     // Deletes every item of the list and its item widget.
     void clearListWidget(QListWidget* list);
     bool isClearingList() const { return m_clearing; }

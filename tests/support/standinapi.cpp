@@ -213,6 +213,12 @@ QString StandInApi::fileUrl(const QString& path) const
     return origin() + path;
 }
 
+QJsonObject StandInApi::servedNotice(QJsonObject notice) const
+{
+    notice.insert("content", notice.value("content").toString().replace(QLatin1String("{origin}"), origin()));
+    return notice;
+}
+
 void StandInApi::seed(const QDateTime& now)
 {
     m_accounts = {demoStudent(), demoTeacher(),
@@ -259,12 +265,16 @@ void StandInApi::seed(const QDateTime& now)
         StandInFiles::bannerPng(QColor(85, 170, 245), QColor(120, 210, 190), 1688, 210), "image/png");
 
     const qint64 nowSeconds = now.toSecsSinceEpoch();
+    // One unread notice in rich text with a link ("{origin}" becomes the stand-in's origin when it is
+    // served), one read notice in plain text.
     m_notices = {
-        QJsonObject {{"id", "501"}, {"title", "Welcome to Norvale"},
-            {"content", "Your lessons for this week are booked. Have fun!"},
+        QJsonObject {{"id", "501"}, {"title", QStringLiteral("欢迎来到 Norvale 在线课堂")},
+            {"content",
+                QStringLiteral("<p>亲爱的同学，本周的课程已为你预约好。</p><p>上课前请先检查耳机和摄像头，"
+                               "<a href=\"{origin}/web/notice/501\">点此查看上课须知</a>。祝学习愉快！</p>")},
             {"create_time", text(nowSeconds - day)}, {"begin_time", text(nowSeconds - day)}, {"status", "0"}},
-        QJsonObject {{"id", "502"}, {"title", "Holiday timetable"},
-            {"content", "Lessons go on as usual during the holidays."},
+        QJsonObject {{"id", "502"}, {"title", QStringLiteral("假期课表安排")},
+            {"content", QStringLiteral("假期期间课程照常进行，如需调整请提前联系班主任。")},
             {"create_time", text(nowSeconds - 5 * day)}, {"begin_time", text(nowSeconds - 5 * day)},
             {"status", "1"}},
     };
@@ -577,14 +587,14 @@ void StandInApi::addEndpoints()
         QJsonArray unread;
         for (const QJsonObject& notice : qAsConst(m_notices)) {
             if (notice.value("status").toString() != "1")
-                unread.append(notice);
+                unread.append(servedNotice(notice));
         }
         return ok(unread);
     });
     add("GET", "/Public/allNotice", [this](const RecordedRequest&) {
         QJsonArray all;
         for (const QJsonObject& notice : qAsConst(m_notices))
-            all.append(notice);
+            all.append(servedNotice(notice));
         return ok(all);
     });
     add("POST", "/Public/readNotice", [this](const RecordedRequest& r) {

@@ -109,6 +109,9 @@ public:
     void clearCalls() { m_calls.clear(); }
 
     const QList<Lesson>& lessons() const { return m_lessons; }
+    // The notices it serves, in server order ("id", "title", "content", "begin_time", "status" 1 read).
+    void setNotices(const QList<QJsonObject>& notices) { m_notices = notices; }
+    QList<QJsonObject> notices() const { return m_notices; }
     // The media key the class information of a lesson carries now (the media room's pin).
     QString mediaKey(const QString& classId) const;
     QString lastSessionId() const { return m_lastSessionId; }
@@ -153,6 +156,7 @@ private:
     const Lesson* lesson(const QString& id) const;
     const Account* account(const QString& id) const;
     QString fileUrl(const QString& path) const;
+    QJsonObject servedNotice(QJsonObject notice) const;
     QJsonObject classInfo(const Lesson& lesson, const QString& clientTs) const;
     QJsonObject bookedCourse(const Lesson& lesson) const;
     QJsonObject teacherClassDetails(const Lesson& lesson) const;

@@ -7,6 +7,7 @@
 #include "utility/widget/stylesheetutil.h"
 #include "widget/login/logincontroller.h"
 #include "widget/login/logininfo.h"
+#include "widget/netlinksetting.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -216,6 +217,12 @@ void baseloginwidget::on_btnForgot_clicked()
 void baseloginwidget::on_pushButtonHelp_clicked()
 {
     goToHelpCenter();
+}
+
+void baseloginwidget::on_settingNetLink_clicked()
+{
+    qInfo("on_settingNetLink_clicked");
+    NetLinkSetting::runModal(this);
 }
 
 void baseloginwidget::onLoadingTimerTimeout()

@@ -66,6 +66,7 @@ private slots:
     void on_btnForgot_clicked();
     void on_chkRememberPassword_stateChanged(int state);
     void on_pushButtonHelp_clicked();
+    void on_settingNetLink_clicked();
 
     void slot_loginStarted();
     void slot_loginFinished();

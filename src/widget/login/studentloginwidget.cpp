@@ -25,7 +25,6 @@ void studentloginwidget::init()
     // The rounded corners of the form show the desktop.
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    ui->settingNetLink->hide();
     m_loadingText = QStringLiteral("拼命加载中");
 }
 

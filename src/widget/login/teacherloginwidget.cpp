@@ -22,7 +22,6 @@ void teacherloginwidget::init()
     // The rounded corners of the form show the desktop.
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    ui->settingNetLink->hide();
     ui->pushButtonHelp->hide();
     ui->editMobile->setPlaceholderText(QStringLiteral("Email"));
     ui->editPassword->setPlaceholderText(QStringLiteral("Password"));

@@ -9,10 +9,13 @@
 #include "utility/widget/loadingwidget.h"
 #include "widget/student/bannerrotation.h"
 #include "widget/student/coursedetailsitem.h"
+#include "widget/student/darkeneffect.h"
 #include "widget/student/onedayclasswidget.h"
 #include "widget/student/studentlobby.h"
+#include "widget/student/studentmsgwidget.h"
 #include "widget/student/supervisionclass.h"
 #include "widget/student/timetableitem.h"
+#include "widget/student/widgetnotice.h"
 
 #include <QAction>
 #include <QEvent>
@@ -46,10 +49,6 @@ CourseMainWidget::CourseMainWidget(QWidget* parent)
     , m_lobby(new StudentLobby(this))
 {
     ui->setupUi(this);
-    // The notice panel and the settings dialog are not part of the client yet: their buttons stay
-    // hidden rather than doing nothing.
-    ui->btnMsg->hide();
-    ui->btnSetting->hide();
 
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Window);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -107,13 +106,19 @@ CourseMainWidget::CourseMainWidget(QWidget* parent)
     connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_class_widget_closed, this,
         &CourseMainWidget::class_widget_closed);
 
-    UpgradeMgr::instance()->setPromptWidget(this);
-    UpgradeMgr::instance()->goCheck();
+    UpgradeMgr* upgrade = UpgradeMgr::instance();
+    upgrade->setPromptWidget(this);
+    connect(upgrade, &UpgradeMgr::signal_on_no_new_version, this, &CourseMainWidget::slot_on_no_new_version);
+    connect(upgrade, &UpgradeMgr::signal_on_no_new_version_for_main, this,
+        &CourseMainWidget::slot_on_no_new_version);
+    upgrade->goCheck();
 
     ui->bannerLabel->hide();
     m_lobby->loadBanners();
 
     setMouseTracking(true);
+    m_noticePanel = new WidgetNotice(this);
+    m_noticePanel->hide();
 }
 
 CourseMainWidget::~CourseMainWidget()
@@ -326,6 +331,43 @@ void CourseMainWidget::slot_on_banner_clicked()
     m_lobby->openCurrentBannerLink();
 }
 
+void CourseMainWidget::on_btnMsg_clicked()
+{
+    m_noticePanel->setGeometry(
+        width() - m_noticePanel->width(), 40, m_noticePanel->width(), m_noticePanel->height());
+    if (m_noticePanelHidden) {
+        m_noticePanel->show();
+        m_noticePanel->raise();
+        m_noticePanel->loadNotices();
+        m_noticePanelHidden = false;
+    } else {
+        m_noticePanel->hide();
+        m_noticePanelHidden = true;
+    }
+}
+
+void CourseMainWidget::on_btnSetting_clicked()
+{
+    openSettings();
+}
+
+void CourseMainWidget::slot_on_no_new_version()
+{
+    if (m_noticePopup)
+        return;
+    m_noticePopup = new StudentMsgWidget(this);
+    connect(m_noticePopup, &StudentMsgWidget::hasMsg, this, &CourseMainWidget::showMessageWidget);
+}
+
+void CourseMainWidget::showMessageWidget()
+{
+    // The darkening replaces the drop shadow; the pop-up puts a shadow back when it goes.
+    setGraphicsEffect(new DarkenEffect(this));
+    m_shadow = nullptr;
+    m_noticePopup->show();
+    m_noticePopup->raise();
+}
+
 void CourseMainWidget::on_closePushButton_clicked()
 {
     onCloseButtonClicked();
@@ -412,6 +454,11 @@ void CourseMainWidget::paintEvent(QPaintEvent* event)
 
 void CourseMainWidget::upkeepLayout()
 {
+    if (m_noticePanel) {
+        const QPoint at(width() - m_noticePanel->width(), 40);
+        if (m_noticePanel->pos() != at)
+            m_noticePanel->move(at);
+    }
     const int n = m_bannerDots.size();
     for (int i = 0; i < n; ++i) {
         const QPoint at

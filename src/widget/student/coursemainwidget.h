@@ -18,14 +18,17 @@ class QListWidgetItem;
 class QPushButton;
 class QTimer;
 class StudentLobby;
+class StudentMsgWidget;
 class TimetableItem;
+class WidgetNotice;
 
 // The student's lobby window: avatar and nickname, the banner strip with its dots, the week strip of
 // seven day cells (two weeks back to one week ahead) with the booked lessons of each day, and the
 // lesson cards of the selected day under a loading overlay. From here the student opens the web
 // pages (order a class, customer service, help centre, member centre) and enters a lesson through a
-// card's join button. A start for supervision only checks the permission and enters that lesson.
-// What is loaded and decided lives in StudentLobby; this window shows it.
+// card's join button; it shows the notice panel and, once after the version check, the notice
+// pop-up, and opens the settings dialog. A start for supervision only checks the permission and enters that
+// lesson. What is loaded and decided lives in StudentLobby; this window shows it.
 class CourseMainWidget : public BaseCourseMainWidget
 {
     Q_OBJECT
@@ -44,6 +47,9 @@ public:
     OneDayClassWidget* dayPanel() const;
     TimetableItem* timetableCell(int column) const;
     QTimer* reloadTimer() const { return m_reloadTimer; }
+    WidgetNotice* noticePanel() const { return m_noticePanel; }
+    // The notice pop-up; null until the version check has first reported no upgrade.
+    StudentMsgWidget* noticePopup() const { return m_noticePopup; }
 
 public slots:
     // A booked card's join button passed its checks: enter that lesson.
@@ -71,6 +77,12 @@ private slots:
     void class_widget_closed();
     void slot_supervisionClass();
     void setCurrentBanner();
+    void on_btnMsg_clicked();
+    void on_btnSetting_clicked();
+    // The version check ended without an upgrade: the notice pop-up is made, once.
+    void slot_on_no_new_version();
+    // The pop-up has a notice: the lobby darkens and shows it.
+    void showMessageWidget();
 
 private:
     void uiInitPotrait();
@@ -96,5 +108,8 @@ private:
     QVector<QPushButton*> m_bannerDots;
     QAction* m_memberCenterAction = nullptr;
     QGraphicsDropShadowEffect* m_shadow = nullptr;
+    WidgetNotice* m_noticePanel = nullptr;
+    StudentMsgWidget* m_noticePopup = nullptr;
+    bool m_noticePanelHidden = true;
     StudentLoginDataEntity m_loginData;
 };

@@ -11,6 +11,7 @@
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
 #include "utility/widget/promptmessagewidget.h"
+#include "widget/student/widgethelpdeskstudent.h"
 #include "widget/student/widgethelpremind.h"
 
 #include <QDesktopServices>
@@ -39,10 +40,20 @@ WidgetWhiteBoardStudent::WidgetWhiteBoardStudent(QWidget* parent)
     : WidgetWhiteBoard(parent)
 {
     setHelpdeskVisible(true);
+    m_helpdesk = new WidgetHelpdeskStudent(this);
+    m_helpdesk->hide();
+    connect(m_helpdesk, &WidgetHelpdeskStudent::signal_sentHelpdeskMsg, this,
+        &WidgetWhiteBoardStudent::slot_helpdeskSent);
     loadSelfRescuePages();
 }
 
 WidgetWhiteBoardStudent::~WidgetWhiteBoardStudent() = default;
+
+void WidgetWhiteBoardStudent::setUserList(UserList* list, const QString& classId)
+{
+    WidgetWhiteBoard::setUserList(list, classId);
+    m_helpdesk->setClassId(classId);
+}
 
 // --- erase and following the teacher ---------------------------------------------------------
 

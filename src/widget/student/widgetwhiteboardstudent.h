@@ -7,12 +7,14 @@
 #include <QVector>
 
 class EntityNetworkReplyHolder;
+class WidgetHelpdeskStudent;
 class WidgetHelpRemind;
 
 // The student's whiteboard. Erase removes only the student's own drawings of the page (as the
 // other members do with the student's erasure); a stroke or text of the teacher takes the board to
 // the page the teacher is writing on; the "Help desk" button opens the member centre in the web
-// browser through a fresh fast-login token; a problem report is answered with the self-help pages
+// browser through a fresh fast-login token; the board keeps the student's problem report form
+// (hidden; no control of the classroom shows it), and a delivered report is answered with the self-help pages
 // kept beside the program ("resources/SelfRescue<n>.html").
 class WidgetWhiteBoardStudent : public WidgetWhiteBoard
 {
@@ -29,6 +31,8 @@ public:
     explicit WidgetWhiteBoardStudent(QWidget* parent = nullptr);
     ~WidgetWhiteBoardStudent() override;
 
+    // The base's, then the problem report form learns the lesson.
+    void setUserList(UserList* list, const QString& classId) override;
     void on_btnErase_clicked() override;
     void slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data) override;
     void slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data) override;
@@ -49,6 +53,8 @@ public:
 
     const QMap<int, QString>& selfRescuePages() const { return m_selfRescuePages; }
     WidgetHelpRemind* helpRemind() const { return m_helpRemind; }
+    // The student's problem report form, made hidden with the board.
+    WidgetHelpdeskStudent* helpdesk() const { return m_helpdesk; }
     // The address the help button opens for a token.
     static QString memberCenterUrl(const QString& token);
 
@@ -57,6 +63,7 @@ private:
     void followDrawing(const ImMsgInfo& info, int page, int pageNumber, const QString& classId);
 
     QPointer<EntityNetworkReplyHolder> m_memberCenterReply;
+    WidgetHelpdeskStudent* m_helpdesk = nullptr;
     WidgetHelpRemind* m_helpRemind = nullptr;
     QMap<int, QString> m_selfRescuePages;
     QString m_fastLandToken;

@@ -40,8 +40,6 @@ TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget* parent)
     setWindowFlags(Qt::FramelessWindowHint);
     ui->logoutBtn->hide();
     ui->pushButtonHelp->hide();
-    // The settings dialog is not part of this client yet; its button stays away until it is.
-    ui->btnSetting->hide();
     initPersonalMenu();
     ui->labelUserHead->installEventFilter(this);
 
@@ -283,6 +281,11 @@ void TeacherCourseMainWidget::handOverDayClassIds()
 void TeacherCourseMainWidget::on_pushButtonNorvale_clicked()
 {
     m_lobby->reloadNow();
+}
+
+void TeacherCourseMainWidget::on_btnSetting_clicked()
+{
+    openSettings();
 }
 
 void TeacherCourseMainWidget::on_pushButtonMin_clicked()

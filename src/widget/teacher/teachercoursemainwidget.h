@@ -43,6 +43,7 @@ public slots:
     void on_pushButtonJoinClass_clicked();
     void on_pushButtonNorvale_clicked();
     void on_pushButtonMin_clicked();
+    void on_btnSetting_clicked();
     void on_btnClassDownload_clicked();
     void on_btnClassDownloadAll_clicked();
     void on_pushButtonMemo_clicked();

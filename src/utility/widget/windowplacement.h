@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QPoint>
+
+class QWidget;
+
+// Where a dialog goes that states no position of its own: in the middle of the window it opens
+// over. Under a reparenting window manager the toolkit may not know yet where a window that placed
+// itself on show really stands (it reads as the screen's origin); the dialog then goes to the
+// middle of that window's screen, which is where the lobby and login windows place themselves.
+namespace WindowPlacement {
+QPoint centredOver(const QWidget* dialog, const QWidget* over);
+} // namespace WindowPlacement
