@@ -1,7 +1,9 @@
 // Courseware page rendering: a page through the courseware document and through the board's
 // background renderer, each beside a bare Poppler render of the same page at the same size; and a
-// page turn to a neighbour that the board has prepared, as the GUI thread spends it.
+// page turn to a neighbour that the board has prepared, as the GUI thread spends it; and the same
+// turn back to a page that carries thousands of drawings.
 
+#include "biz/whiteboard/drawunit.h"
 #include "biz/whiteboard/materialdoc.h"
 #include "biz/whiteboard/pagerendercache.h"
 #include "support/testpdf.h"
@@ -22,6 +24,8 @@
 namespace {
 constexpr int kPages = 8;
 constexpr int kRounds = 5;
+constexpr int kBusyPageDrawings = 5000;
+constexpr int kBusyTurns = 20;
 const QSize kBoard(1280, 800);
 
 double percentile(QVector<double> values, double p)
@@ -153,5 +157,44 @@ int main(int argc, char** argv)
     figure("page turn to a prepared page p50", percentile(turnMs, 50), "ms");
     figure("page turn to a prepared page p95", percentile(turnMs, 95), "ms");
     ratio("page turn to a prepared page p95", percentile(turnMs, 95) / 16.0, "one frame (16 ms)");
+
+    // Turns between a page with thousands of drawings and its neighbour: the drawings were painted
+    // when the page was first shown, a turn back must not paint them all again.
+    const int busy = 1;
+    board.gotoPage(busy + 1);
+    if (!QTest::qWaitFor([&] { return board.currentPage() == busy + 1 && board.pendingPage() < 0; }, 10000))
+        return 1;
+    for (int i = 0; i < kBusyPageDrawings; ++i) {
+        auto* unit = new DrawCurveUnit(3, QColor::fromHsv(i % 360, 200, 200), QStringLiteral("bench"));
+        const int x = (i * 37) % 9000 + 500;
+        const int y = (i * 91) % 9000 + 500;
+        unit->appendRawPoint(QPoint(x, y));
+        unit->appendRawPoint(QPoint(x + 300, y + 200));
+        unit->appendRawPoint(QPoint(x + 500, y - 100));
+        board.addDrawUnit(busy, unit);
+    }
+    QVector<double> busyTurnMs;
+    QVector<double> firstShowMs;
+    for (int turn = 0; turn <= kBusyTurns; ++turn) {
+        const int next = turn % 2 == 0 ? busy : busy + 1; // starts on busy + 1
+        if (!QTest::qWaitFor([&] { return board.isPageRendered(next) && board.pendingPage() < 0; }, 10000))
+            return 1;
+        QElapsedTimer timer;
+        timer.start();
+        board.gotoPage(next);
+        board.repaint();
+        const double ms = msSince(timer);
+        if (board.currentPage() != next) {
+            std::fprintf(stderr, "the turn to page %d waited for a render\n", next);
+            return 1;
+        }
+        if (next == busy)
+            (turn == 0 ? firstShowMs : busyTurnMs).append(ms);
+    }
+    figure("first showing of a page with 5000 drawings", percentile(firstShowMs, 50), "ms");
+    figure("page turn back to a page with 5000 drawings p50", percentile(busyTurnMs, 50), "ms");
+    figure("page turn back to a page with 5000 drawings p95", percentile(busyTurnMs, 95), "ms");
+    ratio("page turn back to a page with 5000 drawings p95", percentile(busyTurnMs, 95) / 16.0,
+        "one frame (16 ms)");
     return 0;
 }

@@ -29,7 +29,7 @@ QList<CycleLine> readCycleLog(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return lines;
     const QRegularExpression pattern(QStringLiteral(
-        R"(^(start|end) pid=(\d+) cycle=(\d+)(?: arguments=(\d+) loginWindow=(\d))?(?: code=(-?\d+))?$)"));
+        R"(^(start|end) pid=(\d+) cycle=(\d+)(?: arguments=(\d+) loginWindow=(\d) monotonicUs=\d+ rssKiB=\d+)?(?: code=(-?\d+))?$)"));
     for (const QByteArray& raw : file.readAll().split('\n')) {
         const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(raw));
         if (!match.hasMatch())

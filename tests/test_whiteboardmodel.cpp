@@ -272,36 +272,83 @@ private slots:
         QVERIFY(store.pages().isEmpty());
     }
 
+    // Pages with few drawings paint them onto the picture; pages with many keep them on a picture
+    // of their own. Either way the kept picture must equal one painted anew.
+    void canvasGrowsByNewDrawingsAsIfPaintedAnew_data()
+    {
+        QTest::addColumn<int>("earlier");
+        QTest::newRow("few-drawings") << 0;
+        QTest::newRow("many-drawings") << PageCanvas::kLayeredFrom;
+        QTest::newRow("crossing-to-many") << PageCanvas::kLayeredFrom - 2;
+    }
+
     void canvasGrowsByNewDrawingsAsIfPaintedAnew()
     {
+        QFETCH(int, earlier);
         QImage page(120, 160, QImage::Format_RGB32);
         page.fill(Qt::white);
         DrawPageStore store;
+        for (int i = 0; i < earlier; ++i)
+            store.add(0, stroke("e", {{100 * i, 500}, {100 * i + 300, 9500}}));
         store.add(0, stroke("a", {{1000, 1000}, {9000, 9000}}));
         PageCanvas kept;
+        const auto render = [&](PageCanvas& canvas, const QPoint& offset = QPoint(40, 20), int index = 0) {
+            return canvas.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, offset, index, store);
+        };
         const auto fresh = [&] {
             PageCanvas canvas;
-            return canvas.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), 0, store);
+            return render(canvas);
         };
-        QCOMPARE(
-            kept.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), 0, store), fresh());
+        QCOMPARE(render(kept), fresh());
         store.add(0, stroke("b", {{9000, 1000}, {1000, 9000}}));
         store.add(1, stroke("b", {{5000, 0}, {5000, 10000}})); // another page: not on this picture
+        QCOMPARE(render(kept), fresh());
+        store.add(0, stroke("b", {{2000, 8000}, {3000, 8500}}));
         auto* text = new TextUnit(Qt::blue, "c", QString());
         text->setText("Hi");
         text->setFontSize(800);
         text->setRect(QRect(QPoint(2000, 4000), QPoint(8000, 6000)));
         store.add(0, text);
-        QCOMPARE(
-            kept.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), 0, store), fresh());
+        QCOMPARE(render(kept), fresh());
+        // A turn to another page and back.
+        render(kept, QPoint(40, 20), 1);
+        store.add(0, stroke("d", {{500, 500}, {600, 9000}}));
+        QCOMPARE(render(kept), fresh());
         QVERIFY(store.undoOwn(0, "b"));
-        QCOMPARE(
-            kept.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), 0, store), fresh());
+        QCOMPARE(render(kept), fresh());
+        store.clearPage(1); // drawings leaving another page leave this one's picture alone
+        QCOMPARE(render(kept), fresh());
         // Scrolled: the page and its drawings move together.
-        const QImage moved
-            = kept.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(10, 5), 0, store);
+        const QImage moved = render(kept, QPoint(10, 5));
         QCOMPARE(moved.pixelColor(5, 150), QColor(Qt::darkGray));
         QCOMPARE(moved.pixelColor(12, 7), QColor(Qt::white));
+        PageCanvas scrolled;
+        QCOMPARE(moved, render(scrolled, QPoint(10, 5)));
+    }
+
+    // The pictures of drawings are kept for the pages shown last, and only for pages with many.
+    void canvasKeepsDrawingsOfRecentBusyPagesOnly()
+    {
+        QImage page(120, 160, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        DrawPageStore store;
+        const int busyPages = PageCanvas::kKeptLayers + 2;
+        for (int index = 0; index < busyPages; ++index) {
+            for (int i = 0; i < PageCanvas::kLayeredFrom; ++i)
+                store.add(index, stroke("e", {{100 * i, 500}, {100 * i + 300, 9500}}));
+        }
+        store.add(busyPages, stroke("e", {{100, 500}, {300, 9500}}));
+        PageCanvas canvas;
+        for (int index = 0; index <= busyPages; ++index)
+            canvas.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), index, store);
+        QList<int> expected;
+        for (int index = busyPages - PageCanvas::kKeptLayers; index < busyPages; ++index)
+            expected.append(index);
+        QCOMPARE(canvas.layeredPages(), expected);
+        canvas.render(QSize(200, 200), 1.0, 96, Qt::darkGray, page, QPoint(40, 20), expected.first(), store);
+        QCOMPARE(canvas.layeredPages().last(), expected.first());
+        canvas.invalidate();
+        QVERIFY(canvas.layeredPages().isEmpty());
     }
 
     void codecRejectsPagesBelowOneBeforeComputingTheIndex_data()

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtDebug>
+#include <ctime>
 
 namespace {
 const char* const kCodesVariable = "NORVALE_TEST_EXIT_CODES";
@@ -21,6 +22,27 @@ bool loginWindowVisible()
             return true;
     }
     return false;
+}
+
+// The system-wide monotonic clock, so that a parent can tell how long the start took.
+qint64 monotonicMicroseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Resident memory of this process, from the kernel's status file (0 where it cannot be read).
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 } // namespace
 
@@ -49,11 +71,14 @@ void TestExitScript::startCycle(int cycle, int argumentCount)
     const int code = m_codes.takeFirst();
     // Once the loop runs: the login window has been shown by then.
     QTimer::singleShot(0, qApp, [this, cycle, argumentCount, code] {
-        appendLine(QStringLiteral("start pid=%1 cycle=%2 arguments=%3 loginWindow=%4")
-                       .arg(QCoreApplication::applicationPid())
-                       .arg(cycle)
-                       .arg(argumentCount - 1)
-                       .arg(loginWindowVisible() ? 1 : 0));
+        appendLine(
+            QStringLiteral("start pid=%1 cycle=%2 arguments=%3 loginWindow=%4 monotonicUs=%5 rssKiB=%6")
+                .arg(QCoreApplication::applicationPid())
+                .arg(cycle)
+                .arg(argumentCount - 1)
+                .arg(loginWindowVisible() ? 1 : 0)
+                .arg(monotonicMicroseconds())
+                .arg(residentKiB()));
         qInfo("test exit script: ending the loop with %d", code);
         QCoreApplication::exit(code);
     });

@@ -8,8 +8,9 @@
 //   NORVALE_TEST_EXIT_CODES  comma-separated codes, one per cycle ("5,0"); a copy started by code 773
 //                            inherits the codes not used yet
 //   NORVALE_TEST_CYCLE_LOG   a file to which each cycle appends one line when it starts and one when
-//                            it ends ("start pid=.. cycle=.. arguments=.. loginWindow=0|1",
-//                            "end pid=.. cycle=.. code=..")
+//                            it ends ("start pid=.. cycle=.. arguments=.. loginWindow=0|1
+//                            monotonicUs=.. rssKiB=..", with the monotonic clock and the resident
+//                            memory once the first window shows, and "end pid=.. cycle=.. code=..")
 // Without them nothing happens. Compiled only into the copies of the programs that the tests build
 // for themselves (NORVALE_TEST_HOOKS), never into the shipped programs.
 class TestExitScript

@@ -22,6 +22,11 @@ QVector<DrawLayer*> DrawPageStore::units(int page) const
     return m_pages.value(page);
 }
 
+quint64 DrawPageStore::removals(int page) const
+{
+    return qMax(m_pageRemovals.value(page), m_clearedAt);
+}
+
 int DrawPageStore::unitCount(int page) const
 {
     return m_pages.value(page).size();
@@ -31,7 +36,7 @@ void DrawPageStore::clearPage(int page)
 {
     const QVector<DrawLayer*> units = m_pages.take(page);
     qDeleteAll(units);
-    ++m_removals;
+    m_pageRemovals[page] = ++m_removals;
 }
 
 void DrawPageStore::clear()
@@ -39,7 +44,8 @@ void DrawPageStore::clear()
     for (const QVector<DrawLayer*>& units : qAsConst(m_pages))
         qDeleteAll(units);
     m_pages.clear();
-    ++m_removals;
+    m_pageRemovals.clear();
+    m_clearedAt = ++m_removals;
 }
 
 void DrawPageStore::removeUserUnits(const QString& uid, int page)
@@ -47,7 +53,7 @@ void DrawPageStore::removeUserUnits(const QString& uid, int page)
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return;
-    ++m_removals;
+    m_pageRemovals[page] = ++m_removals;
     QVector<DrawLayer*>& units = it.value();
     for (int i = units.size() - 1; i >= 0; --i) {
         if (units.at(i)->uid() == uid)
@@ -62,7 +68,7 @@ void DrawPageStore::removeAt(int page, const QVector<int>& indices)
     auto it = m_pages.find(page);
     if (it == m_pages.end())
         return;
-    ++m_removals;
+    m_pageRemovals[page] = ++m_removals;
     QVector<int> sorted = indices;
     std::sort(sorted.begin(), sorted.end(), std::greater<int>());
     QVector<DrawLayer*>& units = it.value();

@@ -25,6 +25,9 @@ public:
     // Counts every operation that took drawings away (units are otherwise only appended), so a
     // picture of a page can tell whether it only needs the units added since.
     quint64 removals() const { return m_removals; }
+    // The count above as it stood after the last operation that took drawings off the page: equal
+    // values mean the page lost nothing in between.
+    quint64 removals(int page) const;
 
     // Deletes every unit of the page.
     void clearPage(int page);
@@ -44,4 +47,6 @@ private:
 
     QMap<int, QVector<DrawLayer*>> m_pages;
     quint64 m_removals = 0;
+    QMap<int, quint64> m_pageRemovals; // per page, the count after its last removal
+    quint64 m_clearedAt = 0; // the count after the last removal of every page
 };

@@ -2,35 +2,76 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QSize>
+#include <QVector>
 
+class DrawLayer;
 class DrawPageStore;
 
 // What the board shows behind its controls, kept as one picture: the board colour, the page image
 // at its offset and the page's drawings in store order. Drawings added since the last call are
 // painted onto the picture alone; anything else (another page, image, offset, size, or a drawing
-// taken away) paints it anew. So showing a new stroke costs that stroke, not the whole page.
+// taken off the page) paints it anew. So showing a new stroke costs that stroke, not the whole page.
+//
+// A page with many drawings also keeps them on a see-through picture of its own, at the board's
+// geometry: painting such a page anew (a turn back to it, a scroll) lays that picture over the page
+// instead of drawing every unit again, so a turn costs what the new page needs, not what was ever
+// drawn on it. The picture is drawn again only when the geometry changes or drawings leave the page.
 class PageCanvas
 {
 public:
+    // Pages with at least this many drawings keep them on a picture of their own.
+    static constexpr int kLayeredFrom = 64;
+    // Pictures of drawings kept at once, for the pages shown most recently.
+    static constexpr int kKeptLayers = 6;
+
     // The picture for a board of `board` size (device-independent pixels, drawn at `dpr`, text at
     // the board's logical `dpi`).
     const QImage& render(const QSize& board, qreal dpr, int dpi, const QColor& background, const QImage& page,
         const QPoint& offset, int pageIndex, const DrawPageStore& store);
-    // Forgets the picture; the next render paints it anew.
-    void invalidate() { m_valid = false; }
+    // Forgets the picture and the pages' pictures of drawings; the next render paints anew.
+    void invalidate();
+    // Pages whose drawings are kept on a picture of their own, least recently shown first.
+    QList<int> layeredPages() const;
 
 private:
+    struct Geometry
+    {
+        QSize board;
+        qreal dpr = 0.0;
+        int dpi = 0;
+        QPoint offset;
+        QSize pageSize;
+        bool operator==(const Geometry& other) const
+        {
+            return board == other.board && dpr == other.dpr && dpi == other.dpi && offset == other.offset
+                && pageSize == other.pageSize;
+        }
+    };
+    struct DrawingLayer
+    {
+        int pageIndex = -1;
+        Geometry geometry;
+        quint64 removals = 0;
+        int painted = 0;
+        QImage image;
+    };
+
+    static QImage makeImage(const Geometry& geometry);
+    // The page's picture of drawings brought up to its units; `dirty` receives the board area whose
+    // pixels changed on it.
+    DrawingLayer& layerFor(int pageIndex, const Geometry& geometry, quint64 removals,
+        const QVector<DrawLayer*>& units, QRect& dirty);
+
     QImage m_canvas;
     bool m_valid = false;
-    QSize m_board;
-    qreal m_dpr = 0.0;
-    int m_dpi = 0;
+    Geometry m_geometry;
     QColor m_background;
     qint64 m_pageKey = 0;
-    QPoint m_offset;
     int m_pageIndex = -1;
     quint64 m_removals = 0;
     int m_painted = 0; // drawings of the page on the picture
+    QList<DrawingLayer> m_layers; // least recently shown first
 };
