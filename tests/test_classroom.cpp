@@ -84,6 +84,14 @@ private:
         const QString topic = toMe ? Singleton<MqttImSdk>::instance()->p2pTopic(kOwnUid)
                                    : Singleton<MqttImSdk>::instance()->classTopic();
         QVERIFY(m_watch.publish(topic, text));
+        // The MQTT copy names no verified sender; orders wait for the signalling copy, which binds
+        // the message to its sender's account.
+        if (SendAndReceiveMsg::needsVerifiedSender(static_cast<int>(type))) {
+            if (toMe)
+                m_layer->slot_onMessagePeerReceive(sender, text);
+            else
+                m_layer->slot_onMessageChannelReceive(kClassId, sender, text);
+        }
     }
 
     std::unique_ptr<WidgetClassRoom> startedRoom(ClassroomRecord* record)
@@ -459,6 +467,7 @@ private slots:
         refresh.alertMsg = QStringLiteral("please wait");
         ImMsgInfo info;
         info.uid = sender;
+        info.verifiedBy = ImVerifiedBy::Signalling;
         QCOMPARE(MemberOrderCheck::mayObey(info, addressee, "RefreshApp"), shown || type == 1);
         deliver(refresh, IMMsgType::RefreshApp, sender, true);
         const auto notices = [&room] { return room->findChildren<promptMessageWidget*>().size(); };

@@ -1,4 +1,5 @@
 #include "widget/praisecontroller.h"
+#include "widget/classcontrols.h"
 
 #include "biz/httpapi/studentapis.h"
 #include "biz/im/imtext.h"
@@ -101,11 +102,8 @@ void PraiseController::slot_clickePraise(const UserInfo& user)
 void PraiseController::slot_receiveEncourageMsg(const ImMsgInfo& info, const EncourageMessage& data)
 {
     const UserInfo teacher = UserList::instance()->getTeacher();
-    if (teacher.uid.isEmpty() || info.uid != teacher.uid) {
-        qWarning().noquote() << QStringLiteral("praise not from the lesson's teacher, ignored. sender:%1")
-                                    .arg(ImText::cut(info.uid));
+    if (!ClassControls::isFromTeacher(info, "praise"))
         return;
-    }
     qInfo().noquote() << QStringLiteral("slot_receiveEncourageMsg classId:") + ImText::cut(data.classid);
     if (!data.uid.isEmpty() && data.uid == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
         // The own praise counts once the server has recorded it.

@@ -1,10 +1,14 @@
 #include "support/mosquittobroker.h"
 
+#include "support/brokeraccess.h"
 #include "support/localhttpserver.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
@@ -95,7 +99,6 @@ bool MosquittoBroker::launch(quint16 port, QString* error)
     if (!writeAccessFiles(&access, error))
         return false;
     QString text = QStringLiteral("listener %1 127.0.0.1\n"
-                                  "allow_anonymous true\n"
                                   "set_tcp_nodelay true\n"
                                   "persistence false\n"
                                   "log_dest stdout\n"
@@ -105,7 +108,7 @@ bool MosquittoBroker::launch(quint16 port, QString* error)
                                   "log_type information\n"
                                   "connection_messages true\n")
                        .arg(port);
-    text += access;
+    text += m_open ? QStringLiteral("allow_anonymous true\n") : access;
     if (!m_caFile.isEmpty()) {
         text += QStringLiteral("cafile %1\ncertfile %2\nkeyfile %3\n").arg(m_caFile, m_certFile, m_keyFile);
     }
@@ -124,6 +127,12 @@ bool MosquittoBroker::launch(quint16 port, QString* error)
     if (!waitUntilAccepting(kAcceptTimeoutMs)) {
         *error
             = QStringLiteral("mosquitto did not accept connections on port %1: %2").arg(port).arg(output());
+        stop();
+        m_port = 0;
+        return false;
+    }
+    if (!registerUsers(error)) {
+        *error = QStringLiteral("the broker's users were not registered: %1 %2").arg(*error, output());
         stop();
         m_port = 0;
         return false;
@@ -175,71 +184,64 @@ void MosquittoBroker::addUser(const QString& name, const QString& password)
     m_users.append({name, password});
 }
 
-QString MosquittoBroker::deploymentAcl()
-{
-    return QStringLiteral(
-        "# The classroom messages.\n"
-        "pattern readwrite tp/mirelo/signal/#\n"
-        "# Signalling: an account's session topic is read and written by that account only; its\n"
-        "# peer topic is read by the account and written by every user; presence and channels\n"
-        "# are shared.\n"
-        "pattern readwrite nvsig/+/session/%u\n"
-        "pattern read nvsig/+/peer/%u\n"
-        "pattern write nvsig/+/peer/+\n"
-        "pattern readwrite nvsig/+/presence\n"
-        "pattern readwrite nvsig/+/channel/+/msg\n"
-        "pattern readwrite nvsig/+/channel/+/presence\n");
-}
-
 bool MosquittoBroker::writeAccessFiles(QString* configLines, QString* error)
 {
     configLines->clear();
     if (m_open)
         return true;
-    const QString passwordPath = m_dir.filePath(QStringLiteral("passwords"));
-    const QString aclPath = m_dir.filePath(QStringLiteral("acl"));
-    QFile passwords(passwordPath);
-    if (!passwords.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot write %1").arg(passwordPath);
+    const QString plugin = BrokerAccess::pluginPath();
+    if (plugin.isEmpty()) {
+        *error = QStringLiteral("mosquitto's dynamic-security plugin not found (install the Debian package "
+                                "mosquitto)");
         return false;
     }
-    for (const auto& user : qAsConst(m_users))
-        passwords.write((user.first + QLatin1Char(':') + user.second + QLatin1Char('\n')).toUtf8());
-    passwords.close();
-    // mosquitto reads hashed passwords only: mosquitto_passwd -U hashes the file in place.
-    if (!m_users.isEmpty()) {
-        QString tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd"));
-        if (tool.isEmpty())
-            tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd"),
-                {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    const QString securityPath = m_dir.filePath(QStringLiteral("dynamic-security.json"));
+    if (!QFile::exists(securityPath)) {
+        QString tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_ctrl"));
         if (tool.isEmpty()) {
-            *error = QStringLiteral("mosquitto_passwd not found (install the Debian package mosquitto)");
+            *error = QStringLiteral("mosquitto_ctrl not found (install the Debian package mosquitto)");
             return false;
         }
-        QProcess hash;
-        hash.setProcessChannelMode(QProcess::MergedChannels);
-        hash.start(tool, {QStringLiteral("-U"), passwordPath});
-        if (!hash.waitForFinished(kStopTimeoutMs) || hash.exitStatus() != QProcess::NormalExit
-            || hash.exitCode() != 0) {
-            *error = QStringLiteral("mosquitto_passwd failed: %1").arg(QString::fromUtf8(hash.readAll()));
+        m_adminPassword = QUuid::createUuid().toString(QUuid::Id128);
+        QProcess init;
+        init.setProcessChannelMode(QProcess::MergedChannels);
+        init.start(tool,
+            {QStringLiteral("dynsec"), QStringLiteral("init"), securityPath, QLatin1String(kAdminUser), m_adminPassword});
+        if (!init.waitForFinished(kStopTimeoutMs) || init.exitStatus() != QProcess::NormalExit
+            || init.exitCode() != 0) {
+            *error = QStringLiteral("mosquitto_ctrl dynsec init failed: %1").arg(QString::fromUtf8(init.readAll()));
             return false;
         }
     }
-    QFile acl(aclPath);
-    if (!acl.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        *error = QStringLiteral("cannot write %1").arg(aclPath);
-        return false;
-    }
-    // Lines before the first "user" line are the rules of anonymous clients.
-    acl.write("# Anonymous clients (test watchers and injectors).\n"
-              "topic read #\n"
-              "topic write tp/#\n");
-    acl.write(deploymentAcl().toUtf8());
-    acl.close();
-    // A broker started as root reads them after giving up root for its own user.
-    makeReadableByBroker({passwordPath, aclPath});
-    *configLines = QStringLiteral("password_file %1\nacl_file %2\n").arg(passwordPath, aclPath);
+    // A broker started as root reads (and saves) it after giving up root for its own user.
+    makeReadableByBroker({securityPath});
+    *configLines = QStringLiteral("allow_anonymous false\nplugin %1\nplugin_opt_config_file %2\n")
+                       .arg(plugin, securityPath);
     return true;
+}
+
+bool MosquittoBroker::registerUsers(QString* error)
+{
+    if (m_open)
+        return true;
+    BrokerAccess::Admin admin;
+    if (!admin.connect(uri(), QLatin1String(kAdminUser), m_adminPassword, error, m_caFile))
+        return false;
+    QJsonObject observerRole {{"command", "createRole"}, {"rolename", "observer"},
+        {"acls",
+            QJsonArray {QJsonObject {{"acltype", "subscribePattern"}, {"topic", "#"}, {"allow", true}},
+                QJsonObject {{"acltype", "publishClientSend"}, {"topic", "tp/#"}, {"allow", true}}}}};
+    QJsonArray commands {QJsonObject {{"command", "deleteClient"}, {"username", kObserverUser}},
+        QJsonObject {{"command", "deleteRole"}, {"rolename", "observer"}}, observerRole,
+        QJsonObject {{"command", "createClient"}, {"username", kObserverUser}, {"password", kObserverPassword},
+            {"roles", QJsonArray {QJsonObject {{"rolename", "observer"}}}}}};
+    for (const auto& user : qAsConst(m_users)) {
+        const QJsonArray member = BrokerAccess::memberCommands(
+            user.first, user.second, BrokerAccess::uidOfUserName(user.first), {QStringLiteral("+")});
+        for (const QJsonValue& command : member)
+            commands.append(command);
+    }
+    return admin.run(commands, error);
 }
 
 void MosquittoBroker::makeReadableByBroker(const QStringList& paths)
