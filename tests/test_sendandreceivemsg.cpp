@@ -354,8 +354,9 @@ private slots:
             m_layer->slot_onMessageChannelReceive(kClassId, QStringLiteral("3003"), text);
         QVERIFY(log.names.isEmpty());
         QVERIFY(!m_layer->hasReceivedUuid(uuid));
-        QVERIFY(logs.contains(QStringLiteral("dropped a message whose named sender is not its verified sender, "
-                                             "sender:2002, verified:3003")));
+        QVERIFY(
+            logs.contains(QStringLiteral("dropped a message whose named sender is not its verified sender, "
+                                         "sender:2002, verified:3003")));
         // The genuine copy still gets through.
         m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
         QCOMPARE(log.names.size(), 2);

@@ -60,7 +60,10 @@ public:
     {
         add(QStringLiteral("peerMessage:%1,%2").arg(QString::fromUtf8(account), QString::fromUtf8(msg)));
     }
-    void onLog(const char* text, unsigned int) override { add(QStringLiteral("log:") + QString::fromUtf8(text)); }
+    void onLog(const char* text, unsigned int) override
+    {
+        add(QStringLiteral("log:") + QString::fromUtf8(text));
+    }
 
     void onError(const char* name, unsigned int, int ecode, const char* desc, unsigned int) override
     {
@@ -347,10 +350,14 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<bool>("peer");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("channel-forged-from") << "6006" << "5005" << false << "is not its publisher 6006";
-        QTest::newRow("channel-other-topic") << "5005" << "5005" << false << QString();
-        QTest::newRow("peer-forged-from") << "6006" << "5005" << true << "is not its publisher 6006";
-        QTest::newRow("peer-other-topic") << "5005" << "5005" << true << QString();
+        QTest::newRow("channel-forged-from") << "6006"
+                                             << "5005" << false << "is not its publisher 6006";
+        QTest::newRow("channel-other-topic") << "5005"
+                                             << "5005" << false << QString();
+        QTest::newRow("peer-forged-from") << "6006"
+                                          << "5005" << true << "is not its publisher 6006";
+        QTest::newRow("peer-other-topic") << "5005"
+                                          << "5005" << true << QString();
     }
 
     void aMessageUnderAnotherAccountsNameDoesNotArrive()
@@ -369,11 +376,14 @@ private slots:
         session.join("room-9");
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-9")), 5000);
         RawMqtt account;
-        QVERIFY(account.connect(broker.uri(), QStringLiteral("acct-6006"), QStringLiteral("6006"), QStringLiteral("key")));
+        QVERIFY(account.connect(
+            broker.uri(), QStringLiteral("acct-6006"), QStringLiteral("6006"), QStringLiteral("key")));
         const QString root = QStringLiteral("nvsig/%1/").arg(QLatin1String(kAppId));
-        const QString base = peer ? root + QStringLiteral("peer/4004/") : root + QStringLiteral("channel/room-9/msg/");
+        const QString base
+            = peer ? root + QStringLiteral("peer/4004/") : root + QStringLiteral("channel/room-9/msg/");
         QVERIFY(account.publish(base + topicSender, channelMessage(from, QStringLiteral("forged"))));
-        QVERIFY(account.publish(base + QStringLiteral("6006"), channelMessage(QStringLiteral("6006"), QStringLiteral("marker"))));
+        QVERIFY(account.publish(
+            base + QStringLiteral("6006"), channelMessage(QStringLiteral("6006"), QStringLiteral("marker"))));
         const QString arrived = peer ? QStringLiteral("peerMessage:") : QStringLiteral("channelMessage:");
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(arrived + QStringLiteral("6006,marker")), 5000);
         QCOMPARE(session.recorder.count(arrived), 1);
@@ -436,8 +446,8 @@ private slots:
         for (int i = 0; i < joins; ++i)
             QVERIFY(flooder.publish(root + QStringLiteral("presence/6006"),
                 presence(QStringLiteral("join"), QStringLiteral("6006"), QStringLiteral("f%1").arg(i))));
-        QVERIFY(
-            flooder.publish(root + QStringLiteral("msg/6006"), channelMessage(QStringLiteral("6006"), "after")));
+        QVERIFY(flooder.publish(
+            root + QStringLiteral("msg/6006"), channelMessage(QStringLiteral("6006"), "after")));
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:6006,after")), 10000);
         QCOMPARE(client->memberCount(), SignalClient::kMaxMembers);
         QCOMPARE(session.recorder.count(QStringLiteral("userJoined:6006")), SignalClient::kMaxMembers);

@@ -1,8 +1,8 @@
 #include "widget/classcontrols.h"
-#include "mgr/message/memberordercheck.h"
 
 #include "biz/im/imtext.h"
 #include "mgr/actionlog.h"
+#include "mgr/message/memberordercheck.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "utility/translatelanguage.h"

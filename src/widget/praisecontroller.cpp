@@ -1,5 +1,4 @@
 #include "widget/praisecontroller.h"
-#include "widget/classcontrols.h"
 
 #include "biz/httpapi/studentapis.h"
 #include "biz/im/imtext.h"
@@ -8,6 +7,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "widget/classcontrols.h"
 #include "widget/praiseeffectswidget.h"
 #include "widget/widgetvideoitem.h"
 #include "widget/widgetvideoitemlist.h"

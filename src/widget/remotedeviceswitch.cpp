@@ -1,8 +1,8 @@
 #include "widget/remotedeviceswitch.h"
-#include "mgr/message/memberordercheck.h"
 
 #include "biz/im/imtext.h"
 #include "mgr/globalcurrentuser.h"
+#include "mgr/message/memberordercheck.h"
 #include "mgr/singleton.h"
 #include "utility/userlist.h"
 

@@ -1,11 +1,10 @@
 #include "widget/widgetclassroom.h"
-#include "biz/httpapi/webpageopener.h"
-#include "widget/classcontrols.h"
 
 #include "biz/httpapi/baseapis.h"
 #include "biz/httpapi/entity/httpentity.h"
 #include "biz/httpapi/entity/webentity.h"
 #include "biz/httpapi/studentapis.h"
+#include "biz/httpapi/webpageopener.h"
 #include "biz/im/imtext.h"
 #include "live/kxany.h"
 #include "live/zoliveutils.h"
@@ -246,8 +245,13 @@ void WidgetClassRoom::slot_receiveSwitchClassModel(const ImMsgInfo& info, const 
 {
     qInfo("slot_receiveSwitchClassModel");
     // The mode is the teacher's to choose.
-    if (!ClassControls::isFromTeacher(info, "class mode change"))
+    if (!MemberOrderCheck::isFromTeacher(info)) {
+        qWarning().noquote() << QStringLiteral(
+            "class mode change refused: the sender is not the lesson's teacher "
+            "(%1), sender:%2")
+                                    .arg(MemberOrderCheck::verificationText(info), ImText::cut(info.uid));
         return;
+    }
     setModule(control.type);
 }
 
@@ -409,8 +413,8 @@ void WidgetClassRoom::offerReview()
     const QString page = QStringLiteral("/MemberCenter/Index?ccid=%1").arg(classId);
     // The address carries the sign-in token: the page opener sends it only to a configured origin
     // (or over https) and logs the origin alone.
-    const bool opened
-        = WebPageOpener::openSignedIn(BaseApis::getFastLoginUrl(memberCenterToken_, page), QStringLiteral("review"));
+    const bool opened = WebPageOpener::openSignedIn(
+        BaseApis::getFastLoginUrl(memberCenterToken_, page), QStringLiteral("review"));
     qInfo().noquote() << "review page opened:" << opened << page;
     ActionLog::instance()->ClickInfo(QStringLiteral("click_goto_review"),
         QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(page));
@@ -537,7 +541,7 @@ void WidgetClassRoom::showSystemBox(const QString& content)
     // One box at a time: a later message replaces the text of the box still open. It is opened
     // without a nested event loop, so no number of messages can stack boxes or the stack.
     const QString shown = content.left(kMaxSystemMessageChars);
-    if (m_systemBox) {
+    if (m_systemBox && m_systemBox->isVisible()) {
         m_systemBox->setText(shown);
         return;
     }

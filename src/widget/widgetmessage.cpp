@@ -1,7 +1,6 @@
 #include "widget/widgetmessage.h"
 
 #include "biz/im/imtext.h"
-
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
@@ -318,7 +317,8 @@ bool WidgetMessage::chatSender(const ImMsgInfo& info, UserInfo& sender) const
     const UserList* list = m_userList ? m_userList : UserList::instance();
     if (info.isVerified() && list->getUserInfoByUid(info.uid, sender))
         return true;
-    qWarning().noquote() << QStringLiteral("chat line dropped: its sender is not a verified member, sender:%1")
+    qWarning().noquote() << QStringLiteral(
+        "chat line dropped: its sender is not a verified member, sender:%1")
                                 .arg(ImText::cut(info.uid));
     return false;
 }

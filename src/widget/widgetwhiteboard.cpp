@@ -1,5 +1,4 @@
 #include "widget/widgetwhiteboard.h"
-#include "widget/classcontrols.h"
 
 #include "biz/whiteboard/drawunit.h"
 #include "biz/whiteboard/pagerendercache.h"
@@ -18,7 +17,9 @@
 #include "utility/userlist.h"
 #include "utility/widget/loadingwidget.h"
 #include "utility/widget/promptmessagewidget.h"
+#include "widget/classcontrols.h"
 #include "widget/textinputbox.h"
+#include "widget/widgetvideoitem.h"
 
 #include <QCoreApplication>
 #include <QCursor>

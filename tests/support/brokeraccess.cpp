@@ -35,7 +35,8 @@ QString roleName(const QString& uid)
 QString pluginPath()
 {
     for (const char* path : {"/usr/lib/x86_64-linux-gnu/mosquitto_dynamic_security.so",
-             "/usr/lib/aarch64-linux-gnu/mosquitto_dynamic_security.so", "/usr/lib/mosquitto_dynamic_security.so"}) {
+             "/usr/lib/aarch64-linux-gnu/mosquitto_dynamic_security.so",
+             "/usr/lib/mosquitto_dynamic_security.so"}) {
         if (QFileInfo::exists(QLatin1String(path)))
             return QLatin1String(path);
     }
@@ -58,7 +59,8 @@ QJsonObject memberRole(const QString& uid, const QStringList& lessons)
             acls.append(acl("publishClientSend", channel + uid));
         }
         readWrite(acls, QStringLiteral("tp/mirelo/signal/channel/%1/message").arg(lesson));
-        acls.append(acl("publishClientSend", QStringLiteral("tp/mirelo/signal/p2p/+/channel/%1").arg(lesson)));
+        acls.append(
+            acl("publishClientSend", QStringLiteral("tp/mirelo/signal/p2p/+/channel/%1").arg(lesson)));
         acls.append(
             acl("subscribePattern", QStringLiteral("tp/mirelo/signal/p2p/%1/channel/%2").arg(uid, lesson)));
     }
@@ -98,8 +100,8 @@ Admin::~Admin()
     disconnect();
 }
 
-bool Admin::connect(
-    const QString& serverUri, const QString& user, const QString& password, QString* error, const QString& caFile)
+bool Admin::connect(const QString& serverUri, const QString& user, const QString& password, QString* error,
+    const QString& caFile)
 {
     disconnect();
     m_serverUri = serverUri;
@@ -112,9 +114,11 @@ bool Admin::connect(
     if (!caBytes.isEmpty())
         ssl.trustStore = caBytes.constData();
     const QByteArray uri = serverUri.toUtf8();
-    const QByteArray clientId = QByteArrayLiteral("nvadmin-") + QUuid::createUuid().toByteArray(QUuid::Id128).left(12);
+    const QByteArray clientId
+        = QByteArrayLiteral("nvadmin-") + QUuid::createUuid().toByteArray(QUuid::Id128).left(12);
     MQTTClient client = nullptr;
-    if (MQTTClient_create(&client, uri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr)
+    if (MQTTClient_create(
+            &client, uri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr)
         != MQTTCLIENT_SUCCESS) {
         *error = QStringLiteral("cannot make an MQTT client for %1").arg(serverUri);
         return false;
@@ -132,7 +136,9 @@ bool Admin::connect(
     if (rc == MQTTCLIENT_SUCCESS)
         rc = MQTTClient_subscribe(client, kResponseTopic, 1);
     if (rc != MQTTCLIENT_SUCCESS) {
-        *error = QStringLiteral("the broker's administrator could not sign in at %1 (code %2)").arg(serverUri).arg(rc);
+        *error = QStringLiteral("the broker's administrator could not sign in at %1 (code %2)")
+                     .arg(serverUri)
+                     .arg(rc);
         MQTTClient_destroy(&client);
         return false;
     }
@@ -188,14 +194,15 @@ bool Admin::run(const QJsonArray& commands, QString* error)
                 MQTTClient_free(topic);
             continue;
         }
-        const QJsonObject answer
-            = QJsonDocument::fromJson(QByteArray(static_cast<const char*>(message->payload), message->payloadlen))
-                  .object();
+        const QJsonObject answer = QJsonDocument::fromJson(
+            QByteArray(static_cast<const char*>(message->payload), message->payloadlen))
+                                       .object();
         MQTTClient_freeMessage(&message);
         MQTTClient_free(topic);
         const QJsonArray responses = answer.value(QStringLiteral("responses")).toArray();
         if (responses.isEmpty()
-            || responses.first().toObject().value(QStringLiteral("correlationData")).toString() != correlation)
+            || responses.first().toObject().value(QStringLiteral("correlationData")).toString()
+                != correlation)
             continue;
         for (const QJsonValue& value : responses) {
             const QJsonObject response = value.toObject();

@@ -8,10 +8,10 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QUuid>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUuid>
 
 namespace {
 constexpr int kStartAttempts = 5;
@@ -206,10 +206,12 @@ bool MosquittoBroker::writeAccessFiles(QString* configLines, QString* error)
         QProcess init;
         init.setProcessChannelMode(QProcess::MergedChannels);
         init.start(tool,
-            {QStringLiteral("dynsec"), QStringLiteral("init"), securityPath, QLatin1String(kAdminUser), m_adminPassword});
+            {QStringLiteral("dynsec"), QStringLiteral("init"), securityPath, QLatin1String(kAdminUser),
+                m_adminPassword});
         if (!init.waitForFinished(kStopTimeoutMs) || init.exitStatus() != QProcess::NormalExit
             || init.exitCode() != 0) {
-            *error = QStringLiteral("mosquitto_ctrl dynsec init failed: %1").arg(QString::fromUtf8(init.readAll()));
+            *error = QStringLiteral("mosquitto_ctrl dynsec init failed: %1")
+                         .arg(QString::fromUtf8(init.readAll()));
             return false;
         }
     }
@@ -233,8 +235,8 @@ bool MosquittoBroker::registerUsers(QString* error)
                 QJsonObject {{"acltype", "publishClientSend"}, {"topic", "tp/#"}, {"allow", true}}}}};
     QJsonArray commands {QJsonObject {{"command", "deleteClient"}, {"username", kObserverUser}},
         QJsonObject {{"command", "deleteRole"}, {"rolename", "observer"}}, observerRole,
-        QJsonObject {{"command", "createClient"}, {"username", kObserverUser}, {"password", kObserverPassword},
-            {"roles", QJsonArray {QJsonObject {{"rolename", "observer"}}}}}};
+        QJsonObject {{"command", "createClient"}, {"username", kObserverUser},
+            {"password", kObserverPassword}, {"roles", QJsonArray {QJsonObject {{"rolename", "observer"}}}}}};
     for (const auto& user : qAsConst(m_users)) {
         const QJsonArray member = BrokerAccess::memberCommands(
             user.first, user.second, BrokerAccess::uidOfUserName(user.first), {QStringLiteral("+")});

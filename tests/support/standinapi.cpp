@@ -300,8 +300,7 @@ QJsonObject StandInApi::agoraKeys(const QString& classId, const RecordedRequest*
                 sigKey = m_signallingKeys.value(QString::fromLatin1(trimmed.mid(10)));
         }
     }
-    return QJsonObject {{"sig_key", sigKey},
-        {"media_key", "dummy-media-key-" + classId + "-" + generation},
+    return QJsonObject {{"sig_key", sigKey}, {"media_key", "dummy-media-key-" + classId + "-" + generation},
         {"record_key", "dummy-record-key-" + classId + "-" + generation}, {"expired_time", 3600}};
 }
 
@@ -487,7 +486,8 @@ ScriptedResponse StandInApi::login(const RecordedRequest& request, bool teacher)
     if (!m_brokerUri.isEmpty()) {
         QString error;
         if (!registerLogin(*found, sessionId, &error)) {
-            qWarning().noquote() << "stand-in: the login was not registered with the classroom broker:" << error;
+            qWarning().noquote() << "stand-in: the login was not registered with the classroom broker:"
+                                 << error;
             return refuse(kBrokerUnavailable, QStringLiteral("Classroom broker unavailable"));
         }
     }
@@ -524,11 +524,13 @@ bool StandInApi::registerLogin(const Account& account, const QString& sessionId,
     }
     const QString signallingKey = randomHex(16);
     const QString classroomUser
-        = (account.teacher ? QStringLiteral("username_teacher_") : QStringLiteral("username_student_")) + account.id;
+        = (account.teacher ? QStringLiteral("username_teacher_") : QStringLiteral("username_student_"))
+        + account.id;
     QJsonArray commands = BrokerAccess::memberCommands(classroomUser, sessionId, account.id, lessons);
     commands.append(QJsonObject {{"command", "deleteClient"}, {"username", account.id}});
-    commands.append(QJsonObject {{"command", "createClient"}, {"username", account.id}, {"password", signallingKey},
-        {"roles", QJsonArray {QJsonObject {{"rolename", "member-" + account.id}}}}});
+    commands.append(
+        QJsonObject {{"command", "createClient"}, {"username", account.id}, {"password", signallingKey},
+            {"roles", QJsonArray {QJsonObject {{"rolename", "member-" + account.id}}}}});
     if (!m_brokerAdmin->run(commands, error))
         return false;
     m_signallingKeys.insert(sessionId, signallingKey);

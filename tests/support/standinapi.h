@@ -105,8 +105,8 @@ public:
     // signalling user <uid> with a signalling key of its own, issued with this login and handed out
     // as the lesson's "sig_key"; both may reach only the account's own lessons. Without it every
     // lesson carries a dummy signalling key and nothing is registered. caFile: of an "ssl://" broker.
-    void setBrokerAdmin(
-        const QString& serverUri, const QString& user, const QString& password, const QString& caFile = QString());
+    void setBrokerAdmin(const QString& serverUri, const QString& user, const QString& password,
+        const QString& caFile = QString());
     // The signalling key issued with the login of a session value (empty when none).
     QString signallingKey(const QString& sessionId) const { return m_signallingKeys.value(sessionId); }
     static constexpr int kBrokerUnavailable = 50001;
@@ -167,7 +167,8 @@ private:
     const Lesson* lesson(const QString& id) const;
     const Account* account(const QString& id) const;
     QString fileUrl(const QString& path) const;
-    QJsonObject classInfo(const Lesson& lesson, const QString& clientTs, const RecordedRequest& request) const;
+    QJsonObject classInfo(
+        const Lesson& lesson, const QString& clientTs, const RecordedRequest& request) const;
     QJsonObject bookedCourse(const Lesson& lesson) const;
     QJsonObject teacherClassDetails(const Lesson& lesson) const;
     QJsonObject teacherScheduleRow(const Lesson& lesson, const QDate& today) const;

@@ -131,8 +131,9 @@ int main(int argc, char* argv[])
         const QList<QByteArray> lines
             = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
         if (broker.host.isEmpty() || lines.size() < 2 || lines.at(0).isEmpty()) {
-            std::fprintf(stderr, "norvale-standin: --broker-admin-file needs --mqtt-broker and a file of a user "
-                                 "name and a password\n");
+            std::fprintf(stderr,
+                "norvale-standin: --broker-admin-file needs --mqtt-broker and a file of a user "
+                "name and a password\n");
             return 2;
         }
         api.setBrokerAdmin(QStringLiteral("tcp://%1:%2").arg(broker.host).arg(broker.port),

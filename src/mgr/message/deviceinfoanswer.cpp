@@ -1,8 +1,8 @@
 #include "mgr/message/deviceinfoanswer.h"
-#include "mgr/message/memberordercheck.h"
 
 #include "biz/im/imtext.h"
 #include "mgr/globalcurrentuser.h"
+#include "mgr/message/memberordercheck.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/zodevicemgr.h"

@@ -437,8 +437,8 @@ void SignalClient::doSendPeer(const QString& account, const QByteArray& message,
 {
     const int code = !isSafeTopicLevel(account) ? MESSAGE_E_INVALID_TARGET : 0;
     // The last level names the sender: the broker lets only that account write there.
-    sendMessage(topicRoot() + QStringLiteral("/peer/") + account + QLatin1Char('/') + m_account, code, message,
-        messageId);
+    sendMessage(topicRoot() + QStringLiteral("/peer/") + account + QLatin1Char('/') + m_account, code,
+        message, messageId);
 }
 
 void SignalClient::doSendChannel(
@@ -528,7 +528,8 @@ int SignalClient::connectSession()
     const QUrl server(QString::fromUtf8(m_serverUri));
     TcpNoDelay::applyToConnectionsTo(server.host(), server.port(1883));
 
-    const QByteArray peerTopic = (topicRoot() + QStringLiteral("/peer/") + m_account + QStringLiteral("/+")).toUtf8();
+    const QByteArray peerTopic
+        = (topicRoot() + QStringLiteral("/peer/") + m_account + QStringLiteral("/+")).toUtf8();
     const QByteArray sessionTopic = (topicRoot() + QStringLiteral("/session/") + m_account).toUtf8();
     char* topics[] = {const_cast<char*>(peerTopic.constData()), const_cast<char*>(sessionTopic.constData()),
         const_cast<char*>(willTopic.constData())};
