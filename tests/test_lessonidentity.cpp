@@ -21,9 +21,11 @@
 #include "widget/widgetclassmode.h"
 #include "widget/widgetclassroom.h"
 #include "widget/widgetmessage.h"
+#include "widget/widgetvideoitem.h"
 #include "widget/widgetvideoitemlist.h"
 
 #include <QCryptographicHash>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>

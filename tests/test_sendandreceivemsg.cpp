@@ -422,9 +422,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 10000);
         QCOMPARE(texts.first().at(0).value<ImMsgInfo>().uid, kTeacherUid);
         QCOMPARE(texts.first().at(1).value<TextMessage>().content, QStringLiteral("good morning"));
-        // The second copy arrives and is dropped as repeated.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1, 10000);
+        // The other copy arrives and is dropped: as repeated when the signalling copy came first, as
+        // unverified (waiting for the signalling copy) when the MQTT copy did.
+        QTRY_COMPARE_WITH_TIMEOUT(linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid)
+                + linesContaining(logs, QStringLiteral("not obeyed, sender:2002, uuid:") + uuid),
+            1, 10000);
         QCOMPARE(texts.count(), 1);
     }
 

@@ -76,18 +76,26 @@ QString uidOfUserName(const QString& userName)
     return userName;
 }
 
+QJsonArray roleCommands(const QString& uid, const QStringList& lessons)
+{
+    QJsonObject role = memberRole(uid, lessons);
+    role.insert(QStringLiteral("command"), QStringLiteral("createRole"));
+    return QJsonArray {QJsonObject {{"command", "deleteRole"}, {"rolename", roleName(uid)}}, role};
+}
+
+QJsonArray clientCommands(const QString& userName, const QString& password, const QString& uid)
+{
+    return QJsonArray {QJsonObject {{"command", "deleteClient"}, {"username", userName}},
+        QJsonObject {{"command", "createClient"}, {"username", userName}, {"password", password},
+            {"roles", QJsonArray {QJsonObject {{"rolename", roleName(uid)}}}}}};
+}
+
 QJsonArray memberCommands(
     const QString& userName, const QString& password, const QString& uid, const QStringList& lessons)
 {
-    QJsonObject role = memberRole(uid, lessons);
-    const QString name = role.value(QStringLiteral("rolename")).toString();
-    role.insert(QStringLiteral("command"), QStringLiteral("createRole"));
-    QJsonArray commands;
-    commands.append(QJsonObject {{"command", "deleteClient"}, {"username", userName}});
-    commands.append(QJsonObject {{"command", "deleteRole"}, {"rolename", name}});
-    commands.append(role);
-    commands.append(QJsonObject {{"command", "createClient"}, {"username", userName}, {"password", password},
-        {"roles", QJsonArray {QJsonObject {{"rolename", name}}}}});
+    QJsonArray commands = roleCommands(uid, lessons);
+    for (const QJsonValue& command : clientCommands(userName, password, uid))
+        commands.append(command);
     return commands;
 }
 

@@ -31,8 +31,13 @@ QString pluginPath();
 QJsonObject memberRole(const QString& uid, const QStringList& lessons);
 // The uid a broker user name stands for: the user name without the classroom prefix.
 QString uidOfUserName(const QString& userName);
-// Commands that (re)create the role of uid and the client userName with password and that role. A
-// client of that name already there is replaced (its connections end).
+// Commands that (re)create the role of uid (call before its clients are made: clients made before
+// lose it).
+QJsonArray roleCommands(const QString& uid, const QStringList& lessons);
+// Commands that (re)create the client userName with password and the role of uid. A client of that
+// name already there is replaced (its connections end).
+QJsonArray clientCommands(const QString& userName, const QString& password, const QString& uid);
+// Both: the role of uid and one client of it.
 QJsonArray memberCommands(
     const QString& userName, const QString& password, const QString& uid, const QStringList& lessons);
 

@@ -237,10 +237,20 @@ bool MosquittoBroker::registerUsers(QString* error)
         QJsonObject {{"command", "deleteRole"}, {"rolename", "observer"}}, observerRole,
         QJsonObject {{"command", "createClient"}, {"username", kObserverUser},
             {"password", kObserverPassword}, {"roles", QJsonArray {QJsonObject {{"rolename", "observer"}}}}}};
+    // One role per account (its classroom and its signalling user share it), then the users.
+    QStringList uids;
     for (const auto& user : qAsConst(m_users)) {
-        const QJsonArray member = BrokerAccess::memberCommands(
-            user.first, user.second, BrokerAccess::uidOfUserName(user.first), {QStringLiteral("+")});
-        for (const QJsonValue& command : member)
+        const QString uid = BrokerAccess::uidOfUserName(user.first);
+        if (uids.contains(uid))
+            continue;
+        uids.append(uid);
+        for (const QJsonValue& command : BrokerAccess::roleCommands(uid, {QStringLiteral("+")}))
+            commands.append(command);
+    }
+    for (const auto& user : qAsConst(m_users)) {
+        const QJsonArray client
+            = BrokerAccess::clientCommands(user.first, user.second, BrokerAccess::uidOfUserName(user.first));
+        for (const QJsonValue& command : client)
             commands.append(command);
     }
     return admin.run(commands, error);

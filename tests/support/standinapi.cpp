@@ -527,10 +527,8 @@ bool StandInApi::registerLogin(const Account& account, const QString& sessionId,
         = (account.teacher ? QStringLiteral("username_teacher_") : QStringLiteral("username_student_"))
         + account.id;
     QJsonArray commands = BrokerAccess::memberCommands(classroomUser, sessionId, account.id, lessons);
-    commands.append(QJsonObject {{"command", "deleteClient"}, {"username", account.id}});
-    commands.append(
-        QJsonObject {{"command", "createClient"}, {"username", account.id}, {"password", signallingKey},
-            {"roles", QJsonArray {QJsonObject {{"rolename", "member-" + account.id}}}}});
+    for (const QJsonValue& command : BrokerAccess::clientCommands(account.id, signallingKey, account.id))
+        commands.append(command);
     if (!m_brokerAdmin->run(commands, error))
         return false;
     m_signallingKeys.insert(sessionId, signallingKey);

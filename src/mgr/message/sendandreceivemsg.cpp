@@ -239,15 +239,16 @@ void SendAndReceiveMsg::receive(
                                     .arg(header.type);
         return;
     }
-    if (by == ImVerifiedBy::None && needsVerifiedSender(header.type)) {
-        // Its verified copy (signalling) carries the same uuid and is dispatched when it comes.
-        qInfo().noquote() << QStringLiteral("unverified copy of type %1 not obeyed, sender:%2")
-                                 .arg(header.type)
-                                 .arg(ImText::cut(header.sender));
-        return;
-    }
     if (!header.uuid.isEmpty() && m_receivedUuids.contains(header.uuid)) {
         qWarning().noquote() << QStringLiteral("already received msg. uuid:") + ImText::cut(header.uuid);
+        return;
+    }
+    if (by == ImVerifiedBy::None && needsVerifiedSender(header.type)) {
+        // Not remembered: its verified copy (signalling) carries the same uuid and is dispatched
+        // when it comes.
+        qInfo().noquote() << QStringLiteral("unverified copy of type %1 not obeyed, sender:%2, uuid:%3")
+                                 .arg(header.type)
+                                 .arg(ImText::cut(header.sender), ImText::cut(header.uuid));
         return;
     }
     if (!header.classId.isEmpty() && header.classId != UserList::instance()->getClassId())
