@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QUuid>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kStartAttempts = 5;
@@ -215,8 +217,15 @@ bool MosquittoBroker::writeAccessFiles(QString* configLines, QString* error)
             return false;
         }
     }
-    // A broker started as root reads (and saves) it after giving up root for its own user.
+    // A broker started as root reads and saves it after giving up root for its own user.
     makeReadableByBroker({securityPath});
+    if (::geteuid() == 0) {
+        if (const passwd* broker = ::getpwnam("mosquitto")) {
+            if (::chown(QFile::encodeName(m_dir.path()).constData(), broker->pw_uid, gid_t(-1)) != 0
+                || ::chown(QFile::encodeName(securityPath).constData(), broker->pw_uid, gid_t(-1)) != 0)
+                qWarning("the broker's own user cannot save its access file");
+        }
+    }
     *configLines = QStringLiteral("allow_anonymous false\nplugin %1\nplugin_opt_config_file %2\n")
                        .arg(plugin, securityPath);
     return true;
