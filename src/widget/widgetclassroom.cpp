@@ -574,8 +574,7 @@ void WidgetClassRoom::slot_receiveRequestDeivceInfo(const ImMsgInfo& info, const
 
 void WidgetClassRoom::slot_receiveSwitchDevice(const ImMsgInfo& info, const SwitchDevice& data)
 {
-    Q_UNUSED(info)
-    if (!MemberOrderCheck::isForMe(data.uid))
+    if (!MemberOrderCheck::mayObey(info, data.uid, "SwitchDevice"))
         return;
     qInfo().noquote() << QStringLiteral("<switchDevice> slot_receiveSwitchDevice, alertMsg:%1")
                              .arg(ImText::cut(data.alertMsg));
@@ -584,8 +583,7 @@ void WidgetClassRoom::slot_receiveSwitchDevice(const ImMsgInfo& info, const Swit
 
 void WidgetClassRoom::slot_receiveSetVideoProfileMsg(const ImMsgInfo& info, const SetVideoProfileMsg& data)
 {
-    Q_UNUSED(info)
-    if (!MemberOrderCheck::isForMe(data.uid))
+    if (!MemberOrderCheck::mayObey(info, data.uid, "SetVideoProfile"))
         return;
     qInfo("slot_receiveSetVideoProfileMsg");
     if (!m_services.engine) {

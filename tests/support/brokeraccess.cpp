@@ -1,10 +1,14 @@
 #include "support/brokeraccess.h"
 
-#include <MQTTClient.h>
+#include <MQTTAsync.h>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QUuid>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace BrokerAccess {
 
@@ -101,7 +105,92 @@ QJsonArray memberCommands(
 
 // ---- the administrator's client ----
 
-Admin::Admin() = default;
+namespace {
+// What the library's threads hand over: completions of requests and the plugin's answers.
+struct AdminState
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> answers;
+    bool lost = false;
+};
+
+struct Completion
+{
+    AdminState* state = nullptr;
+    bool done = false;
+    bool ok = false;
+};
+
+void completed(void* context, bool ok)
+{
+    auto* completion = static_cast<Completion*>(context);
+    std::lock_guard<std::mutex> lock(completion->state->mutex);
+    completion->done = true;
+    completion->ok = ok;
+    completion->state->changed.notify_all();
+}
+
+void onSuccess(void* context, MQTTAsync_successData*)
+{
+    completed(context, true);
+}
+
+void onFailure(void* context, MQTTAsync_failureData*)
+{
+    completed(context, false);
+}
+
+void onSubscribed(void* context, MQTTAsync_successData* response)
+{
+    // A refused subscription comes back as granted QoS 0x80.
+    completed(context, !response || response->alt.qos != 0x80);
+}
+
+int onArrived(void* context, char* topicName, int, MQTTAsync_message* message)
+{
+    auto* state = static_cast<AdminState*>(context);
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->answers.emplace_back(static_cast<const char*>(message->payload), message->payloadlen);
+        state->changed.notify_all();
+    }
+    MQTTAsync_freeMessage(&message);
+    MQTTAsync_free(topicName);
+    return 1;
+}
+
+void onLost(void* context, char*)
+{
+    auto* state = static_cast<AdminState*>(context);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->lost = true;
+    state->changed.notify_all();
+}
+
+// Starts a request and waits (bounded) for its completion.
+template <typename Start> bool request(AdminState* state, Start start)
+{
+    Completion completion {state};
+    if (!start(&completion))
+        return false;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    return state->changed.wait_for(lock, std::chrono::milliseconds(kAnswerTimeoutMs), [&] {
+        return completion.done;
+    }) && completion.ok;
+}
+} // namespace
+
+struct Admin::Private
+{
+    MQTTAsync client = nullptr;
+    AdminState state;
+};
+
+Admin::Admin()
+    : d(std::make_unique<Private>())
+{
+}
 
 Admin::~Admin()
 {
@@ -116,47 +205,61 @@ bool Admin::connect(const QString& serverUri, const QString& user, const QString
     m_user = user;
     m_password = password;
     m_caFile = caFile;
-    const QByteArray caBytes = caFile.toUtf8();
-    MQTTClient_SSLOptions ssl = MQTTClient_SSLOptions_initializer;
-    ssl.enableServerCertAuth = 1;
-    if (!caBytes.isEmpty())
-        ssl.trustStore = caBytes.constData();
+    {
+        std::lock_guard<std::mutex> lock(d->state.mutex);
+        d->state.lost = false;
+        d->state.answers.clear();
+    }
     const QByteArray uri = serverUri.toUtf8();
     const QByteArray clientId
         = QByteArrayLiteral("nvadmin-") + QUuid::createUuid().toByteArray(QUuid::Id128).left(12);
-    MQTTClient client = nullptr;
-    if (MQTTClient_create(
-            &client, uri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr)
-        != MQTTCLIENT_SUCCESS) {
+    if (MQTTAsync_create(
+            &d->client, uri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr)
+        != MQTTASYNC_SUCCESS) {
+        d->client = nullptr;
         *error = QStringLiteral("cannot make an MQTT client for %1").arg(serverUri);
         return false;
     }
+    MQTTAsync_setCallbacks(d->client, &d->state, &onLost, &onArrived, nullptr);
     const QByteArray userBytes = user.toUtf8();
     const QByteArray passwordBytes = password.toUtf8();
-    MQTTClient_connectOptions options = MQTTClient_connectOptions_initializer;
-    options.keepAliveInterval = 60;
-    options.cleansession = 1;
-    options.connectTimeout = 5;
-    options.username = userBytes.constData();
-    options.password = passwordBytes.constData();
-    options.ssl = serverUri.startsWith(QLatin1String("ssl://")) ? &ssl : nullptr;
-    int rc = MQTTClient_connect(client, &options);
-    if (rc == MQTTCLIENT_SUCCESS)
-        rc = MQTTClient_subscribe(client, kResponseTopic, 1);
-    if (rc != MQTTCLIENT_SUCCESS) {
-        *error = QStringLiteral("the broker's administrator could not sign in at %1 (code %2)")
-                     .arg(serverUri)
-                     .arg(rc);
-        MQTTClient_destroy(&client);
+    const QByteArray caBytes = caFile.toUtf8();
+    MQTTAsync client = d->client;
+    const bool connected = request(&d->state, [&](Completion* completion) {
+        MQTTAsync_SSLOptions ssl = MQTTAsync_SSLOptions_initializer;
+        ssl.enableServerCertAuth = 1;
+        if (!caBytes.isEmpty())
+            ssl.trustStore = caBytes.constData();
+        MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
+        options.keepAliveInterval = 60;
+        options.cleansession = 1;
+        options.connectTimeout = 3; // within the wait for its completion
+        options.username = userBytes.constData();
+        options.password = passwordBytes.constData();
+        options.ssl = serverUri.startsWith(QLatin1String("ssl://")) ? &ssl : nullptr;
+        options.onSuccess = &onSuccess;
+        options.onFailure = &onFailure;
+        options.context = completion;
+        return MQTTAsync_connect(client, &options) == MQTTASYNC_SUCCESS;
+    });
+    const bool subscribed = connected && request(&d->state, [&](Completion* completion) {
+        MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+        options.onSuccess = &onSubscribed;
+        options.onFailure = &onFailure;
+        options.context = completion;
+        return MQTTAsync_subscribe(client, kResponseTopic, 1, &options) == MQTTASYNC_SUCCESS;
+    });
+    if (!subscribed) {
+        *error = QStringLiteral("the broker's administrator could not sign in at %1").arg(serverUri);
+        disconnect();
         return false;
     }
-    m_client = client;
     return true;
 }
 
 bool Admin::isConnected() const
 {
-    return m_client && MQTTClient_isConnected(static_cast<MQTTClient>(m_client));
+    return d->client && MQTTAsync_isConnected(d->client);
 }
 
 bool Admin::run(const QJsonArray& commands, QString* error)
@@ -166,11 +269,10 @@ bool Admin::run(const QJsonArray& commands, QString* error)
         if (!connect(m_serverUri, m_user, m_password, error, m_caFile))
             return false;
     }
-    if (!m_client) {
+    if (!d->client) {
         *error = QStringLiteral("no broker administrator connection");
         return false;
     }
-    auto client = static_cast<MQTTClient>(m_client);
     const QString correlation = QStringLiteral("c%1").arg(++m_sequence);
     QJsonArray tagged;
     for (const QJsonValue& value : commands) {
@@ -179,35 +281,43 @@ bool Admin::run(const QJsonArray& commands, QString* error)
         tagged.append(command);
     }
     QByteArray payload = QJsonDocument(QJsonObject {{"commands", tagged}}).toJson(QJsonDocument::Compact);
-    MQTTClient_deliveryToken token = 0;
-    int rc = MQTTClient_publish(client, kControlTopic, payload.size(), payload.data(), 1, 0, &token);
-    if (rc == MQTTCLIENT_SUCCESS)
-        rc = MQTTClient_waitForCompletion(client, token, kAnswerTimeoutMs);
-    if (rc != MQTTCLIENT_SUCCESS) {
-        *error = QStringLiteral("control command not sent (code %1)").arg(rc);
+    MQTTAsync client = d->client;
+    const bool sent = request(&d->state, [&](Completion* completion) {
+        MQTTAsync_message message = MQTTAsync_message_initializer;
+        message.payload = payload.data();
+        message.payloadlen = payload.size();
+        message.qos = 1;
+        MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
+        options.onSuccess = &onSuccess;
+        options.onFailure = &onFailure;
+        options.context = completion;
+        return MQTTAsync_sendMessage(client, kControlTopic, &message, &options) == MQTTASYNC_SUCCESS;
+    });
+    if (!sent) {
+        *error = QStringLiteral("control command not sent");
         return false;
     }
     QDeadlineTimer deadline(kAnswerTimeoutMs);
-    while (!deadline.hasExpired()) {
-        char* topic = nullptr;
-        int topicLength = 0;
-        MQTTClient_message* message = nullptr;
-        rc = MQTTClient_receive(client, &topic, &topicLength, &message, 200);
-        if (rc != MQTTCLIENT_SUCCESS && rc != MQTTCLIENT_TOPICNAME_TRUNCATED) {
-            *error = QStringLiteral("the broker's administrator lost its connection (code %1)").arg(rc);
-            return false;
+    for (;;) {
+        QByteArray answerText;
+        {
+            std::unique_lock<std::mutex> lock(d->state.mutex);
+            if (!d->state.changed.wait_for(lock,
+                    std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())),
+                    [this] { return !d->state.answers.empty() || d->state.lost; })) {
+                *error = QStringLiteral("the broker did not answer a control command within %1 ms")
+                             .arg(kAnswerTimeoutMs);
+                return false;
+            }
+            if (d->state.answers.empty()) {
+                *error = QStringLiteral("the broker's administrator lost its connection");
+                return false;
+            }
+            answerText = d->state.answers.front();
+            d->state.answers.pop_front();
         }
-        if (!message) {
-            if (topic)
-                MQTTClient_free(topic);
-            continue;
-        }
-        const QJsonObject answer = QJsonDocument::fromJson(
-            QByteArray(static_cast<const char*>(message->payload), message->payloadlen))
-                                       .object();
-        MQTTClient_freeMessage(&message);
-        MQTTClient_free(topic);
-        const QJsonArray responses = answer.value(QStringLiteral("responses")).toArray();
+        const QJsonArray responses
+            = QJsonDocument::fromJson(answerText).object().value(QStringLiteral("responses")).toArray();
         if (responses.isEmpty()
             || responses.first().toObject().value(QStringLiteral("correlationData")).toString()
                 != correlation)
@@ -223,19 +333,25 @@ bool Admin::run(const QJsonArray& commands, QString* error)
         }
         return true;
     }
-    *error = QStringLiteral("the broker did not answer a control command within %1 ms").arg(kAnswerTimeoutMs);
-    return false;
 }
 
 void Admin::disconnect()
 {
-    if (!m_client)
+    if (!d->client)
         return;
-    auto client = static_cast<MQTTClient>(m_client);
-    if (MQTTClient_isConnected(client))
-        MQTTClient_disconnect(client, 100);
-    MQTTClient_destroy(&client);
-    m_client = nullptr;
+    MQTTAsync client = d->client;
+    if (MQTTAsync_isConnected(client)) {
+        request(&d->state, [client](Completion* completion) {
+            MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
+            options.timeout = 100;
+            options.onSuccess = &onSuccess;
+            options.onFailure = &onFailure;
+            options.context = completion;
+            return MQTTAsync_disconnect(client, &options) == MQTTASYNC_SUCCESS;
+        });
+    }
+    MQTTAsync_destroy(&d->client);
+    d->client = nullptr;
 }
 
 } // namespace BrokerAccess

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // Who may do what on the classroom broker, as the operator's server keeps it: mosquitto's
 // dynamic-security plugin admits no anonymous client, every login gets its own credentials, and a
@@ -61,7 +62,8 @@ public:
     void disconnect();
 
 private:
-    void* m_client = nullptr;
+    struct Private;
+    std::unique_ptr<Private> d;
     QString m_serverUri;
     QString m_user;
     QString m_password;

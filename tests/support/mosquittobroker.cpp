@@ -2,6 +2,7 @@
 
 #include "support/brokeraccess.h"
 #include "support/localhttpserver.h"
+#include "support/rawmqtt.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -235,6 +236,23 @@ bool MosquittoBroker::registerUsers(QString* error)
 {
     if (m_open)
         return true;
+    // The plugin keeps (and saves) what it was told: after a restart only users added since are
+    // registered, so clients that sign in again meanwhile are not signed out by a re-registration.
+    if (m_observerRegistered) {
+        // Where the plugin could not save its file, it starts again without the users.
+        RawMqtt probe;
+        if (!probe.connect(uri(), QStringLiteral("norvale-probe"))) {
+            m_observerRegistered = false;
+            m_registered.clear();
+        }
+    }
+    QVector<QPair<QString, QString>> fresh;
+    for (const auto& user : qAsConst(m_users)) {
+        if (!m_registered.contains(user))
+            fresh.append(user);
+    }
+    if (m_observerRegistered && fresh.isEmpty())
+        return true;
     BrokerAccess::Admin admin;
     if (!admin.connect(uri(), QLatin1String(kAdminUser), m_adminPassword, error, m_caFile))
         return false;
@@ -242,13 +260,17 @@ bool MosquittoBroker::registerUsers(QString* error)
         {"acls",
             QJsonArray {QJsonObject {{"acltype", "subscribePattern"}, {"topic", "#"}, {"allow", true}},
                 QJsonObject {{"acltype", "publishClientSend"}, {"topic", "tp/#"}, {"allow", true}}}}};
-    QJsonArray commands {QJsonObject {{"command", "deleteClient"}, {"username", kObserverUser}},
-        QJsonObject {{"command", "deleteRole"}, {"rolename", "observer"}}, observerRole,
-        QJsonObject {{"command", "createClient"}, {"username", kObserverUser},
-            {"password", kObserverPassword}, {"roles", QJsonArray {QJsonObject {{"rolename", "observer"}}}}}};
-    // One role per account (its classroom and its signalling user share it), then the users.
+    QJsonArray commands;
+    if (!m_observerRegistered)
+        commands = QJsonArray {QJsonObject {{"command", "deleteClient"}, {"username", kObserverUser}},
+            QJsonObject {{"command", "deleteRole"}, {"rolename", "observer"}}, observerRole,
+            QJsonObject {{"command", "createClient"}, {"username", kObserverUser},
+                {"password", kObserverPassword},
+                {"roles", QJsonArray {QJsonObject {{"rolename", "observer"}}}}}};
+    // One role per account (its classroom and its signalling user share it), then every user of
+    // those accounts (a role made again is taken from the users that had it).
     QStringList uids;
-    for (const auto& user : qAsConst(m_users)) {
+    for (const auto& user : qAsConst(fresh)) {
         const QString uid = BrokerAccess::uidOfUserName(user.first);
         if (uids.contains(uid))
             continue;
@@ -257,12 +279,17 @@ bool MosquittoBroker::registerUsers(QString* error)
             commands.append(command);
     }
     for (const auto& user : qAsConst(m_users)) {
-        const QJsonArray client
-            = BrokerAccess::clientCommands(user.first, user.second, BrokerAccess::uidOfUserName(user.first));
-        for (const QJsonValue& command : client)
+        const QString uid = BrokerAccess::uidOfUserName(user.first);
+        if (!uids.contains(uid))
+            continue;
+        for (const QJsonValue& command : BrokerAccess::clientCommands(user.first, user.second, uid))
             commands.append(command);
     }
-    return admin.run(commands, error);
+    if (!admin.run(commands, error))
+        return false;
+    m_observerRegistered = true;
+    m_registered = m_users;
+    return true;
 }
 
 void MosquittoBroker::makeReadableByBroker(const QStringList& paths)

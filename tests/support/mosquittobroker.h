@@ -88,4 +88,7 @@ private:
     bool m_open = false;
     QVector<QPair<QString, QString>> m_users;
     QString m_adminPassword;
+    // What the plugin was told so far (it keeps it across restarts).
+    QVector<QPair<QString, QString>> m_registered;
+    bool m_observerRegistered = false;
 };
