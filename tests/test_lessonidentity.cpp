@@ -46,6 +46,13 @@ const QString kMia = QStringLiteral("10002"); // the lesson's other student
 const QString kServerKey = QStringLiteral("server-signalling-key");
 constexpr int kWait = 15000;
 
+int likesOf(const QString& uid)
+{
+    UserInfo member;
+    UserList::instance()->getUserInfoByUid(uid, member);
+    return member.likeNum;
+}
+
 struct Login
 {
     QString session;
@@ -375,7 +382,7 @@ private slots:
         QFETCH(QString, genuine);
         QSignalSpy muted(m_controls.get(), &ClassControls::signal_ownAudioMuted);
         QSignalSpy pen(m_controls.get(), &ClassControls::signal_ownPenEnabled);
-        const int praisesBefore = m_api.callsTo(QStringLiteral("/ClassRecords/clickLike")).size();
+        const int likesBefore = likesOf(kMia);
         const int pageBefore = m_board->currentPage();
         const auto prompts = [this] { return m_room->findChildren<promptMessageWidget*>().size(); };
         const int promptsBefore = prompts();
@@ -413,15 +420,14 @@ private slots:
             obeyed
                 = [this] { return m_room->currentMode()->getModeType() == int(WidgetClassMode::FullMode); };
         } else if (order == QLatin1String("praise")) {
+            // Praise for Mia counts on her tile at once (the own praise goes to the API, later).
             build = [this](const QString& sender) {
                 EncourageMessage data;
                 data.classid = kClassId;
-                data.uid = kSelf;
+                data.uid = kMia;
                 return envelope(data, IMMsgType::Encourage, sender);
             };
-            obeyed = [this, praisesBefore] {
-                return m_api.callsTo(QStringLiteral("/ClassRecords/clickLike")).size() > praisesBefore;
-            };
+            obeyed = [likesBefore] { return likesOf(kMia) > likesBefore; };
         } else if (order == QLatin1String("countdown")) {
             build = [this](const QString& sender) {
                 CountDownData data;
