@@ -187,7 +187,14 @@ private:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(arrivedOverMqtt() && !verified.isEmpty(), kWait);
+        const auto arrivedVerified = [&verified, &line] {
+            for (const QList<QVariant>& args : qAsConst(verified)) {
+                if (args.at(1).value<TextMessage>().content == line.content)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(arrivedOverMqtt() && arrivedVerified(), kWait);
     }
 
     void startClient()
