@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case SignalPacket::Kind::Peer:
         FuzzSupport::check(
-            topic == below + QLatin1String("peer/") + packet.target, "peer topic misread", topic);
+            topic == below + QLatin1String("peer/") + packet.target + QLatin1Char('/') + packet.publisher,
+            "peer topic misread", topic);
         break;
     case SignalPacket::Kind::Session:
         FuzzSupport::check(
@@ -43,16 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzSupport::check(topic == below + QLatin1String("presence"), "presence topic misread", topic);
         break;
     case SignalPacket::Kind::ChannelPresence:
-        FuzzSupport::check(
-            topic == below + QLatin1String("channel/") + packet.target + QLatin1String("/presence"),
+        FuzzSupport::check(topic
+                == below + QLatin1String("channel/") + packet.target + QLatin1String("/presence/")
+                    + packet.publisher,
             "channel presence topic misread", topic);
         break;
     case SignalPacket::Kind::ChannelMessage:
-        FuzzSupport::check(topic == below + QLatin1String("channel/") + packet.target + QLatin1String("/msg"),
+        FuzzSupport::check(topic
+                == below + QLatin1String("channel/") + packet.target + QLatin1String("/msg/")
+                    + packet.publisher,
             "channel message topic misread", topic);
         break;
     }
     FuzzSupport::check(!packet.target.contains(QLatin1Char('/')), "a topic level holds a separator", topic);
+    FuzzSupport::check(
+        !packet.publisher.contains(QLatin1Char('/')), "a topic level holds a separator", topic);
     FuzzSupport::check(packet.hasMsg || packet.msg.isEmpty(), "a message text read from a non-text");
     return 0;
 }

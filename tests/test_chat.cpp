@@ -577,8 +577,10 @@ private slots:
         const QJsonObject text = row(rowsHere(), rowsBefore);
         QCOMPARE(text.value("text").toString(), markup);
         QVERIFY(text.value("plain").toBool());
+        // A picture row names its sender as the member list knows the verified account, never by the
+        // name the message carries.
         const QJsonObject picture = row(rowsHere(), rowsBefore + 1);
-        QCOMPARE(picture.value("name").toString(), QStringLiteral("<i>Lane</i>"));
+        QCOMPARE(picture.value("name").toString(), kTeacherName);
         QVERIFY(picture.value("namePlain").toBool());
     }
 

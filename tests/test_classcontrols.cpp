@@ -1,3 +1,4 @@
+#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/rtcengine.h"
 #include "mgr/message/sendandreceivemsg.h"
@@ -111,6 +112,7 @@ private slots:
         QVERIFY(m_api.start());
         StandInClient::pointAt(m_api.origin());
         m_lesson.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));
+        m_lesson.broker().addUser(kSelf, QStringLiteral("key"));
         ImPeer::admit(m_lesson.broker(), kTeacher);
         QString error;
         QVERIFY2(m_lesson.start(kSelf, kClassId, &error), qPrintable(error));
@@ -134,10 +136,20 @@ private slots:
         QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
         mqtt->joinChannel(kClassId, kSelf);
         QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
+        // Signalling carries the verified copy of the teacher's orders.
+        AgoraIMSdk* signalling = Singleton<AgoraIMSdk>::instance();
+        signalling->init();
+        QSignalSpy signedIn(signalling, &AgoraIMSdk::signal_onLoginSuccess);
+        signalling->login(kSelf, QStringLiteral("key"));
+        QTRY_VERIFY_WITH_TIMEOUT(!signedIn.isEmpty(), kWait);
+        QSignalSpy channelJoined(signalling, &AgoraIMSdk::signal_onChannelJoined);
+        signalling->joinChannel(kClassId);
+        QTRY_VERIFY_WITH_TIMEOUT(!channelJoined.isEmpty(), kWait);
 
         QVERIFY2(m_teacher.start(), qPrintable(m_teacher.errors().right(2000)));
         m_teacher.send(ImPeer::command(QStringLiteral("user"), {{"uid", kTeacher}, {"classId", kClassId}}));
         QVERIFY(m_teacher.enterMqttLesson(kTeacher, kClassId));
+        QVERIFY(m_teacher.enterSignalling(kTeacher, kClassId));
 
         // The page's parts: tiles, the board with the student's strip, the controls and praise.
         m_room = std::make_unique<QWidget>();
@@ -235,13 +247,21 @@ private slots:
         QCOMPARE(UserList::instance()->getCurUser().disabledFunctions, 0);
     }
 
-    // Permission orders and praise from anybody but the lesson's teacher change nothing.
+    // Permission orders and praise from anybody but the lesson's teacher change nothing: a message
+    // that names another sender than the account that sent it does not even reach the page.
     void onlyTheLessonsTeacherIsObeyed()
     {
+        SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+        QSignalSpy controls(layer, &SendAndReceiveMsg::signal_receiveFunctionControl);
+        QSignalSpy praises(layer, &SendAndReceiveMsg::signal_receiveEncourageMsg);
+        m_teacher.send(functionControl(kOther, kSelf, 9, 0));
+        m_teacher.send(praise(kOther, kOther));
+        m_teacher.send(praise(kOther, kSelf));
+        // The teacher's own order for another student, sent after them, bounds the wait.
         QVERIFY(teacherSends(
-            functionControl(kOther, kSelf, 9, 0), &SendAndReceiveMsg::signal_receiveFunctionControl));
-        QVERIFY(teacherSends(praise(kOther, kOther), &SendAndReceiveMsg::signal_receiveEncourageMsg));
-        QVERIFY(teacherSends(praise(kOther, kSelf), &SendAndReceiveMsg::signal_receiveEncourageMsg));
+            functionControl(kTeacher, kOther, 9, 0), &SendAndReceiveMsg::signal_receiveFunctionControl));
+        QCOMPARE(controls.count(), 1);
+        QCOMPARE(praises.count(), 0);
         QVERIFY(!m_engine->isLocalAudioMuted());
         QVERIFY(!ownMicrophoneButtonChecked());
         QVERIFY(penButton()->isEnabled());

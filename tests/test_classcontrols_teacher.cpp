@@ -1,3 +1,4 @@
+#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
@@ -85,6 +86,7 @@ private slots:
     {
         qRegisterMetaType<UserInfo>();
         m_lesson.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));
+        m_lesson.broker().addUser(kSelf, QStringLiteral("key"));
         ImPeer::admit(m_lesson.broker(), kStudent);
         QString error;
         QVERIFY2(m_lesson.start(kSelf, kClassId, &error), qPrintable(error));
@@ -108,6 +110,16 @@ private slots:
         QVERIFY2(m_student.start(), qPrintable(m_student.errors().right(2000)));
         m_student.send(ImPeer::command(QStringLiteral("user"), {{"uid", kStudent}, {"classId", kClassId}}));
         QVERIFY(m_student.enterMqttLesson(kStudent, kClassId));
+        // The teacher's orders reach the student verified by signalling.
+        AgoraIMSdk* signalling = Singleton<AgoraIMSdk>::instance();
+        signalling->init();
+        QSignalSpy signedIn(signalling, &AgoraIMSdk::signal_onLoginSuccess);
+        signalling->login(kSelf, QStringLiteral("key"));
+        QTRY_VERIFY_WITH_TIMEOUT(!signedIn.isEmpty(), kWait);
+        QSignalSpy channelJoined(signalling, &AgoraIMSdk::signal_onChannelJoined);
+        signalling->joinChannel(kClassId);
+        QTRY_VERIFY_WITH_TIMEOUT(!channelJoined.isEmpty(), kWait);
+        QVERIFY(m_student.enterSignalling(kStudent, kClassId));
 
         m_room = std::make_unique<QWidget>();
         m_room->resize(1000, 650);

@@ -1,3 +1,4 @@
+#include "biz/httpapi/baseapis.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/kxany.h"
 #include "live/zoliveutils.h"
@@ -13,6 +14,7 @@
 #include "support/signedinstudent.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
+#include "utility/startupconfig.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
 #include "utility/widget/promptmessagewidget.h"
@@ -21,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +31,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtTest>
 
@@ -62,6 +67,7 @@ class TestClassroom : public QObject
 private:
     SignedInStudent m_student;
     StandInApi m_api;
+    QVector<QUrl> m_opened; // pages handed to the desktop
     RawMqtt m_watch;
     SendAndReceiveMsg* m_layer = nullptr;
 
@@ -84,6 +90,14 @@ private:
         const QString topic = toMe ? Singleton<MqttImSdk>::instance()->p2pTopic(kOwnUid)
                                    : Singleton<MqttImSdk>::instance()->classTopic();
         QVERIFY(m_watch.publish(topic, text));
+        // The MQTT copy names no verified sender; orders wait for the signalling copy, which binds
+        // the message to its sender's account.
+        if (SendAndReceiveMsg::needsVerifiedSender(static_cast<int>(type))) {
+            if (toMe)
+                m_layer->slot_onMessagePeerReceive(sender, text);
+            else
+                m_layer->slot_onMessageChannelReceive(kClassId, sender, text);
+        }
     }
 
     std::unique_ptr<WidgetClassRoom> startedRoom(ClassroomRecord* record)
@@ -94,6 +108,9 @@ private:
         room->startClass(ClassroomFixture::lesson(kClassId, kTeacherUid, {kOtherUid, kOwnUid}, -300), false);
         return room;
     }
+
+public slots:
+    void openUrl(const QUrl& url) { m_opened.append(url); }
 
 private slots:
     void initTestCase()
@@ -249,6 +266,76 @@ private slots:
         QCOMPARE(leaving.count(), 1);
         QVERIFY(record.events.contains(QStringLiteral("engine:leaveChannel")));
         QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+    }
+
+    // The review offered on leaving opens a page that carries the sign-in token: the page opener
+    // sends it only to an origin the configuration names, never to the built-in plain-http default.
+    void theReviewTokenGoesOnlyToAConfiguredOrigin_data()
+    {
+        QTest::addColumn<bool>("webOriginConfigured");
+        QTest::newRow("configured-origin") << true;
+        QTest::newRow("built-in-plain-http") << false;
+    }
+
+    void theReviewTokenGoesOnlyToAConfiguredOrigin()
+    {
+        QFETCH(bool, webOriginConfigured);
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+        if (!webOriginConfigured) {
+            qunsetenv(StartupConfig::environmentName(QStringLiteral("server/main_web_origin"))
+                          .toLatin1()
+                          .constData());
+            BaseApis::reloadConfiguration();
+        }
+        const int tokensBefore = m_api.callsTo(QStringLiteral("/PcStudents/fastLandToken")).size();
+        ClassroomRecord record;
+        auto* room = new WidgetClassRoom(ClassroomFixture::services(&record), nullptr);
+        QPointer<WidgetClassRoom> alive(room);
+        UserList::instance()->setClassId(kClassId);
+        // Twenty minutes into the lesson: leaving offers the review.
+        room->startClass(ClassroomFixture::lesson(kClassId, kTeacherUid, {kOwnUid}, -1200), false);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_api.callsTo(QStringLiteral("/PcStudents/fastLandToken")).size() > tokensBefore, 5000);
+        m_opened.clear();
+        MessageCapture logs;
+        // "Yes" to leaving, then the review button.
+        int clicks = 0;
+        QTimer clicker;
+        connect(&clicker, &QTimer::timeout, [&clicks] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (clicks == 0 && box->button(QMessageBox::Yes)) {
+                ++clicks;
+                box->button(QMessageBox::Yes)->click();
+                return;
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (clicks == 1
+                    && button->text()
+                        == Translatelanguage::instance()->getText(QStringLiteral("webReview"))) {
+                    ++clicks;
+                    button->click();
+                }
+            }
+        });
+        clicker.start(50);
+        room->slot_closeWidget();
+        clicker.stop();
+        QCOMPARE(clicks, 2);
+        if (webOriginConfigured) {
+            QCOMPARE(m_opened.size(), 1);
+            QVERIFY2(m_opened.first().toString().startsWith(m_api.origin() + QLatin1Char('/')),
+                qPrintable(m_opened.first().host()));
+        } else {
+            QVERIFY(m_opened.isEmpty());
+            QVERIFY(logs.contains(QStringLiteral("open review page refused")));
+            StandInClient::pointAt(m_api.origin());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
 
     void engineLogHandOver()
@@ -459,6 +546,7 @@ private slots:
         refresh.alertMsg = QStringLiteral("please wait");
         ImMsgInfo info;
         info.uid = sender;
+        info.verifiedBy = ImVerifiedBy::Signalling;
         QCOMPARE(MemberOrderCheck::mayObey(info, addressee, "RefreshApp"), shown || type == 1);
         deliver(refresh, IMMsgType::RefreshApp, sender, true);
         const auto notices = [&room] { return room->findChildren<promptMessageWidget*>().size(); };

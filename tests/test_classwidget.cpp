@@ -81,6 +81,8 @@ ImMsgInfo from(const QString& uid)
 {
     ImMsgInfo info;
     info.uid = uid;
+    // As the signalling service verified it.
+    info.verifiedBy = ImVerifiedBy::Signalling;
     return info;
 }
 
@@ -436,7 +438,9 @@ private slots:
         praise.uid = kOther;
         praise.name = QStringLiteral("Ben");
         SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
-        layer->receiveMsg(layer->buildMsg(praise, IMMsgType::Encourage, kTeacher).first);
+        // As the signalling service hands it over, bound to the teacher's account.
+        layer->receiveVerifiedMsg(layer->buildMsg(praise, IMMsgType::Encourage, kTeacher).first, kTeacher,
+            ImVerifiedBy::Signalling);
         QCOMPARE(tileOf(page, kOther)->findChild<QLabel*>("labelPraiseNum")->text(), QStringLiteral("x1"));
         QVERIFY(page->praise()->isTrophyShowing());
         QTRY_VERIFY_WITH_TIMEOUT(!picture.isNull(), kWait);

@@ -57,6 +57,8 @@ void receive(const QString& sender, const QString& uid, int deviceType, const QS
 {
     ImMsgInfo info;
     info.uid = sender;
+    // As the signalling service verified it.
+    info.verifiedBy = ImVerifiedBy::Signalling;
     SwitchDevice payload;
     payload.uid = uid;
     payload.classid = QStringLiteral("7788");

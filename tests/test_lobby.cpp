@@ -103,6 +103,8 @@ void sendRefresh(int type, const QString& uid, const QString& sender = QStringLi
 {
     ImMsgInfo info;
     info.uid = sender;
+    // As the signalling service verified it.
+    info.verifiedBy = ImVerifiedBy::Signalling;
     emit Singleton<SendAndReceiveMsg>::instance()->signal_receiveRefreshApp(info, refresh(type, uid));
 }
 

@@ -11,11 +11,18 @@
 #include "support/rawmqtt.h"
 #include "support/testsupport.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -85,6 +92,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             !watcher.messagesOn(QStringLiteral("tp/mirelo/signal/channel/9001/message")).isEmpty(), 5000);
         client.stop();
+        server.terminate();
+        QVERIFY(server.waitForFinished(5000));
+    }
+
+    // As scripts/run starts it, the stand-in is the broker's administrator: every login it issues
+    // is registered with credentials of its own, which open that account's lessons; nothing else
+    // gets in.
+    void theStandInRegistersEveryLoginWithTheBroker()
+    {
+        MosquittoBroker broker;
+        QString error;
+        QVERIFY2(broker.start(&error), qPrintable(error));
+        QTemporaryDir dir;
+        const QString adminFile = dir.filePath(QStringLiteral("broker-admin"));
+        QFile admin(adminFile);
+        QVERIFY(admin.open(QIODevice::WriteOnly));
+        admin.write(QByteArray(MosquittoBroker::kAdminUser) + '\n' + broker.adminPassword().toUtf8() + '\n');
+        admin.close();
+        QProcess server;
+        QStringList lines;
+        QVERIFY(runStandIn(server,
+            {QStringLiteral("--mqtt-broker"), QStringLiteral("127.0.0.1:%1").arg(broker.port()),
+                QStringLiteral("--broker-admin-file"), adminFile},
+            dir.filePath(QStringLiteral("standin.env")), &lines));
+        const QString prefix = QStringLiteral("NORVALE_SERVER_MAIN_API_ORIGIN=");
+        QString origin;
+        for (const QString& line : qAsConst(lines)) {
+            if (line.startsWith(prefix))
+                origin = line.mid(prefix.size());
+        }
+        QVERIFY(!origin.isEmpty());
+
+        // The demo student signs in as the client does.
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(origin + QStringLiteral("/NV1/PcStudents/login")));
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        const QByteArray password = QCryptographicHash::hash("norvale-demo", QCryptographicHash::Md5).toHex();
+        std::unique_ptr<QNetworkReply> reply(network.post(
+            request, "username=13800000001&password=" + password + "&os=1&sdk_type=1&source=1&version=1"));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QString session;
+        for (const QNetworkCookie& cookie :
+            reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>()) {
+            if (cookie.name() == "PHPSESSID")
+                session = QString::fromLatin1(cookie.value());
+        }
+        QVERIFY(!session.isEmpty());
+
+        RawMqtt member;
+        QVERIFY(member.connect(
+            broker.uri(), QStringLiteral("run-member"), QStringLiteral("username_student_10001"), session));
+        QVERIFY(member.subscribe(QStringLiteral("tp/mirelo/signal/channel/9001/message")));
+        QVERIFY(!member.subscribe(QStringLiteral("tp/mirelo/signal/#")));
+        RawMqtt guess;
+        QVERIFY(!guess.connect(broker.uri(), QStringLiteral("run-guess"),
+            QStringLiteral("username_student_10001"), QStringLiteral("not-the-session")));
+        RawMqtt outsider;
+        QVERIFY(!outsider.connectAnonymously(broker.uri(), QStringLiteral("run-outsider")));
         server.terminate();
         QVERIFY(server.waitForFinished(5000));
     }

@@ -202,7 +202,7 @@ private slots:
         SignalLog log(m_layer);
         MessageCapture logs;
         const QString text = fromTeacher(static_cast<IMMsgType>(type));
-        m_layer->receiveMsg(text);
+        m_layer->receiveVerifiedMsg(text, kTeacherUid, ImVerifiedBy::Signalling);
         // The capability signal comes first for every accepted message built by this program.
         QCOMPARE(log.names, QStringList {QStringLiteral("signal_receiveVideoLocalCapability")} + signalNames);
         QVERIFY(m_layer->hasReceivedUuid(
@@ -234,7 +234,7 @@ private slots:
         const QString uuid = QJsonDocument::fromJson(text.toUtf8()).object().value("uuid").toString();
         QSignalSpy pages(m_layer, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
         QSignalSpy capability(m_layer, &SendAndReceiveMsg::signal_receiveVideoLocalCapability);
-        m_layer->receiveMsg(text);
+        m_layer->receiveVerifiedMsg(text, kTeacherUid, ImVerifiedBy::Signalling);
         QCOMPARE(pages.count(), firstCopySignals);
         QCOMPARE(capability.count(),
             change.value("video_local_play_capability", 1).toInt() == 1 ? firstCopySignals : 0);
@@ -242,7 +242,7 @@ private slots:
             QCOMPARE(pages.first().at(0).value<ImMsgInfo>().uid, kTeacherUid);
         QCOMPARE(m_layer->hasReceivedUuid(uuid), remembered);
         MessageCapture logs;
-        m_layer->receiveMsg(text);
+        m_layer->receiveVerifiedMsg(text, kTeacherUid, ImVerifiedBy::Signalling);
         QCOMPARE(pages.count(), firstCopySignals + secondCopySignals);
         if (firstCopySignals && !secondCopySignals)
             QCOMPARE(linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1);
@@ -253,14 +253,17 @@ private slots:
     void aLongMessageIsDispatchedWholeAndCutInTheLog_data()
     {
         QTest::addColumn<QString>("entry");
-        QTest::newRow("receiveMsg") << QStringLiteral("receiveMsg");
-        QTest::newRow("mqtt") << QStringLiteral("mqtt");
-        QTest::newRow("signalling") << QStringLiteral("signalling");
+        QTest::addColumn<int>("dispatched");
+        QTest::newRow("verified") << QStringLiteral("verified") << 1;
+        QTest::newRow("signalling") << QStringLiteral("signalling") << 1;
+        // A chat line's MQTT copy names no verified sender: it waits for the signalling copy.
+        QTest::newRow("mqtt") << QStringLiteral("mqtt") << 0;
     }
 
     void aLongMessageIsDispatchedWholeAndCutInTheLog()
     {
         QFETCH(QString, entry);
+        QFETCH(int, dispatched);
         TextMessage message;
         message.classid = kClassId;
         message.content = QString(30000, QLatin1Char('w'));
@@ -272,12 +275,91 @@ private slots:
         else if (entry == QLatin1String("signalling"))
             m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
         else
-            m_layer->receiveMsg(text);
-        QCOMPARE(texts.count(), 1);
-        QCOMPARE(texts.first().at(1).value<TextMessage>().content, message.content);
-        QVERIFY(logs.contains(QStringLiteral("receiveMsg msgType:")));
+            m_layer->receiveVerifiedMsg(text, kTeacherUid, ImVerifiedBy::Signalling);
+        QCOMPARE(texts.count(), dispatched);
+        if (dispatched) {
+            QCOMPARE(texts.first().at(1).value<TextMessage>().content, message.content);
+            QVERIFY(logs.contains(QStringLiteral("receiveMsg msgType:")));
+        }
         for (const QString& line : logs.messages())
             QVERIFY2(line.size() < 4096, qPrintable(line.left(200)));
+    }
+
+    // Who sent a copy: the signalling copy names the account its transport verified; the MQTT and
+    // data-stream copies name nobody. Orders and chat wait for a verified copy, which an earlier
+    // unverified copy of the same message does not hold back; the rest is dispatched from any copy.
+    void ordersAndChatNeedTheVerifiedCopy_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("needsVerified");
+        QTest::newRow("301-page") << int(IMMsgType::WBPage) << true;
+        QTest::newRow("402-function") << int(IMMsgType::FunctionControl) << true;
+        QTest::newRow("403-praise") << int(IMMsgType::Encourage) << true;
+        QTest::newRow("410-mode") << int(IMMsgType::ClassMode) << true;
+        QTest::newRow("411-countdown") << int(IMMsgType::MsgType_WBCountDown) << true;
+        QTest::newRow("601-system") << int(IMMsgType::SendSysMsg) << true;
+        QTest::newRow("602-restart") << int(IMMsgType::RefreshApp) << true;
+        QTest::newRow("1-chat") << int(IMMsgType::Text) << true;
+        QTest::newRow("300-draw") << int(IMMsgType::WBDraw) << false;
+        QTest::newRow("103-enter") << int(IMMsgType::EnterClass) << false;
+    }
+
+    void ordersAndChatNeedTheVerifiedCopy()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, needsVerified);
+        QCOMPARE(SendAndReceiveMsg::needsVerifiedSender(type), needsVerified);
+        const QString text = fromTeacher(static_cast<IMMsgType>(type));
+        const QString uuid = QJsonDocument::fromJson(text.toUtf8()).object().value("uuid").toString();
+        QVector<ImMsgInfo> infos;
+        SignalLog log(m_layer);
+        const auto record = [&infos](const ImMsgInfo& info) { infos.append(info); };
+        QObject receiver;
+        connect(m_layer, &SendAndReceiveMsg::signal_receiveVideoLocalCapability, &receiver, record);
+        // The MQTT copy first.
+        m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+        QCOMPARE(infos.size(), needsVerified ? 0 : 1);
+        QCOMPARE(m_layer->hasReceivedUuid(uuid), !needsVerified);
+        if (!needsVerified)
+            QCOMPARE(infos.first().verifiedBy, ImVerifiedBy::None);
+        // Then the signalling copy: dispatched with its verified sender when it is the first one.
+        m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
+        QCOMPARE(infos.size(), 1);
+        QCOMPARE(infos.first().uid, kTeacherUid);
+        QCOMPARE(infos.first().verifiedBy, needsVerified ? ImVerifiedBy::Signalling : ImVerifiedBy::None);
+        QCOMPARE(infos.first().isVerified(), needsVerified);
+        QVERIFY(m_layer->hasReceivedUuid(uuid));
+        QCOMPARE(log.names.size(), 2 + (type == int(IMMsgType::Text) ? 1 : 0));
+    }
+
+    // A copy whose envelope names another sender than the one its transport verified is dropped
+    // and logged, on the channel and from a peer.
+    void aNamedSenderThatIsNotTheVerifiedOneIsDropped_data()
+    {
+        QTest::addColumn<bool>("peer");
+        QTest::newRow("channel") << false;
+        QTest::newRow("peer") << true;
+    }
+
+    void aNamedSenderThatIsNotTheVerifiedOneIsDropped()
+    {
+        QFETCH(bool, peer);
+        const QString text = fromTeacher(IMMsgType::WBPage);
+        const QString uuid = QJsonDocument::fromJson(text.toUtf8()).object().value("uuid").toString();
+        SignalLog log(m_layer);
+        MessageCapture logs;
+        if (peer)
+            m_layer->slot_onMessagePeerReceive(QStringLiteral("3003"), text);
+        else
+            m_layer->slot_onMessageChannelReceive(kClassId, QStringLiteral("3003"), text);
+        QVERIFY(log.names.isEmpty());
+        QVERIFY(!m_layer->hasReceivedUuid(uuid));
+        QVERIFY(
+            logs.contains(QStringLiteral("dropped a message whose named sender is not its verified sender, "
+                                         "sender:2002, verified:3003")));
+        // The genuine copy still gets through.
+        m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
+        QCOMPARE(log.names.size(), 2);
     }
 
     void textThatIsNotAnEnvelopeEmitsNothingTyped()
@@ -315,13 +397,13 @@ private slots:
     void theRememberedUuidsAreBounded()
     {
         m_layer->setReceivedUuidLimit(3);
-        const QString first = fromTeacher(IMMsgType::WBPage);
+        const QString first = fromTeacher(IMMsgType::WBDraw);
         m_layer->receiveMsg(first);
         for (int i = 0; i < 3; ++i)
-            m_layer->receiveMsg(fromTeacher(IMMsgType::WBPage));
+            m_layer->receiveMsg(fromTeacher(IMMsgType::WBDraw));
         QCOMPARE(m_layer->receivedUuidCount(), 3);
         // The oldest was forgotten: a late copy of it is dispatched again.
-        QSignalSpy pages(m_layer, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
+        QSignalSpy pages(m_layer, &SendAndReceiveMsg::signal_receiveDrawMsg);
         m_layer->receiveMsg(first);
         QCOMPARE(pages.count(), 1);
         m_layer->setReceivedUuidLimit(SendAndReceiveMsg::kDefaultReceivedUuidLimit);
@@ -340,9 +422,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 10000);
         QCOMPARE(texts.first().at(0).value<ImMsgInfo>().uid, kTeacherUid);
         QCOMPARE(texts.first().at(1).value<TextMessage>().content, QStringLiteral("good morning"));
-        // The second copy arrives and is dropped as repeated.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid), 1, 10000);
+        // The other copy arrives and is dropped: as repeated when the signalling copy came first, as
+        // unverified (waiting for the signalling copy) when the MQTT copy did.
+        QTRY_COMPARE_WITH_TIMEOUT(linesContaining(logs, QStringLiteral("already received msg. uuid:") + uuid)
+                + linesContaining(logs, QStringLiteral("not obeyed, sender:2002, uuid:") + uuid),
+            1, 10000);
         QCOMPARE(texts.count(), 1);
     }
 

@@ -55,6 +55,16 @@ public:
         add(QStringLiteral("channelMessage:%1,%2").arg(QString::fromUtf8(account), QString::fromUtf8(msg)));
     }
 
+    void onMessageInstantReceive(
+        const char* account, unsigned int, unsigned int, const char* msg, unsigned int) override
+    {
+        add(QStringLiteral("peerMessage:%1,%2").arg(QString::fromUtf8(account), QString::fromUtf8(msg)));
+    }
+    void onLog(const char* text, unsigned int) override
+    {
+        add(QStringLiteral("log:") + QString::fromUtf8(text));
+    }
+
     void onError(const char* name, unsigned int, int ecode, const char* desc, unsigned int) override
     {
         add(QStringLiteral("error:%1,%2").arg(QString::fromUtf8(name)).arg(ecode));
@@ -317,7 +327,7 @@ private slots:
         RawMqtt marker;
         QVERIFY(marker.connect(
             broker.uri(), QStringLiteral("marker"), QStringLiteral("6006"), QStringLiteral("key")));
-        QVERIFY(marker.publish(root + QStringLiteral("/channel/room-5/msg"),
+        QVERIFY(marker.publish(root + QStringLiteral("/channel/room-5/msg/6006"),
             QStringLiteral("{\"from\":\"6006\",\"msg\":\"marker\",\"session\":\"m1\",\"uid\":6006}")));
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:6006,marker"))
                 || session.recorder.has(QStringLiteral("logout:%1").arg(LOGOUT_E_KICKED)),
@@ -328,6 +338,63 @@ private slots:
         } else {
             QVERIFY(session.recorder.has(QStringLiteral("channelMessage:6006,marker")));
             QVERIFY(!session.recorder.has(QStringLiteral("logout:%1").arg(LOGOUT_E_KICKED)));
+        }
+    }
+
+    // A channel or peer message is bound to the account that published it: the broker lets an
+    // account write only under its own name, and a "from" naming anybody else is dropped with a log
+    // line. A marker from the genuine sender, sent after, bounds the wait.
+    void aMessageUnderAnotherAccountsNameDoesNotArrive_data()
+    {
+        QTest::addColumn<QString>("topicSender");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("peer");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("channel-forged-from") << "6006"
+                                             << "5005" << false << "is not its publisher 6006";
+        QTest::newRow("channel-other-topic") << "5005"
+                                             << "5005" << false << QString();
+        QTest::newRow("peer-forged-from") << "6006"
+                                          << "5005" << true << "is not its publisher 6006";
+        QTest::newRow("peer-other-topic") << "5005"
+                                          << "5005" << true << QString();
+    }
+
+    void aMessageUnderAnotherAccountsNameDoesNotArrive()
+    {
+        QFETCH(QString, topicSender);
+        QFETCH(QString, from);
+        QFETCH(bool, peer);
+        QFETCH(QString, logged);
+        MosquittoBroker broker;
+        for (const char* uid : {"4004", "5005", "6006"})
+            broker.addUser(QLatin1String(uid), QStringLiteral("key"));
+        QString error;
+        QVERIFY2(broker.start(&error), qPrintable(error));
+        Session session(broker.uri());
+        session.login("4004");
+        session.join("room-9");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-9")), 5000);
+        RawMqtt account;
+        QVERIFY(account.connect(
+            broker.uri(), QStringLiteral("acct-6006"), QStringLiteral("6006"), QStringLiteral("key")));
+        const QString root = QStringLiteral("nvsig/%1/").arg(QLatin1String(kAppId));
+        const QString base
+            = peer ? root + QStringLiteral("peer/4004/") : root + QStringLiteral("channel/room-9/msg/");
+        QVERIFY(account.publish(base + topicSender, channelMessage(from, QStringLiteral("forged"))));
+        QVERIFY(account.publish(
+            base + QStringLiteral("6006"), channelMessage(QStringLiteral("6006"), QStringLiteral("marker"))));
+        const QString arrived = peer ? QStringLiteral("peerMessage:") : QStringLiteral("channelMessage:");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(arrived + QStringLiteral("6006,marker")), 5000);
+        QCOMPARE(session.recorder.count(arrived), 1);
+        if (!logged.isEmpty()) {
+            const auto wasLogged = [&session, &logged] {
+                const QStringList events = session.recorder.events();
+                return std::any_of(events.cbegin(), events.cend(), [&logged](const QString& event) {
+                    return event.startsWith(QLatin1String("log:")) && event.contains(logged);
+                });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(wasLogged(), 5000);
         }
     }
 
@@ -371,16 +438,16 @@ private slots:
         const QString root = QStringLiteral("nvsig/%1/channel/room-6/").arg(QLatin1String(kAppId));
         RawMqtt watcher;
         QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-flood")));
-        QVERIFY(watcher.subscribe(root + QStringLiteral("presence")));
+        QVERIFY(watcher.subscribe(root + QStringLiteral("presence/+")));
         RawMqtt flooder;
         QVERIFY(flooder.connect(
             m_broker.uri(), QStringLiteral("flooder"), QStringLiteral("6006"), QStringLiteral("key")));
         const int joins = SignalClient::kMaxMembers + 200;
         for (int i = 0; i < joins; ++i)
-            QVERIFY(flooder.publish(root + QStringLiteral("presence"),
+            QVERIFY(flooder.publish(root + QStringLiteral("presence/6006"),
                 presence(QStringLiteral("join"), QStringLiteral("6006"), QStringLiteral("f%1").arg(i))));
-        QVERIFY(
-            flooder.publish(root + QStringLiteral("msg"), channelMessage(QStringLiteral("6006"), "after")));
+        QVERIFY(flooder.publish(
+            root + QStringLiteral("msg/6006"), channelMessage(QStringLiteral("6006"), "after")));
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:6006,after")), 10000);
         QCOMPARE(client->memberCount(), SignalClient::kMaxMembers);
         QCOMPARE(session.recorder.count(QStringLiteral("userJoined:6006")), SignalClient::kMaxMembers);
@@ -392,7 +459,7 @@ private slots:
         QVERIFY2(answers >= 1 && answers <= 20, qPrintable(QString::number(answers)));
 
         for (int i = 0; i < 100; ++i)
-            QVERIFY(flooder.publish(root + QStringLiteral("presence"),
+            QVERIFY(flooder.publish(root + QStringLiteral("presence/6006"),
                 presence(QStringLiteral("leave"), QStringLiteral("6006"), QStringLiteral("f%1").arg(i))));
         QTRY_COMPARE_WITH_TIMEOUT(client->memberCount(), SignalClient::kMaxMembers - 100, 10000);
         QCOMPARE(session.recorder.count(QStringLiteral("userLeft:6006")), 100);
@@ -410,7 +477,7 @@ private slots:
         RawMqtt sender;
         QVERIFY(sender.connect(m_broker.uri(), QStringLiteral("sender-large"), QStringLiteral("5005"),
             QLatin1String(ImPeer::kSignallingKey)));
-        const QString topic = QStringLiteral("nvsig/%1/channel/room-7/msg").arg(QLatin1String(kAppId));
+        const QString topic = QStringLiteral("nvsig/%1/channel/room-7/msg/5005").arg(QLatin1String(kAppId));
         const QString large = channelMessage(QStringLiteral("5005"), QString(20000, QLatin1Char('x')));
         QVERIFY(sender.publish(topic, large));
         QVERIFY(sender.publish(topic, channelMessage(QStringLiteral("5005"), QStringLiteral("small"))));
@@ -433,7 +500,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-8")), 5000);
         RawMqtt watcher;
         QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-burst")));
-        const QString topic = QStringLiteral("nvsig/%1/channel/room-8/msg").arg(QLatin1String(kAppId));
+        const QString topic = QStringLiteral("nvsig/%1/channel/room-8/msg/4004").arg(QLatin1String(kAppId));
         QVERIFY(watcher.subscribe(topic));
         constexpr int kCount = SignalClient::kSendWindow * 10;
         for (int i = 0; i < kCount; ++i)

@@ -10,6 +10,7 @@
 #include "support/standinclient.h"
 #include "support/testpdf.h"
 #include "utility/pathutil.h"
+#include "utility/startupconfig.h"
 #include "utility/userlist.h"
 #include "utility/widget/loadingwidget.h"
 #include "utility/widget/promptmessagewidget.h"
@@ -40,6 +41,8 @@ ImMsgInfo from(const QString& uid)
 {
     ImMsgInfo info;
     info.uid = uid;
+    // As the signalling service verified it.
+    info.verifiedBy = ImVerifiedBy::Signalling;
     return info;
 }
 
@@ -472,6 +475,44 @@ private slots:
                 qPrintable(token));
             // The token is a secret: no log line carries it.
             QVERIFY(!logs.contains(token));
+        }
+    }
+
+    // The member centre's address carries a sign-in token: the page opener sends it only to an
+    // origin the configuration names (or over https), never to the built-in plain-http default.
+    void theHelpTokenGoesOnlyToAConfiguredOrigin_data()
+    {
+        QTest::addColumn<bool>("webOriginConfigured");
+        QTest::newRow("configured-origin") << true;
+        QTest::newRow("built-in-plain-http") << false;
+    }
+
+    void theHelpTokenGoesOnlyToAConfiguredOrigin()
+    {
+        QFETCH(bool, webOriginConfigured);
+        const QByteArray variable
+            = StartupConfig::environmentName(QStringLiteral("server/main_web_origin")).toLatin1();
+        if (!webOriginConfigured) {
+            qunsetenv(variable.constData());
+            BaseApis::reloadConfiguration();
+        }
+        WidgetWhiteBoardStudent* board = makeBoard<WidgetWhiteBoardStudent>();
+        auto* help = board->findChild<QPushButton*>(QStringLiteral("btnHelpdesk"));
+        QVERIFY(help);
+        m_opened.clear();
+        m_api.clearCalls();
+        MessageCapture logs;
+        QTest::mouseClick(help, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_api.callsTo(QStringLiteral("/PcStudents/fastLandToken")).size(), 1, kWaitMs);
+        if (webOriginConfigured) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, kWaitMs);
+            QVERIFY(m_opened.first().toString().startsWith(m_api.origin() + QLatin1Char('/')));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                logs.contains(QStringLiteral("open member centre page refused")), kWaitMs);
+            QVERIFY(m_opened.isEmpty());
+            StandInClient::pointAt(m_api.origin());
         }
     }
 

@@ -32,6 +32,8 @@ ImMsgInfo from(const QString& uid)
 {
     ImMsgInfo info;
     info.uid = uid;
+    // As the signalling service verified it.
+    info.verifiedBy = ImVerifiedBy::Signalling;
     return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include "biz/im/imtext.h"
 #include "mgr/actionlog.h"
+#include "mgr/message/memberordercheck.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "utility/translatelanguage.h"
@@ -78,11 +79,11 @@ void ClassControls::setEnableDraw(const QString& uid, bool enable)
 
 bool ClassControls::isFromTeacher(const ImMsgInfo& info, const char* order)
 {
-    const QString teacher = UserList::instance()->getTeacher().uid;
-    if (!teacher.isEmpty() && info.uid == teacher)
+    if (MemberOrderCheck::isFromTeacher(info))
         return true;
-    qWarning().noquote() << QStringLiteral("%1 not from the lesson's teacher, ignored. sender:%2")
-                                .arg(QLatin1String(order), ImText::cut(info.uid));
+    qWarning().noquote() << QStringLiteral("%1 not from the lesson's teacher, ignored. sender:%2 (%3)")
+                                .arg(QLatin1String(order), ImText::cut(info.uid),
+                                    MemberOrderCheck::verificationText(info));
     return false;
 }
 

@@ -53,7 +53,8 @@ public:
     // teacher (the own tile's microphone button, signal_ownAudioMuted, signal_ownPenEnabled); false
     // when it was not obeyed.
     bool followFunctionControl(const ImMsgInfo& info, const FunctionControl& data);
-    // Whether the sender of a message is the lesson's teacher; logs the refusal of order otherwise.
+    // Whether the sender of a message is the lesson's teacher, as a transport verified it; logs the
+    // refusal of order otherwise.
     static bool isFromTeacher(const ImMsgInfo& info, const char* order);
 
     // ---- microphone buttons ----

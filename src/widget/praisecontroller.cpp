@@ -7,6 +7,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "widget/classcontrols.h"
 #include "widget/praiseeffectswidget.h"
 #include "widget/widgetvideoitem.h"
 #include "widget/widgetvideoitemlist.h"
@@ -101,11 +102,8 @@ void PraiseController::slot_clickePraise(const UserInfo& user)
 void PraiseController::slot_receiveEncourageMsg(const ImMsgInfo& info, const EncourageMessage& data)
 {
     const UserInfo teacher = UserList::instance()->getTeacher();
-    if (teacher.uid.isEmpty() || info.uid != teacher.uid) {
-        qWarning().noquote() << QStringLiteral("praise not from the lesson's teacher, ignored. sender:%1")
-                                    .arg(ImText::cut(info.uid));
+    if (!ClassControls::isFromTeacher(info, "praise"))
         return;
-    }
     qInfo().noquote() << QStringLiteral("slot_receiveEncourageMsg classId:") + ImText::cut(data.classid);
     if (!data.uid.isEmpty() && data.uid == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
         // The own praise counts once the server has recorded it.

@@ -2,6 +2,7 @@
 
 #include "biz/im/imtext.h"
 #include "mgr/globalcurrentuser.h"
+#include "mgr/message/memberordercheck.h"
 #include "mgr/singleton.h"
 #include "utility/userlist.h"
 
@@ -24,8 +25,7 @@ bool RemoteDeviceSwitch::receive(const ImMsgInfo& info, const SwitchDevice& payl
     const QString ownUid = Singleton<GlobalCurrentUser>::instance()->getUserId();
     if (ownUid.isEmpty() || payload.uid != ownUid)
         return false;
-    const QString teacherUid = UserList::instance()->getTeacher().uid;
-    if (teacherUid.isEmpty() || info.uid != teacherUid) {
+    if (!MemberOrderCheck::isFromTeacher(info)) {
         qWarning().noquote() << "<switchDevice> refused: the sender is not the lesson's teacher, sender:"
                              << ImText::cut(info.uid);
         return false;

@@ -4,6 +4,7 @@
 #include "biz/httpapi/entity/httpentity.h"
 #include "biz/httpapi/entity/webentity.h"
 #include "biz/httpapi/studentapis.h"
+#include "biz/httpapi/webpageopener.h"
 #include "biz/im/imtext.h"
 #include "live/kxany.h"
 #include "live/zoliveutils.h"
@@ -37,7 +38,6 @@
 #include "widget/widgetclassmode.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -245,10 +245,11 @@ void WidgetClassRoom::slot_receiveSwitchClassModel(const ImMsgInfo& info, const 
 {
     qInfo("slot_receiveSwitchClassModel");
     // The mode is the teacher's to choose.
-    const QString teacherUid = userList->getTeacher().uid;
-    if (teacherUid.isEmpty() || info.uid != teacherUid) {
-        qWarning().noquote() << "class mode change refused: the sender is not the lesson's teacher, sender:"
-                             << ImText::cut(info.uid);
+    if (!MemberOrderCheck::isFromTeacher(info)) {
+        qWarning().noquote() << QStringLiteral(
+            "class mode change refused: the sender is not the lesson's teacher "
+            "(%1), sender:%2")
+                                    .arg(MemberOrderCheck::verificationText(info), ImText::cut(info.uid));
         return;
     }
     setModule(control.type);
@@ -410,8 +411,10 @@ void WidgetClassRoom::offerReview()
     if (box.clickedButton() != review)
         return;
     const QString page = QStringLiteral("/MemberCenter/Index?ccid=%1").arg(classId);
-    // The address carries the sign-in token: only the page part is logged.
-    const bool opened = QDesktopServices::openUrl(QUrl(BaseApis::getFastLoginUrl(memberCenterToken_, page)));
+    // The address carries the sign-in token: the page opener sends it only to a configured origin
+    // (or over https) and logs the origin alone.
+    const bool opened = WebPageOpener::openSignedIn(
+        BaseApis::getFastLoginUrl(memberCenterToken_, page), QStringLiteral("review"));
     qInfo().noquote() << "review page opened:" << opened << page;
     ActionLog::instance()->ClickInfo(QStringLiteral("click_goto_review"),
         QStringLiteral("{code:%1,url:%2}").arg(opened ? 1 : 0).arg(page));
@@ -516,16 +519,43 @@ void WidgetClassRoom::showNotice(const QString& notice)
 
 void WidgetClassRoom::slot_receiveSendSysMsg(const ImMsgInfo& info, const SendSysMsg& data)
 {
-    Q_UNUSED(info)
     qInfo("slot_receiveSendSysMsg");
     if (!MemberOrderCheck::isForMe(data.uid)) {
         qInfo("this msg is not send to me.");
         return;
     }
+    if (!MemberOrderCheck::isFromServer(info)) {
+        qWarning().noquote() << QStringLiteral("system message refused: the sender is not the server (%1), "
+                                               "sender:%2")
+                                    .arg(MemberOrderCheck::verificationText(info), ImText::cut(info.uid));
+        return;
+    }
     if (data.level == 1)
-        QMessageBox::about(this, text("mirelo"), data.content);
+        showSystemBox(data.content);
     else if (data.level == 2)
         showNotice(data.content);
+}
+
+void WidgetClassRoom::showSystemBox(const QString& content)
+{
+    // One box at a time: a later message replaces the text of the box still open. It is opened
+    // without a nested event loop, so no number of messages can stack boxes or the stack.
+    const QString shown = content.left(kMaxSystemMessageChars);
+    if (m_systemBox && m_systemBox->isVisible()) {
+        m_systemBox->setText(shown);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, text("mirelo"), shown, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_systemBox = box;
+    box->open();
+}
+
+QMessageBox* WidgetClassRoom::systemBox() const
+{
+    return m_systemBox;
 }
 
 void WidgetClassRoom::slot_receiveRefreshApp(const ImMsgInfo& info, const RefreshApp& data)
@@ -544,8 +574,7 @@ void WidgetClassRoom::slot_receiveRequestDeivceInfo(const ImMsgInfo& info, const
 
 void WidgetClassRoom::slot_receiveSwitchDevice(const ImMsgInfo& info, const SwitchDevice& data)
 {
-    Q_UNUSED(info)
-    if (!MemberOrderCheck::isForMe(data.uid))
+    if (!MemberOrderCheck::mayObey(info, data.uid, "SwitchDevice"))
         return;
     qInfo().noquote() << QStringLiteral("<switchDevice> slot_receiveSwitchDevice, alertMsg:%1")
                              .arg(ImText::cut(data.alertMsg));
@@ -554,8 +583,7 @@ void WidgetClassRoom::slot_receiveSwitchDevice(const ImMsgInfo& info, const Swit
 
 void WidgetClassRoom::slot_receiveSetVideoProfileMsg(const ImMsgInfo& info, const SetVideoProfileMsg& data)
 {
-    Q_UNUSED(info)
-    if (!MemberOrderCheck::isForMe(data.uid))
+    if (!MemberOrderCheck::mayObey(info, data.uid, "SetVideoProfile"))
         return;
     qInfo("slot_receiveSetVideoProfileMsg");
     if (!m_services.engine) {

@@ -65,6 +65,10 @@ class WidgetClassRoom : public BaseMainWidget
 {
     Q_OBJECT
 public:
+    // The box of a system message (level 1), null when none is open.
+    QMessageBox* systemBox() const;
+    // The longest system message text shown; the rest is cut.
+    static constexpr int kMaxSystemMessageChars = 2000;
     explicit WidgetClassRoom(QWidget* parent = nullptr);
     WidgetClassRoom(ClassroomServices services, QWidget* parent);
     ~WidgetClassRoom() override;
@@ -126,6 +130,7 @@ private:
     void copyLiveEngineLog();
     void offerReview();
     void showNotice(const QString& text);
+    void showSystemBox(const QString& content);
 
     Ui::WidgetClassRoom* ui;
     WidgetTitleBar* titleBar = nullptr;
@@ -134,6 +139,7 @@ private:
     WidgetClassMode* curMode = nullptr;
     ClassModePage* classWidget = nullptr;
     QPointer<EntityNetworkReplyHolder> memberCenterRequest;
+    QPointer<QMessageBox> m_systemBox;
     UserList* userList;
     bool started = false;
     bool bUpdateClass = false;

@@ -1,5 +1,6 @@
 #include "widget/widgetmessage.h"
 
+#include "biz/im/imtext.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
@@ -309,23 +310,36 @@ void WidgetMessage::slot_messageWidgetHide() { }
 
 // ---- receiving ----
 
+bool WidgetMessage::chatSender(const ImMsgInfo& info, UserInfo& sender) const
+{
+    // A row names its sender as the member list knows the account a transport verified, never by a
+    // name the message carries.
+    const UserList* list = m_userList ? m_userList : UserList::instance();
+    if (info.isVerified() && list->getUserInfoByUid(info.uid, sender))
+        return true;
+    qWarning().noquote() << QStringLiteral(
+        "chat line dropped: its sender is not a verified member, sender:%1")
+                                .arg(ImText::cut(info.uid));
+    return false;
+}
+
 void WidgetMessage::slot_receiveTextMsg(ImMsgInfo info, TextMessage text)
 {
-    auto* row = new WidgetMessageItemLeft(ui->listWidget);
     UserInfo sender;
-    const UserList* list = m_userList ? m_userList : UserList::instance();
-    list->getUserInfoByUid(info.uid, sender);
+    if (!chatSender(info, sender))
+        return;
+    auto* row = new WidgetMessageItemLeft(ui->listWidget);
     row->bindData(text.content, IMMsgType::Text, sender.pic, sender.nickname);
     addRow(row);
 }
 
 void WidgetMessage::slot_receiveImageMsg(ImMsgInfo info, ImageMessage image)
 {
-    auto* row = new WidgetMessageItemLeft(ui->listWidget);
     UserInfo sender;
-    const UserList* list = m_userList ? m_userList : UserList::instance();
-    list->getUserInfoByUid(info.uid, sender);
-    row->bindData(image.url, IMMsgType::Picture, sender.pic, image.nickname);
+    if (!chatSender(info, sender))
+        return;
+    auto* row = new WidgetMessageItemLeft(ui->listWidget);
+    row->bindData(image.url, IMMsgType::Picture, sender.pic, sender.nickname);
     addRow(row);
 }
 

@@ -90,6 +90,8 @@ protected:
 private:
     UserInfo ownMember() const;
     void addRow(QWidget* row);
+    // The member list's record of a chat message's verified sender; false (logged) when there is none.
+    bool chatSender(const ImMsgInfo& info, UserInfo& sender) const;
     void addFailedPictureRow(const QString& path);
     void placeTranslate();
     // Appends text as a new paragraph at the end of the text box (plain text) and puts the cursor

@@ -17,7 +17,9 @@
 #include "utility/userlist.h"
 #include "utility/widget/loadingwidget.h"
 #include "utility/widget/promptmessagewidget.h"
+#include "widget/classcontrols.h"
 #include "widget/textinputbox.h"
+#include "widget/widgetvideoitem.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -836,12 +838,8 @@ void WidgetWhiteBoard::sendTurnToPage(int page)
 
 void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo& info, const TurnToPageData& data)
 {
-    const QString teacher = m_userList ? m_userList->getTeacher().uid : QString();
-    if (teacher.isEmpty() || info.uid != teacher) {
-        qWarning().noquote()
-            << QStringLiteral("page turn not from the teacher, ignored, uid:%1").arg(info.uid);
+    if (!ClassControls::isFromTeacher(info, "page turn"))
         return;
-    }
     if (data.toPage < 1) {
         qWarning().noquote() << QStringLiteral("page turn to page %1 ignored").arg(data.toPage);
         return;
@@ -1139,12 +1137,8 @@ void WidgetWhiteBoard::on_time_out()
 void WidgetWhiteBoard::slot_receiveCountDownMsg(const ImMsgInfo& info, const CountDownData& data)
 {
     qInfo().noquote() << QStringLiteral("second:%1 classId:%2").arg(data.seconds).arg(data.classid);
-    const QString teacher = teacherUid();
-    if (teacher.isEmpty() || info.uid != teacher) {
-        qWarning().noquote()
-            << QStringLiteral("countdown not from the teacher, ignored, uid:%1").arg(info.uid);
+    if (!ClassControls::isFromTeacher(info, "countdown"))
         return;
-    }
     if (data.seconds <= 0) {
         qWarning().noquote() << QStringLiteral("countdown of %1 seconds ignored").arg(data.seconds);
         return;
@@ -1162,12 +1156,8 @@ void WidgetWhiteBoard::slot_receiveCountDownMsg(const ImMsgInfo& info, const Cou
 void WidgetWhiteBoard::slot_receiveCountDownStopMsg(const ImMsgInfo& info)
 {
     qInfo("receive count down stop msg");
-    const QString teacher = teacherUid();
-    if (teacher.isEmpty() || info.uid != teacher) {
-        qWarning().noquote()
-            << QStringLiteral("countdown stop not from the teacher, ignored, uid:%1").arg(info.uid);
+    if (!ClassControls::isFromTeacher(info, "countdown stop"))
         return;
-    }
     ui->progressBar->hide();
     ui->progressBar->setTextVisible(false);
     ui->progressBar->setFormat(QStringLiteral("%1s").arg(m_countDownSeconds));

@@ -1,13 +1,20 @@
 #include "support/mosquittobroker.h"
 
+#include "support/brokeraccess.h"
 #include "support/localhttpserver.h"
+#include "support/rawmqtt.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
+#include <QUuid>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kStartAttempts = 5;
@@ -95,7 +102,6 @@ bool MosquittoBroker::launch(quint16 port, QString* error)
     if (!writeAccessFiles(&access, error))
         return false;
     QString text = QStringLiteral("listener %1 127.0.0.1\n"
-                                  "allow_anonymous true\n"
                                   "set_tcp_nodelay true\n"
                                   "persistence false\n"
                                   "log_dest stdout\n"
@@ -105,7 +111,7 @@ bool MosquittoBroker::launch(quint16 port, QString* error)
                                   "log_type information\n"
                                   "connection_messages true\n")
                        .arg(port);
-    text += access;
+    text += m_open ? QStringLiteral("allow_anonymous true\n") : access;
     if (!m_caFile.isEmpty()) {
         text += QStringLiteral("cafile %1\ncertfile %2\nkeyfile %3\n").arg(m_caFile, m_certFile, m_keyFile);
     }
@@ -124,6 +130,12 @@ bool MosquittoBroker::launch(quint16 port, QString* error)
     if (!waitUntilAccepting(kAcceptTimeoutMs)) {
         *error
             = QStringLiteral("mosquitto did not accept connections on port %1: %2").arg(port).arg(output());
+        stop();
+        m_port = 0;
+        return false;
+    }
+    if (!registerUsers(error)) {
+        *error = QStringLiteral("the broker's users were not registered: %1 %2").arg(*error, output());
         stop();
         m_port = 0;
         return false;
@@ -175,70 +187,108 @@ void MosquittoBroker::addUser(const QString& name, const QString& password)
     m_users.append({name, password});
 }
 
-QString MosquittoBroker::deploymentAcl()
-{
-    return QStringLiteral(
-        "# The classroom messages.\n"
-        "pattern readwrite tp/mirelo/signal/#\n"
-        "# Signalling: an account's session topic is read and written by that account only; its\n"
-        "# peer topic is read by the account and written by every user; presence and channels\n"
-        "# are shared.\n"
-        "pattern readwrite nvsig/+/session/%u\n"
-        "pattern read nvsig/+/peer/%u\n"
-        "pattern write nvsig/+/peer/+\n"
-        "pattern readwrite nvsig/+/presence\n"
-        "pattern readwrite nvsig/+/channel/+/msg\n"
-        "pattern readwrite nvsig/+/channel/+/presence\n");
-}
-
 bool MosquittoBroker::writeAccessFiles(QString* configLines, QString* error)
 {
     configLines->clear();
     if (m_open)
         return true;
-    const QString passwordPath = m_dir.filePath(QStringLiteral("passwords"));
-    const QString aclPath = m_dir.filePath(QStringLiteral("acl"));
-    QFile passwords(passwordPath);
-    if (!passwords.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot write %1").arg(passwordPath);
+    const QString plugin = BrokerAccess::pluginPath();
+    if (plugin.isEmpty()) {
+        *error = QStringLiteral("mosquitto's dynamic-security plugin not found (install the Debian package "
+                                "mosquitto)");
         return false;
     }
-    for (const auto& user : qAsConst(m_users))
-        passwords.write((user.first + QLatin1Char(':') + user.second + QLatin1Char('\n')).toUtf8());
-    passwords.close();
-    // mosquitto reads hashed passwords only: mosquitto_passwd -U hashes the file in place.
-    if (!m_users.isEmpty()) {
-        QString tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd"));
-        if (tool.isEmpty())
-            tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd"),
-                {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    const QString securityPath = m_dir.filePath(QStringLiteral("dynamic-security.json"));
+    if (!QFile::exists(securityPath)) {
+        QString tool = QStandardPaths::findExecutable(QStringLiteral("mosquitto_ctrl"));
         if (tool.isEmpty()) {
-            *error = QStringLiteral("mosquitto_passwd not found (install the Debian package mosquitto)");
+            *error = QStringLiteral("mosquitto_ctrl not found (install the Debian package mosquitto)");
             return false;
         }
-        QProcess hash;
-        hash.setProcessChannelMode(QProcess::MergedChannels);
-        hash.start(tool, {QStringLiteral("-U"), passwordPath});
-        if (!hash.waitForFinished(kStopTimeoutMs) || hash.exitStatus() != QProcess::NormalExit
-            || hash.exitCode() != 0) {
-            *error = QStringLiteral("mosquitto_passwd failed: %1").arg(QString::fromUtf8(hash.readAll()));
+        m_adminPassword = QUuid::createUuid().toString(QUuid::Id128);
+        QProcess init;
+        init.setProcessChannelMode(QProcess::MergedChannels);
+        init.start(tool,
+            {QStringLiteral("dynsec"), QStringLiteral("init"), securityPath, QLatin1String(kAdminUser),
+                m_adminPassword});
+        if (!init.waitForFinished(kStopTimeoutMs) || init.exitStatus() != QProcess::NormalExit
+            || init.exitCode() != 0) {
+            *error = QStringLiteral("mosquitto_ctrl dynsec init failed: %1")
+                         .arg(QString::fromUtf8(init.readAll()));
             return false;
         }
     }
-    QFile acl(aclPath);
-    if (!acl.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        *error = QStringLiteral("cannot write %1").arg(aclPath);
+    // A broker started as root reads and saves it after giving up root for its own user.
+    makeReadableByBroker({securityPath});
+    if (::geteuid() == 0) {
+        if (const passwd* broker = ::getpwnam("mosquitto")) {
+            if (::chown(QFile::encodeName(m_dir.path()).constData(), broker->pw_uid, gid_t(-1)) != 0
+                || ::chown(QFile::encodeName(securityPath).constData(), broker->pw_uid, gid_t(-1)) != 0)
+                qWarning("the broker's own user cannot save its access file");
+        }
+    }
+    *configLines = QStringLiteral("allow_anonymous false\nplugin %1\nplugin_opt_config_file %2\n")
+                       .arg(plugin, securityPath);
+    return true;
+}
+
+bool MosquittoBroker::registerUsers(QString* error)
+{
+    if (m_open)
+        return true;
+    // The plugin keeps (and saves) what it was told: after a restart only users added since are
+    // registered, so clients that sign in again meanwhile are not signed out by a re-registration.
+    if (m_observerRegistered) {
+        // Where the plugin could not save its file, it starts again without the users.
+        RawMqtt probe;
+        if (!probe.connect(uri(), QStringLiteral("norvale-probe"))) {
+            m_observerRegistered = false;
+            m_registered.clear();
+        }
+    }
+    QVector<QPair<QString, QString>> fresh;
+    for (const auto& user : qAsConst(m_users)) {
+        if (!m_registered.contains(user))
+            fresh.append(user);
+    }
+    if (m_observerRegistered && fresh.isEmpty())
+        return true;
+    BrokerAccess::Admin admin;
+    if (!admin.connect(uri(), QLatin1String(kAdminUser), m_adminPassword, error, m_caFile))
         return false;
+    QJsonObject observerRole {{"command", "createRole"}, {"rolename", "observer"},
+        {"acls",
+            QJsonArray {QJsonObject {{"acltype", "subscribePattern"}, {"topic", "#"}, {"allow", true}},
+                QJsonObject {{"acltype", "publishClientSend"}, {"topic", "tp/#"}, {"allow", true}}}}};
+    QJsonArray commands;
+    if (!m_observerRegistered)
+        commands = QJsonArray {QJsonObject {{"command", "deleteClient"}, {"username", kObserverUser}},
+            QJsonObject {{"command", "deleteRole"}, {"rolename", "observer"}}, observerRole,
+            QJsonObject {{"command", "createClient"}, {"username", kObserverUser},
+                {"password", kObserverPassword},
+                {"roles", QJsonArray {QJsonObject {{"rolename", "observer"}}}}}};
+    // One role per account (its classroom and its signalling user share it), then every user of
+    // those accounts (a role made again is taken from the users that had it).
+    QStringList uids;
+    for (const auto& user : qAsConst(fresh)) {
+        const QString uid = BrokerAccess::uidOfUserName(user.first);
+        if (uids.contains(uid))
+            continue;
+        uids.append(uid);
+        for (const QJsonValue& command : BrokerAccess::roleCommands(uid, {QStringLiteral("+")}))
+            commands.append(command);
     }
-    // Lines before the first "user" line are the rules of anonymous clients.
-    acl.write("# Anonymous clients (test watchers and injectors).\n"
-              "topic read #\n"
-              "topic write tp/#\n");
-    acl.write(deploymentAcl().toUtf8());
-    acl.close();
-    // A broker started as root reads them after giving up root for its own user.
-    makeReadableByBroker({passwordPath, aclPath});
-    *configLines = QStringLiteral("password_file %1\nacl_file %2\n").arg(passwordPath, aclPath);
+    for (const auto& user : qAsConst(m_users)) {
+        const QString uid = BrokerAccess::uidOfUserName(user.first);
+        if (!uids.contains(uid))
+            continue;
+        for (const QJsonValue& command : BrokerAccess::clientCommands(user.first, user.second, uid))
+            commands.append(command);
+    }
+    if (!admin.run(commands, error))
+        return false;
+    m_observerRegistered = true;
+    m_registered = m_users;
     return true;
 }
 

@@ -12,11 +12,13 @@
 // (TCP_NODELAY, no persistence), started and waited for until it accepts connections, stopped when
 // the fixture ends.
 //
-// By default the broker authenticates like a deployment: it admits the users added with addUser
-// (name and password, from a password file) and anonymous clients, and an ACL file decides who may
-// read and write where (deploymentAcl(): a signalling session topic only by its own account). Test
-// watchers and injectors connect anonymously: they may read everything and write the classroom
-// topics ("tp/#"), nothing under the signalling root. setOpen(true) runs it without any of this.
+// By default the broker authenticates as scripts/run configures it for a deployment: mosquitto's
+// dynamic-security plugin, no anonymous client, and each user a member with the role of
+// BrokerAccess (its own topics only). The users added with addUser are members of every lesson; the
+// operator's stand-in registers the logins it issues through the plugin's administrator (adminUser,
+// adminPassword). Test watchers and injectors (RawMqtt without a user name) sign in as the observer,
+// a test-only account that may read everything and write the classroom topics ("tp/#"), nothing
+// under the signalling root. setOpen(true) runs the broker without any of this.
 class MosquittoBroker
 {
 public:
@@ -36,8 +38,12 @@ public:
     // Open: no password file and no ACL, every client may do anything (call before start).
     void setOpen(bool open) { m_open = open; }
     bool isOpen() const { return m_open; }
-    // The ACL rules of every signed-in user, as a deployment sets them (mosquitto acl_file lines).
-    static QString deploymentAcl();
+    // The dynamic-security administrator of a broker that is not open (made at the first start).
+    static constexpr const char* kAdminUser = "norvale-admin";
+    QString adminPassword() const { return m_adminPassword; }
+    // The test-only account of watchers and injectors.
+    static constexpr const char* kObserverUser = "norvale-observer";
+    static constexpr const char* kObserverPassword = "observer-of-tests";
 
     // Starts the broker; false (with the reason in error) when it could not be made to listen
     // within a few seconds.
@@ -64,8 +70,11 @@ public:
 
 private:
     bool launch(quint16 port, QString* error);
-    // Writes the password and ACL files and returns the configuration lines that use them.
+    // Makes the dynamic-security file at the first start and returns the configuration lines that
+    // use it.
     bool writeAccessFiles(QString* configLines, QString* error);
+    // Registers the observer and the users of addUser through the plugin's administrator.
+    bool registerUsers(QString* error);
     void makeReadableByBroker(const QStringList& paths);
     bool waitUntilAccepting(int timeoutMs) const;
 
@@ -78,4 +87,8 @@ private:
     QString m_keyFile;
     bool m_open = false;
     QVector<QPair<QString, QString>> m_users;
+    QString m_adminPassword;
+    // What the plugin was told so far (it keeps it across restarts).
+    QVector<QPair<QString, QString>> m_registered;
+    bool m_observerRegistered = false;
 };

@@ -1,5 +1,7 @@
 #include "support/rawmqtt.h"
 
+#include "support/mosquittobroker.h"
+
 #include <MQTTAsync.h>
 #include <chrono>
 #include <future>
@@ -66,6 +68,21 @@ template <typename Request> bool RawMqtt::wait(Request request)
 }
 
 bool RawMqtt::connect(
+    const QString& serverUri, const QString& clientId, const QString& userName, const QString& password)
+{
+    if (userName.isEmpty()) {
+        return connectAs(serverUri, clientId, QLatin1String(MosquittoBroker::kObserverUser),
+            QLatin1String(MosquittoBroker::kObserverPassword));
+    }
+    return connectAs(serverUri, clientId, userName, password);
+}
+
+bool RawMqtt::connectAnonymously(const QString& serverUri, const QString& clientId)
+{
+    return connectAs(serverUri, clientId, QString(), QString());
+}
+
+bool RawMqtt::connectAs(
     const QString& serverUri, const QString& clientId, const QString& userName, const QString& password)
 {
     disconnect();

@@ -23,9 +23,12 @@ public:
     RawMqtt(const RawMqtt&) = delete;
     RawMqtt& operator=(const RawMqtt&) = delete;
 
-    // Connects anonymously, or as userName with password when a user name is given.
+    // Connects as userName with password, or without a user name as the test broker's observer
+    // (MosquittoBroker::kObserverUser: reads everything, writes the classroom topics).
     bool connect(const QString& serverUri, const QString& clientId, const QString& userName = QString(),
         const QString& password = QString());
+    // Connects with no user name at all, as an outsider would.
+    bool connectAnonymously(const QString& serverUri, const QString& clientId);
     bool subscribe(const QString& topicFilter);
     bool publish(const QString& topic, const QString& text);
     void disconnect();
@@ -39,6 +42,8 @@ public:
     void clear();
 
 private:
+    bool connectAs(
+        const QString& serverUri, const QString& clientId, const QString& userName, const QString& password);
     static int onArrived(void* context, char* topicName, int topicLength, void* message);
     // Runs request(options) and waits (bounded) for its completion; true on success.
     template <typename Request> bool wait(Request request);

@@ -1,8 +1,10 @@
 #include "support/standinapi.h"
 
+#include "support/brokeraccess.h"
 #include "support/standinfiles.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -298,11 +300,20 @@ const StandInApi::Account* StandInApi::account(const QString& id) const
     return nullptr;
 }
 
-QJsonObject StandInApi::agoraKeys(const QString& classId) const
+QJsonObject StandInApi::agoraKeys(const QString& classId, const RecordedRequest* request) const
 {
     const QString generation = QString::number(m_keyGeneration);
-    return QJsonObject {{"sig_key", "dummy-sig-key-" + classId + "-" + generation},
-        {"media_key", "dummy-media-key-" + classId + "-" + generation},
+    QString sigKey = "dummy-sig-key-" + classId + "-" + generation;
+    if (m_brokerAdmin && request) {
+        // The signalling key is the account's own, issued with its login: never one a lesson shares.
+        const QByteArray cookies = request->header("Cookie");
+        for (const QByteArray& cookie : cookies.split(';')) {
+            const QByteArray trimmed = cookie.trimmed();
+            if (trimmed.startsWith("PHPSESSID="))
+                sigKey = m_signallingKeys.value(QString::fromLatin1(trimmed.mid(10)));
+        }
+    }
+    return QJsonObject {{"sig_key", sigKey}, {"media_key", "dummy-media-key-" + classId + "-" + generation},
         {"record_key", "dummy-record-key-" + classId + "-" + generation}, {"expired_time", 3600}};
 }
 
@@ -321,7 +332,8 @@ QJsonArray StandInApi::videos(const Lesson& lesson) const
             {"name", lesson.unitName + " song"}, {"voice", ""}}};
 }
 
-QJsonObject StandInApi::classInfo(const Lesson& lesson, const QString& clientTs) const
+QJsonObject StandInApi::classInfo(
+    const Lesson& lesson, const QString& clientTs, const RecordedRequest& request) const
 {
     const Account& teacher = demoTeacher();
     QJsonArray students;
@@ -357,7 +369,7 @@ QJsonObject StandInApi::classInfo(const Lesson& lesson, const QString& clientTs)
         {"teacher",
             QJsonObject {{"tid", teacher.id}, {"nickname", teacher.nickname},
                 {"pic", fileUrl("/files/avatar/" + teacher.id + ".png")}, {"txid", "3" + teacher.id}}},
-        {"students", students}, {"agorainfo", agoraKeys(lesson.id)},
+        {"students", students}, {"agorainfo", agoraKeys(lesson.id, &request)},
         {"cs_ts",
             QJsonObject {{"client_local_ts", clientTs.toDouble()}, {"server_local_ts", serverMs},
                 {"server_delay", 0}}},
@@ -483,10 +495,57 @@ ScriptedResponse StandInApi::login(const RecordedRequest& request, bool teacher)
                 {"tx_sig", "dummy-tx-sig-" + found->id}}}};
     if (!teacher)
         data.insert("mobile", found->mobile);
-    m_lastSessionId = randomHex(16);
+    const QString sessionId = randomHex(16);
+    if (!m_brokerUri.isEmpty()) {
+        QString error;
+        if (!registerLogin(*found, sessionId, &error)) {
+            qWarning().noquote() << "stand-in: the login was not registered with the classroom broker:"
+                                 << error;
+            return refuse(kBrokerUnavailable, QStringLiteral("Classroom broker unavailable"));
+        }
+    }
+    m_lastSessionId = sessionId;
     ScriptedResponse response = ok(data);
     response.withCookie("PHPSESSID=" + m_lastSessionId.toLatin1() + "; path=/; HttpOnly");
     return response;
+}
+
+void StandInApi::setBrokerAdmin(
+    const QString& serverUri, const QString& user, const QString& password, const QString& caFile)
+{
+    m_brokerUri = serverUri;
+    m_brokerUser = user;
+    m_brokerPassword = password;
+    m_brokerCaFile = caFile;
+    m_brokerAdmin.reset();
+}
+
+bool StandInApi::registerLogin(const Account& account, const QString& sessionId, QString* error)
+{
+    if (!m_brokerAdmin || !m_brokerAdmin->isConnected()) {
+        m_brokerAdmin = std::make_unique<BrokerAccess::Admin>();
+        if (!m_brokerAdmin->connect(m_brokerUri, m_brokerUser, m_brokerPassword, error, m_brokerCaFile)) {
+            m_brokerAdmin.reset();
+            return false;
+        }
+    }
+    QStringList lessons;
+    for (const Lesson& lesson : qAsConst(m_lessons)) {
+        // The demo teacher teaches every lesson.
+        if (account.teacher || lesson.studentIds.contains(account.id))
+            lessons.append(lesson.id);
+    }
+    const QString signallingKey = randomHex(16);
+    const QString classroomUser
+        = (account.teacher ? QStringLiteral("username_teacher_") : QStringLiteral("username_student_"))
+        + account.id;
+    QJsonArray commands = BrokerAccess::memberCommands(classroomUser, sessionId, account.id, lessons);
+    for (const QJsonValue& command : BrokerAccess::clientCommands(account.id, signallingKey, account.id))
+        commands.append(command);
+    if (!m_brokerAdmin->run(commands, error))
+        return false;
+    m_signallingKeys.insert(sessionId, signallingKey);
+    return true;
 }
 
 void StandInApi::addEndpoints()
@@ -540,7 +599,7 @@ void StandInApi::addEndpoints()
         const Lesson* found = lesson(param(r, "cid"));
         if (!found)
             return refuse(kUnknownClass, QStringLiteral("Class not found"));
-        return ok(classInfo(*found, param(r, "client_local_ts")));
+        return ok(classInfo(*found, param(r, "client_local_ts"), r));
     });
 
     add("POST", "/PcClass/classIo", [this](const RecordedRequest& r) {
@@ -566,7 +625,7 @@ void StandInApi::addEndpoints()
         if (!lesson(param(r, "class_id")))
             return refuse(kUnknownClass, QStringLiteral("Class not found"));
         ++m_keyGeneration;
-        return ok(agoraKeys(param(r, "class_id")));
+        return ok(agoraKeys(param(r, "class_id"), &r));
     });
 
     const Handler fastLand = [](const RecordedRequest&) {

@@ -11,6 +11,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+namespace BrokerAccess {
+class Admin;
+}
 
 // A stand-in of the operator's HTTP API on loopback, for tests and for running the client on one
 // machine. It serves every endpoint the client calls under each line base ("" for the lines 1 to
@@ -94,6 +99,17 @@ public:
 
     bool start();
     QString origin() const;
+
+    // Registers every login with the classroom broker through its dynamic-security administrator
+    // (BrokerAccess): the classroom user "username_<role>_<uid>" with the session value, and the
+    // signalling user <uid> with a signalling key of its own, issued with this login and handed out
+    // as the lesson's "sig_key"; both may reach only the account's own lessons. Without it every
+    // lesson carries a dummy signalling key and nothing is registered. caFile: of an "ssl://" broker.
+    void setBrokerAdmin(const QString& serverUri, const QString& user, const QString& password,
+        const QString& caFile = QString());
+    // The signalling key issued with the login of a session value (empty when none).
+    QString signallingKey(const QString& sessionId) const { return m_signallingKeys.value(sessionId); }
+    static constexpr int kBrokerUnavailable = 50001;
     LocalHttpServer* server() const { return m_server; }
 
     // Failures by endpoint path (for example "/PcClass/classInfo", or "/Public/test"), for the next
@@ -157,12 +173,15 @@ private:
     const Account* account(const QString& id) const;
     QString fileUrl(const QString& path) const;
     QJsonObject servedNotice(QJsonObject notice) const;
-    QJsonObject classInfo(const Lesson& lesson, const QString& clientTs) const;
+    QJsonObject classInfo(
+        const Lesson& lesson, const QString& clientTs, const RecordedRequest& request) const;
     QJsonObject bookedCourse(const Lesson& lesson) const;
     QJsonObject teacherClassDetails(const Lesson& lesson) const;
     QJsonObject teacherScheduleRow(const Lesson& lesson, const QDate& today) const;
     QJsonArray videos(const Lesson& lesson) const;
-    QJsonObject agoraKeys(const QString& classId) const;
+    QJsonObject agoraKeys(const QString& classId, const RecordedRequest* request = nullptr) const;
+    // Registers the login of account under sessionId with the broker; false with the reason.
+    bool registerLogin(const Account& account, const QString& sessionId, QString* error);
 
     ScriptedResponse login(const RecordedRequest& request, bool teacher);
 
@@ -179,6 +198,12 @@ private:
     QList<QJsonArray> m_loggedEvents;
     QList<QPair<QString, QByteArray>> m_uploadedLogs;
     QString m_lastSessionId;
+    QHash<QString, QString> m_signallingKeys; // session value -> signalling key
+    std::unique_ptr<BrokerAccess::Admin> m_brokerAdmin;
+    QString m_brokerUri;
+    QString m_brokerUser;
+    QString m_brokerPassword;
+    QString m_brokerCaFile;
     int m_nextUpload = 1;
     int m_keyGeneration = 1;
 };

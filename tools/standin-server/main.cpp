@@ -1,12 +1,16 @@
 // norvale-standin: the stand-in operator API as a program of its own, on 127.0.0.1.
 //
-//   norvale-standin [--env-file PATH] [--mqtt-broker HOST:PORT] [--fail ENDPOINT=KIND[:CODE]]...
+//   norvale-standin [--env-file PATH] [--mqtt-broker HOST:PORT] [--broker-admin-file PATH]
+//                   [--fail ENDPOINT=KIND[:CODE]]...
 //   norvale-standin --media-rooms
 //
 // It prints its origin and the demo accounts, and with --env-file writes the environment lines
 // (NORVALE_SERVER_*_ORIGIN=...) that point a client at it; with --mqtt-broker also the lines of the
 // classroom broker (NORVALE_IM_MQTT_SCHEME/HOST/PORT, the start-up keys im/mqtt_*), so every
-// client started with that file meets the others on one broker. --fail switches a failure on from
+// client started with that file meets the others on one broker. --broker-admin-file names a file of
+// two lines, the user name and the password of the broker's dynamic-security administrator: every
+// login is then registered with the broker (its own MQTT and signalling credentials, its own
+// lessons' topics only). --fail switches a failure on from
 // the start (KIND: refuse, status, notjson, silent); POST /standin/failure and /standin/clear
 // switch them while it runs. --media-rooms prints each lesson's media room and key, the rooms a
 // private media server needs (scripts/run), and exits.
@@ -98,7 +102,12 @@ int main(int argc, char* argv[])
         QStringLiteral("host:port"));
     const QCommandLineOption mediaRooms(QStringLiteral("media-rooms"),
         QStringLiteral("Print each lesson's media room and key (\"<class id> <media key>\") and exit."));
+    const QCommandLineOption brokerAdminFile(QStringLiteral("broker-admin-file"),
+        QStringLiteral("Register every login with the broker of --mqtt-broker as the administrator named in "
+                       "<path> (user name and password, one a line)."),
+        QStringLiteral("path"));
     parser.addOption(envFile);
+    parser.addOption(brokerAdminFile);
     parser.addOption(mqttBroker);
     parser.addOption(mediaRooms);
     parser.addOption(fail);
@@ -116,6 +125,19 @@ int main(int argc, char* argv[])
         for (const StandInApi::Lesson& lesson : api.lessons())
             std::printf("%s %s\n", qUtf8Printable(lesson.id), qUtf8Printable(api.mediaKey(lesson.id)));
         return 0;
+    }
+    if (parser.isSet(brokerAdminFile)) {
+        QFile file(parser.value(brokerAdminFile));
+        const QList<QByteArray> lines
+            = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+        if (broker.host.isEmpty() || lines.size() < 2 || lines.at(0).isEmpty()) {
+            std::fprintf(stderr,
+                "norvale-standin: --broker-admin-file needs --mqtt-broker and a file of a user "
+                "name and a password\n");
+            return 2;
+        }
+        api.setBrokerAdmin(QStringLiteral("tcp://%1:%2").arg(broker.host).arg(broker.port),
+            QString::fromUtf8(lines.at(0)), QString::fromUtf8(lines.at(1)));
     }
     for (const QString& failure : parser.values(fail)) {
         if (!applyFailure(api, failure)) {

@@ -2,6 +2,7 @@
 
 #include "biz/im/imtext.h"
 #include "mgr/globalcurrentuser.h"
+#include "mgr/message/memberordercheck.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/zodevicemgr.h"
@@ -28,6 +29,12 @@ bool DeviceInfoAnswer::answer(const ImMsgInfo& info, const RequestDeivceInfo& re
     const QString ownUid = Singleton<GlobalCurrentUser>::instance()->getUserId();
     if (ownUid.isEmpty() || request.uid != ownUid)
         return false;
+    if (!MemberOrderCheck::isFromServerOrTeacher(info)) {
+        qWarning().noquote() << "<switchDevice> device request refused: the sender is neither the server nor "
+                                "the lesson's teacher, sender:"
+                             << ImText::cut(info.uid);
+        return false;
+    }
     qInfo("<switchDevice> start slot_receiveRequestDeivceInfo");
     ZoDeviceMgr* devices = ZoDeviceMgr::instance();
     const ResponseDeviceInfo response

@@ -15,14 +15,33 @@ bool MemberOrderCheck::isForMe(const QString& uid)
     return !ownUid.isEmpty() && uid == ownUid;
 }
 
-bool MemberOrderCheck::isFromServerOrTeacher(const ImMsgInfo& info)
+bool MemberOrderCheck::isFromTeacher(const ImMsgInfo& info)
 {
-    if (info.uid.isEmpty())
+    if (!info.isVerified())
         return false;
-    if (info.uid == ImServerConfig::serverUid())
-        return true;
     const QString teacherUid = UserList::instance()->getTeacher().uid;
     return !teacherUid.isEmpty() && info.uid == teacherUid;
+}
+
+bool MemberOrderCheck::isFromServer(const ImMsgInfo& info)
+{
+    return info.isVerified() && info.uid == ImServerConfig::serverUid();
+}
+
+bool MemberOrderCheck::isFromServerOrTeacher(const ImMsgInfo& info)
+{
+    return isFromServer(info) || isFromTeacher(info);
+}
+
+QString MemberOrderCheck::verificationText(const ImMsgInfo& info)
+{
+    switch (info.verifiedBy) {
+    case ImVerifiedBy::Signalling:
+        return QStringLiteral("verified by signalling");
+    case ImVerifiedBy::None:
+        break;
+    }
+    return QStringLiteral("not verified");
 }
 
 bool MemberOrderCheck::mayObey(const ImMsgInfo& info, const QString& addressee, const char* what)
@@ -34,8 +53,8 @@ bool MemberOrderCheck::mayObey(const ImMsgInfo& info, const QString& addressee, 
     if (!isFromServerOrTeacher(info)) {
         qWarning().noquote() << QStringLiteral(
             "%1 refused: the sender is neither the server nor the lesson's "
-            "teacher, sender:")
-                                    .arg(QLatin1String(what))
+            "teacher (%2), sender:")
+                                    .arg(QLatin1String(what), verificationText(info))
                              << ImText::cut(info.uid);
         return false;
     }

@@ -53,12 +53,26 @@ template <typename T> QString toJsonString(const MessageEntity<T>& message)
     return QString::fromUtf8(QJsonDocument(toJsonValue(message).toObject()).toJson(QJsonDocument::Compact));
 }
 
+// The transport that verified who sent a received message: the signalling service binds each
+// message to the account signed in to the broker that published it; the MQTT classroom topics (the
+// operator's layout) and the live data stream carry no such binding.
+enum class ImVerifiedBy
+{
+    None,
+    Signalling,
+};
+
 // The sender information handed with every received message: `reserved` stays empty, `uid` is the
-// envelope's sender.
+// envelope's sender. `verifiedBy` says which transport vouched for that sender (the message layer
+// drops a copy whose envelope names another account than the transport verified); an order that
+// only the teacher or the server may give is obeyed only from a verified sender.
 struct ImMsgInfo
 {
     QString reserved;
     QString uid;
+    ImVerifiedBy verifiedBy = ImVerifiedBy::None;
+
+    bool isVerified() const { return verifiedBy != ImVerifiedBy::None && !uid.isEmpty(); }
 };
 
 // The smallest payload, {"classid": text}: the MQTT presence messages 111 to 113 and the countdown

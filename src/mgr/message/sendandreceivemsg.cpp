@@ -129,16 +129,15 @@ void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const Q
 void SendAndReceiveMsg::slot_onMessageChannelReceive(QString channelId, QString uid, QString msg)
 {
     Q_UNUSED(channelId)
-    Q_UNUSED(uid)
     qInfo().noquote() << "channel receive msg";
-    receiveMsg(msg);
+    // uid: the account the signalling service bound the message to.
+    receiveVerifiedMsg(msg, uid, ImVerifiedBy::Signalling);
 }
 
 void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString& peerId, const QString& msg)
 {
-    Q_UNUSED(peerId)
     qInfo().noquote() << "peer receive msg";
-    receiveMsg(msg);
+    receiveVerifiedMsg(msg, peerId, ImVerifiedBy::Signalling);
 }
 
 void SendAndReceiveMsg::slot_receiveMqttMsg(const QString& strMsg, const QJsonObject& envelope)
@@ -188,14 +187,68 @@ void SendAndReceiveMsg::receiveMsg(const QString& text)
 
 void SendAndReceiveMsg::receiveMsg(const QString& text, const QJsonObject& envelope)
 {
+    receive(text, envelope, QString(), ImVerifiedBy::None);
+}
+
+void SendAndReceiveMsg::receiveVerifiedMsg(const QString& text, const QString& account, ImVerifiedBy by)
+{
+    receive(text, ImText::parseObject(text.toUtf8()), account, by);
+}
+
+bool SendAndReceiveMsg::needsVerifiedSender(int type)
+{
+    switch (static_cast<IMMsgType>(type)) {
+    case IMMsgType::Text:
+    case IMMsgType::Picture:
+    case IMMsgType::SwitchClass:
+    case IMMsgType::WBPage:
+    case IMMsgType::ShareingDesktop:
+    case IMMsgType::FunctionControl:
+    case IMMsgType::Encourage:
+    case IMMsgType::HighlightPerson:
+    case IMMsgType::Prize:
+    case IMMsgType::ClassMode:
+    case IMMsgType::MsgType_WBCountDown:
+    case IMMsgType::MsgType_WBCountDownStop:
+    case IMMsgType::VideoControl:
+    case IMMsgType::SendSysMsg:
+    case IMMsgType::RefreshApp:
+    case IMMsgType::RequestDeivceInfo:
+    case IMMsgType::SwitchDevice:
+    case IMMsgType::SetVideoProfile:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SendAndReceiveMsg::receive(
+    const QString& text, const QJsonObject& envelope, const QString& account, ImVerifiedBy by)
+{
     BaseMessageEntity header;
     header.readJson(envelope);
     if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
         qInfo().noquote() << "The msg that received is from current user.";
         return;
     }
+    if (by != ImVerifiedBy::None && (account.isEmpty() || header.sender != account)) {
+        qWarning().noquote() << QStringLiteral(
+            "dropped a message whose named sender is not its verified sender, sender:%1, verified:%2, "
+            "type:%3")
+                                    .arg(ImText::cut(header.sender), ImText::cut(account))
+                                    .arg(header.type);
+        return;
+    }
     if (!header.uuid.isEmpty() && m_receivedUuids.contains(header.uuid)) {
         qWarning().noquote() << QStringLiteral("already received msg. uuid:") + ImText::cut(header.uuid);
+        return;
+    }
+    if (by == ImVerifiedBy::None && needsVerifiedSender(header.type)) {
+        // Not remembered: its verified copy (signalling) carries the same uuid and is dispatched
+        // when it comes.
+        qInfo().noquote() << QStringLiteral("unverified copy of type %1 not obeyed, sender:%2, uuid:%3")
+                                 .arg(header.type)
+                                 .arg(ImText::cut(header.sender), ImText::cut(header.uuid));
         return;
     }
     if (!header.classId.isEmpty() && header.classId != UserList::instance()->getClassId())
@@ -203,6 +256,7 @@ void SendAndReceiveMsg::receiveMsg(const QString& text, const QJsonObject& envel
 
     ImMsgInfo info;
     info.uid = header.sender;
+    info.verifiedBy = by;
     if (header.video_local_play_capability == 1) {
         qInfo().noquote() << "entermsg:find video_local_play_capability";
         emit signal_receiveVideoLocalCapability(info);

@@ -20,6 +20,12 @@
 // The message layer. Every classroom message goes out as one envelope text on the signalling
 // channel, the live data stream and the MQTT broker; every copy that comes back is filtered (own
 // messages, repeated uuids, other lessons) and turned into one typed signal. All on the GUI thread.
+//
+// Who sent a copy: the signalling copy comes with the account its transport verified; a copy whose
+// envelope names anybody else is dropped and logged. The MQTT and data-stream copies are not
+// verified. The types that carry orders only the teacher or the server may give, and the chat (its
+// rows name their sender), are dispatched only from a verified copy: an unverified copy of one is
+// not remembered either, so it never stands in the way of the verified copy of the same message.
 class SendAndReceiveMsg : public SingletonMgrBase
 {
     Q_OBJECT
@@ -70,11 +76,20 @@ public:
         return sendServerText(built.first, static_cast<int>(type));
     }
 
-    // The receive pipeline shared by the three transports: text is parsed once here.
+    // The receive pipeline shared by the three transports: text is parsed once here. A copy whose
+    // sender no transport verified.
     void receiveMsg(const QString& text);
     // The same for a text already parsed by its transport (envelope: its top-level object, empty
     // when it is not one).
     void receiveMsg(const QString& text, const QJsonObject& envelope);
+    // A copy whose sender `account` the transport `by` verified.
+    void receiveVerifiedMsg(const QString& text, const QString& account, ImVerifiedBy by);
+
+    // The types dispatched only from a verified copy: the orders of the teacher or the server
+    // (page turn, microphone and pen, mode, praise, awards, countdown, highlight, shared screen,
+    // teaching media, next lesson, system message, restart, device requests and switches, video
+    // profile) and the chat.
+    static bool needsVerifiedSender(int type);
     // The data stream's entry: the "message" of the event's map.
     void onZoLiveMessage(const QString& type, const KxAny& data);
 
@@ -128,6 +143,7 @@ private:
     int sendServerText(const QString& text, int type);
     void sendStream(const QString& targetUid, const QString& text, const QString& uuid);
     void rememberUuid(const QString& uuid);
+    void receive(const QString& text, const QJsonObject& envelope, const QString& account, ImVerifiedBy by);
     void dispatch(int type, const QJsonObject& envelope, const ImMsgInfo& info);
 
     template <typename T, typename Signal>

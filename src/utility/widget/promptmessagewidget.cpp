@@ -15,6 +15,8 @@ promptMessageWidget::promptMessageWidget(
     , m_showCountdown(showCountdown)
 {
     ui->setupUi(this);
+    // Prompts show texts that come from the network (system messages, restart notices): never markup.
+    ui->label->setTextFormat(Qt::PlainText);
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     QTimer::singleShot(qMax(0, seconds) * 1000, this, &QWidget::close);

@@ -127,12 +127,7 @@ void StudentClassWidget::muteOthersAudioFlag(const QString& uid, bool bMute)
 
 bool StudentClassWidget::isFromTeacher(const ImMsgInfo& info, const char* order)
 {
-    const QString teacher = UserList::instance()->getTeacher().uid;
-    if (!teacher.isEmpty() && info.uid == teacher)
-        return true;
-    qWarning().noquote() << QStringLiteral("%1 refused: the sender is not the lesson's teacher, sender:%2")
-                                .arg(QLatin1String(order), cut(info.uid));
-    return false;
+    return ClassControls::isFromTeacher(info, order);
 }
 
 void StudentClassWidget::slot_onChannelUserLeaved(QString uid)

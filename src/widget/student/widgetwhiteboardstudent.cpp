@@ -4,8 +4,10 @@
 #include "biz/httpapi/entity/httpentity.h"
 #include "biz/httpapi/entity/webentity.h"
 #include "biz/httpapi/studentapis.h"
+#include "biz/httpapi/webpageopener.h"
 #include "biz/whiteboard/drawunit.h"
 #include "mgr/http/entitynetworkreplyholder.h"
+#include "mgr/message/memberordercheck.h"
 #include "mgr/singleton.h"
 #include "utility/jsonutil.h"
 #include "utility/pathutil.h"
@@ -14,7 +16,6 @@
 #include "widget/student/widgethelpdeskstudent.h"
 #include "widget/student/widgethelpremind.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -68,8 +69,8 @@ void WidgetWhiteBoardStudent::on_btnErase_clicked()
 void WidgetWhiteBoardStudent::followDrawing(
     const ImMsgInfo& info, int page, int pageNumber, const QString& classId)
 {
-    const QString teacher = teacherUid();
-    if (!teacher.isEmpty() && info.uid == teacher)
+    // Only the teacher's drawing, as a transport verified it, takes the page along.
+    if (MemberOrderCheck::isFromTeacher(info))
         gotoPage(page);
     else
         update();
@@ -131,8 +132,9 @@ void WidgetWhiteBoardStudent::slot_onSuccess_getMemberCenterUrl(const QString& r
         return;
     }
     m_fastLandToken = entity.data.fastland_id;
-    // The address carries the token: it is not logged.
-    if (!QDesktopServices::openUrl(QUrl(memberCenterUrl(m_fastLandToken))))
+    // The address carries the token: the page opener sends it only to a configured origin (or over
+    // https) and logs the origin alone.
+    if (!WebPageOpener::openSignedIn(memberCenterUrl(m_fastLandToken), QStringLiteral("member centre")))
         qWarning("the member centre page did not open");
 }
 

@@ -418,8 +418,8 @@ void SignalClient::doLeave(const QString& channelId)
     }
     if (m_state == State::LoggedIn) {
         announce(channelId, "leave");
-        const QByteArray msgTopic = channelTopic(channelId, "msg").toUtf8();
-        const QByteArray presenceTopic = channelTopic(channelId, "presence").toUtf8();
+        const QByteArray msgTopic = channelFilter(channelId, "msg").toUtf8();
+        const QByteArray presenceTopic = channelFilter(channelId, "presence").toUtf8();
         char* topics[]
             = {const_cast<char*>(msgTopic.constData()), const_cast<char*>(presenceTopic.constData())};
         const int rc = MQTTClient_unsubscribeMany(m_client, 2, topics);
@@ -436,14 +436,16 @@ void SignalClient::doLeave(const QString& channelId)
 void SignalClient::doSendPeer(const QString& account, const QByteArray& message, const QByteArray& messageId)
 {
     const int code = !isSafeTopicLevel(account) ? MESSAGE_E_INVALID_TARGET : 0;
-    sendMessage(topicRoot() + QStringLiteral("/peer/") + account, code, message, messageId);
+    // The last level names the sender: the broker lets only that account write there.
+    sendMessage(topicRoot() + QStringLiteral("/peer/") + account + QLatin1Char('/') + m_account, code,
+        message, messageId);
 }
 
 void SignalClient::doSendChannel(
     const QString& channelId, const QByteArray& message, const QByteArray& messageId)
 {
     const int code = channelId.isEmpty() || channelId != m_channel ? MESSAGE_E_NOT_IN_CHANNEL : 0;
-    sendMessage(channelTopic(channelId, "msg"), code, message, messageId);
+    sendMessage(ownChannelTopic(channelId, "msg"), code, message, messageId);
 }
 
 void SignalClient::sendMessage(
@@ -526,7 +528,8 @@ int SignalClient::connectSession()
     const QUrl server(QString::fromUtf8(m_serverUri));
     TcpNoDelay::applyToConnectionsTo(server.host(), server.port(1883));
 
-    const QByteArray peerTopic = (topicRoot() + QStringLiteral("/peer/") + m_account).toUtf8();
+    const QByteArray peerTopic
+        = (topicRoot() + QStringLiteral("/peer/") + m_account + QStringLiteral("/+")).toUtf8();
     const QByteArray sessionTopic = (topicRoot() + QStringLiteral("/session/") + m_account).toUtf8();
     char* topics[] = {const_cast<char*>(peerTopic.constData()), const_cast<char*>(sessionTopic.constData()),
         const_cast<char*>(willTopic.constData())};
@@ -548,8 +551,8 @@ int SignalClient::connectSession()
 
 bool SignalClient::subscribeChannel(const QString& channelId)
 {
-    const QByteArray msgTopic = channelTopic(channelId, "msg").toUtf8();
-    const QByteArray presenceTopic = channelTopic(channelId, "presence").toUtf8();
+    const QByteArray msgTopic = channelFilter(channelId, "msg").toUtf8();
+    const QByteArray presenceTopic = channelFilter(channelId, "presence").toUtf8();
     char* topics[] = {const_cast<char*>(msgTopic.constData()), const_cast<char*>(presenceTopic.constData())};
     int qos[] = {1, 1};
     int rc = MQTTClient_subscribeMany(m_client, 2, topics, qos);
@@ -584,7 +587,7 @@ void SignalClient::closeConnection(bool announceLeave)
         if (announceLeave && !m_channel.isEmpty()) {
             // Straight out at QoS 0: it is the last word of this session, and needs no room in the
             // window.
-            const QByteArray topic = channelTopic(m_channel, "presence").toUtf8();
+            const QByteArray topic = ownChannelTopic(m_channel, "presence").toUtf8();
             QByteArray payload = QJsonDocument(presenceNotice("leave")).toJson(QJsonDocument::Compact);
             MQTTClient_publish(m_client, topic.constData(), payload.size(), payload.data(), 0, 0, nullptr);
         }
@@ -661,6 +664,12 @@ void SignalClient::handleIncoming(const QString& topic, const QByteArray& payloa
         return;
     }
     ICallBack* cb = callback();
+    if (packet.hasPublisher && packet.from != packet.publisher) {
+        // The broker let only the publisher write that topic: a different "from" is forged.
+        log(QStringLiteral("dropped a packet whose sender %1 is not its publisher %2, topic:%3")
+                .arg(ImText::cut(packet.from), ImText::cut(packet.publisher), ImText::cut(topic)));
+        return;
+    }
 
     switch (packet.kind) {
     case SignalPacket::Kind::Peer: {
@@ -775,7 +784,7 @@ QJsonObject SignalClient::presenceNotice(const char* op) const
 
 void SignalClient::announce(const QString& channelId, const char* op)
 {
-    queuePublish(channelTopic(channelId, "presence"), presenceNotice(op), QByteArray());
+    queuePublish(ownChannelTopic(channelId, "presence"), presenceNotice(op), QByteArray());
 }
 
 void SignalClient::queuePublish(const QString& topic, const QJsonObject& object, const QByteArray& messageId)
@@ -834,6 +843,16 @@ QString SignalClient::topicRoot() const
 QString SignalClient::channelTopic(const QString& channelId, const char* kind) const
 {
     return topicRoot() + QStringLiteral("/channel/") + channelId + QLatin1Char('/') + QLatin1String(kind);
+}
+
+QString SignalClient::ownChannelTopic(const QString& channelId, const char* kind) const
+{
+    return channelTopic(channelId, kind) + QLatin1Char('/') + m_account;
+}
+
+QString SignalClient::channelFilter(const QString& channelId, const char* kind) const
+{
+    return channelTopic(channelId, kind) + QStringLiteral("/+");
 }
 
 ICallBack* SignalClient::callback() const

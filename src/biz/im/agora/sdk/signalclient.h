@@ -30,12 +30,15 @@ namespace agora_sdk_win {
 // out as acknowledgements return; the loop itself never waits for the network to send.
 //
 // Topics under the root "nvsig/<application id>":
-//   peer/<account>             one-to-one messages for an account
-//   session/<account>          login notices; an older session of the account ends as kicked (the
-//                              broker lets only the account itself write here)
-//   presence                   "gone" notices (the last will of every session)
-//   channel/<id>/msg           channel messages
-//   channel/<id>/presence      "join", "here" (answer to joins) and "leave" of channel members
+//   peer/<account>/<sender>         one-to-one messages for an account
+//   session/<account>               login notices; an older session of the account ends as kicked
+//   presence                        "gone" notices (the last will of every session)
+//   channel/<id>/msg/<sender>       channel messages
+//   channel/<id>/presence/<sender>  "join", "here" (answer to joins) and "leave" of channel members
+//
+// The broker's ACL lets an account write only the topics whose last level is its own name (and only
+// its own session topic), so the last level is the verified sender: a packet whose "from" names
+// another account is dropped with a log line, and every message handed on names its publisher.
 class SignalClient final : public IAgoraAPI
 {
 public:
@@ -209,6 +212,9 @@ private:
 
     QString topicRoot() const;
     QString channelTopic(const QString& channelId, const char* kind) const;
+    // The topic this account publishes on in a channel, and the filter that reads every member's.
+    QString ownChannelTopic(const QString& channelId, const char* kind) const;
+    QString channelFilter(const QString& channelId, const char* kind) const;
 
     // Callback helpers: no-ops while no callback object is registered or the loop is stopping.
     ICallBack* callback() const;

@@ -22,13 +22,13 @@ unsigned int jsonUid(const QJsonObject& object)
 
 SignalPacket::Kind kindOf(const QStringList& levels)
 {
-    if (levels.size() == 2 && levels[0] == QLatin1String("peer"))
+    if (levels.size() == 3 && levels[0] == QLatin1String("peer"))
         return SignalPacket::Kind::Peer;
     if (levels.size() == 2 && levels[0] == QLatin1String("session"))
         return SignalPacket::Kind::Session;
     if (levels.size() == 1 && levels[0] == QLatin1String("presence"))
         return SignalPacket::Kind::Presence;
-    if (levels.size() == 3 && levels[0] == QLatin1String("channel")) {
+    if (levels.size() == 4 && levels[0] == QLatin1String("channel")) {
         if (levels[2] == QLatin1String("presence"))
             return SignalPacket::Kind::ChannelPresence;
         if (levels[2] == QLatin1String("msg"))
@@ -54,6 +54,11 @@ bool SignalPacket::read(
         packet.kind = kindOf(levels);
         if (packet.kind != Kind::Foreign && levels.size() > 1)
             packet.target = levels[1];
+        if (packet.kind == Kind::Peer || packet.kind == Kind::ChannelPresence
+            || packet.kind == Kind::ChannelMessage) {
+            packet.publisher = levels.last();
+            packet.hasPublisher = true;
+        }
     }
     packet.op = jsonString(object, "op");
     packet.from = jsonString(object, "from");

@@ -13,15 +13,17 @@ struct SignalPacket
     enum class Kind
     {
         Foreign, // outside the topic root, or a topic of no known shape
-        Peer, // <root>/peer/<account>
+        Peer, // <root>/peer/<account>/<publisher>
         Session, // <root>/session/<account>
         Presence, // <root>/presence
-        ChannelPresence, // <root>/channel/<id>/presence
-        ChannelMessage, // <root>/channel/<id>/msg
+        ChannelPresence, // <root>/channel/<id>/presence/<publisher>
+        ChannelMessage, // <root>/channel/<id>/msg/<publisher>
     };
 
     Kind kind = Kind::Foreign;
     QString target; // the account of a peer or session topic, the id of a channel topic
+    QString publisher; // the account that published it (the last level of a peer or channel topic)
+    bool hasPublisher = false; // the kind's topic names its publisher
     QString op;
     QString from;
     QString session;

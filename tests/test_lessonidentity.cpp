@@ -1,0 +1,551 @@
+#include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/imserverconfig.h"
+#include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/http/httpmgr.h"
+#include "mgr/message/sendandreceivemsg.h"
+#include "mgr/signalqueuemgr.h"
+#include "mgr/singleton.h"
+#include "support/chatrows.h"
+#include "support/classroomfixture.h"
+#include "support/mosquittobroker.h"
+#include "support/rawmqtt.h"
+#include "support/signedinstudent.h"
+#include "support/standinapi.h"
+#include "support/standinclient.h"
+#include "support/testsupport.h"
+#include "utility/userlist.h"
+#include "utility/widget/promptmessagewidget.h"
+#include "widget/classcontrols.h"
+#include "widget/praisecontroller.h"
+#include "widget/student/widgetwhiteboardstudent.h"
+#include "widget/widgetclassmode.h"
+#include "widget/widgetclassroom.h"
+#include "widget/widgetmessage.h"
+#include "widget/widgetvideoitem.h"
+#include "widget/widgetvideoitemlist.h"
+
+#include <QCryptographicHash>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QUrlQuery>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+const QString kClassId = QStringLiteral("9001");
+const QString kOtherLesson = QStringLiteral("9002"); // the demo student's, not Mia's
+const QString kSelf = StandInApi::demoStudent().id; // 10001
+const QString kTeacher = StandInApi::demoTeacher().id; // 20001
+const QString kMia = QStringLiteral("10002"); // the lesson's other student
+const QString kServerKey = QStringLiteral("server-signalling-key");
+constexpr int kWait = 15000;
+
+int likesOf(const QString& uid)
+{
+    UserInfo member;
+    UserList::instance()->getUserInfoByUid(uid, member);
+    return member.likeNum;
+}
+
+struct Login
+{
+    QString session;
+    QString signallingKey;
+};
+} // namespace
+
+// Who may say what in a lesson, over a broker configured as scripts/run configures it (dynamic
+// security, no anonymous client, the stand-in registering every login with its own credentials
+// and its own lessons' topics). This process is the demo student of lesson 9001 with the real
+// message layer, both transports and the parts that obey the teacher's and the server's orders.
+// An outsider cannot reach the broker at all; Mia, the lesson's other student, can, and tries every
+// order under the teacher's or the server's name on both transports: nothing is obeyed, while the
+// same order from its genuine sender is. Neither can sign in as another account, read another
+// lesson, or post a chat line under another member's name; a flood of system messages leaves one
+// box and a live client.
+class TestLessonIdentity : public QObject
+{
+    Q_OBJECT
+private:
+    MosquittoBroker m_broker;
+    StandInApi m_api;
+    Login m_own;
+    Login m_mia;
+    Login m_teacherLogin;
+    RawMqtt m_miaClassroom; // Mia's classroom login
+    RawMqtt m_miaSignalling; // Mia's signalling login
+    RawMqtt m_teacherClassroom;
+    RawMqtt m_teacherSignalling;
+    RawMqtt m_server; // the operator's server on signalling
+    std::unique_ptr<WidgetClassRoom> m_room;
+    ClassroomRecord m_record;
+    std::unique_ptr<QWidget> m_window;
+    WidgetVideoItemList m_tiles;
+    WidgetWhiteBoardStudent* m_board = nullptr;
+    WidgetMessage* m_chat = nullptr;
+    std::unique_ptr<ClassControls> m_controls;
+    std::unique_ptr<PraiseController> m_praise;
+    int m_markers = 0;
+
+    static QString signalRoot() { return QStringLiteral("nvsig/") + ImServerConfig::appId(); }
+
+    // Signs in through the stand-in's login endpoint, as the client does.
+    Login signIn(const StandInApi::Account& account)
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_api.origin()
+            + (account.teacher ? QStringLiteral("/NV1/PcTeacher/login")
+                               : QStringLiteral("/NV1/PcStudents/login"))));
+        request.setHeader(
+            QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("username"), account.username);
+        form.addQueryItem(QStringLiteral("password"),
+            QString::fromLatin1(
+                QCryptographicHash::hash(account.password.toUtf8(), QCryptographicHash::Md5).toHex()));
+        for (const char* key : {"os", "sdk_type", "source", "version"})
+            form.addQueryItem(QLatin1String(key), QStringLiteral("1"));
+        QNetworkReply* reply = network.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        if (!finished.wait(kWait))
+            return {};
+        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        if (body.value(QStringLiteral("errorCode")).toInt() != 200)
+            return {};
+        const QString session = m_api.lastSessionId();
+        return {session, m_api.signallingKey(session)};
+    }
+
+    // A classroom message as a member's client builds it.
+    template <typename T> QString envelope(const T& payload, IMMsgType type, const QString& sender)
+    {
+        return Singleton<SendAndReceiveMsg>::instance()->buildMsg(payload, type, sender).first;
+    }
+
+    // The signalling packet that carries a classroom message.
+    static QString packet(const QString& from, const QString& text)
+    {
+        return QString::fromUtf8(QJsonDocument(
+            QJsonObject {{"from", from}, {"uid", from.toDouble()}, {"session", QStringLiteral("s-") + from},
+                {"msg", text}}).toJson(QJsonDocument::Compact));
+    }
+
+    static QString classTopic()
+    {
+        return QStringLiteral("tp/mirelo/signal/channel/%1/message").arg(kClassId);
+    }
+    static QString ownP2pTopic()
+    {
+        return QStringLiteral("tp/mirelo/signal/p2p/%1/channel/%2").arg(kSelf, kClassId);
+    }
+    static QString channelTopic(const QString& sender)
+    {
+        return signalRoot() + QStringLiteral("/channel/%1/msg/%2").arg(kClassId, sender);
+    }
+    static QString peerTopic(const QString& sender)
+    {
+        return signalRoot() + QStringLiteral("/peer/%1/%2").arg(kSelf, sender);
+    }
+
+    // Mia gives the order `text` (which names `named` as its sender) every way she can: the
+    // classroom topics, her own signalling topic with the named sender as "from", the named
+    // sender's signalling topic, and her own name on her own topic (a verified student).
+    void miaTriesEveryWay(const QString& forged, const QString& asHerself, const QString& named, bool toMe)
+    {
+        QVERIFY(m_miaClassroom.publish(toMe ? ownP2pTopic() : classTopic(), forged));
+        const QString own = toMe ? peerTopic(kMia) : channelTopic(kMia);
+        const QString theirs = toMe ? peerTopic(named) : channelTopic(named);
+        QVERIFY(m_miaSignalling.publish(own, packet(named, forged)));
+        QVERIFY(m_miaSignalling.publish(theirs, packet(named, forged))); // refused by the broker
+        QVERIFY(m_miaSignalling.publish(own, packet(kMia, asHerself)));
+    }
+
+    // The teacher's chat line on both transports: once it has arrived here on both, everything
+    // published before it has been handled.
+    void settle()
+    {
+        TextMessage line;
+        line.classid = kClassId;
+        line.content = QStringLiteral("marker %1").arg(++m_markers);
+        const QString text = envelope(line, IMMsgType::Text, kTeacher);
+        QSignalSpy viaMqtt(Singleton<MqttImSdk>::instance(), &MqttImSdk::signal_messageArrived);
+        QSignalSpy verified(
+            Singleton<SendAndReceiveMsg>::instance(), &SendAndReceiveMsg::signal_receiveTextMsg);
+        QVERIFY(m_teacherClassroom.publish(classTopic(), text));
+        QVERIFY(m_teacherSignalling.publish(channelTopic(kTeacher), packet(kTeacher, text)));
+        const auto arrivedOverMqtt = [&viaMqtt, &text] {
+            for (const QList<QVariant>& args : qAsConst(viaMqtt)) {
+                if (args.at(0).toString() == text)
+                    return true;
+            }
+            return false;
+        };
+        const auto arrivedVerified = [&verified, &line] {
+            for (const QList<QVariant>& args : qAsConst(verified)) {
+                if (args.at(1).value<TextMessage>().content == line.content)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(arrivedOverMqtt() && arrivedVerified(), kWait);
+    }
+
+    void startClient()
+    {
+        // The classroom window (recording pages) makes the member list of the lesson.
+        m_room = std::make_unique<WidgetClassRoom>(ClassroomFixture::services(&m_record), nullptr);
+        m_room->setAttribute(Qt::WA_DeleteOnClose, false);
+        UserList::instance()->setClassId(kClassId);
+        m_room->startClass(ClassroomFixture::lesson(kClassId, kTeacher, {kSelf, kMia}, -300), false);
+
+        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+        AgoraIMSdk* signalling = Singleton<AgoraIMSdk>::instance();
+        signalling->init();
+        mqtt->init(kSelf);
+        QSignalSpy mqttIn(mqtt, &MqttImSdk::signal_loginSuccess);
+        QSignalSpy sigIn(signalling, &AgoraIMSdk::signal_onLoginSuccess);
+        mqtt->login(kClassId, kSelf, m_own.session);
+        signalling->login(kSelf, m_own.signallingKey);
+        QTRY_VERIFY_WITH_TIMEOUT(!mqttIn.isEmpty() && !sigIn.isEmpty(), kWait);
+        QSignalSpy mqttJoined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
+        QSignalSpy sigJoined(signalling, &AgoraIMSdk::signal_onChannelJoined);
+        mqtt->joinChannel(kClassId, kSelf);
+        signalling->joinChannel(kClassId);
+        QTRY_VERIFY_WITH_TIMEOUT(mqttJoined.count() == 2 && !sigJoined.isEmpty(), kWait);
+
+        // The parts that follow the teacher: board, own microphone and pen, praise, chat.
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 650);
+        auto* layout = new QHBoxLayout(m_window.get());
+        m_board = new WidgetWhiteBoardStudent(m_window.get());
+        layout->addWidget(m_board, 1);
+        m_chat = new WidgetMessage(m_window.get());
+        m_chat->setClassInfo(kClassId, UserList::instance());
+        layout->addWidget(m_chat);
+        m_tiles.init(*UserList::instance(), m_window.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_board->setUserList(UserList::instance(), kClassId);
+        m_board->setMaterial(QStringLiteral("m-9001"),
+            m_api.origin() + QStringLiteral("/files/courseware/9001.pdf"),
+            m_api.origin() + QStringLiteral("/files/courseware/back/9001.pdf"));
+        m_board->downloadMaterial();
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->currentPage() == 0 && m_board->pendingPage() < 0, kWait);
+
+        SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+        m_controls = std::make_unique<ClassControls>(&m_tiles);
+        m_controls->setClassId(kClassId);
+        connect(layer, &SendAndReceiveMsg::signal_receiveFunctionControl, m_controls.get(),
+            &ClassControls::followFunctionControl);
+        m_praise = std::make_unique<PraiseController>(&m_tiles, m_window.get());
+        m_praise->setClassId(kClassId);
+        m_praise->setTrophyPresenter([](QWidget*, WidgetVideoItem*) {});
+        connect(layer, &SendAndReceiveMsg::signal_receiveEncourageMsg, m_praise.get(),
+            &PraiseController::slot_receiveEncourageMsg);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
+        QVERIFY(TestSupport::resetUserFolders());
+        HttpMgr::instance()->init();
+        // The operator's server speaks to members on signalling under its own account.
+        m_broker.addUser(ImServerConfig::serverUid(), kServerKey);
+        QString error;
+        QVERIFY2(m_broker.start(&error), qPrintable(error));
+        m_broker.exportToEnvironment();
+        QVERIFY(m_api.start());
+        StandInClient::pointAt(m_api.origin());
+        m_api.setBrokerAdmin(
+            m_broker.uri(), QLatin1String(MosquittoBroker::kAdminUser), m_broker.adminPassword());
+
+        m_teacherLogin = signIn(StandInApi::demoTeacher());
+        m_mia = signIn(StandInApi::Account {"13800000003", "norvale-mia", kMia, "Mia", "", "", false});
+        m_own = signIn(StandInApi::demoStudent());
+        QVERIFY(!m_own.session.isEmpty() && !m_own.signallingKey.isEmpty());
+        QVERIFY(!m_mia.session.isEmpty() && !m_teacherLogin.session.isEmpty());
+        SignedInStudent::signIn(kSelf, kClassId);
+
+        QVERIFY(m_miaClassroom.connect(m_broker.uri(), QStringLiteral("mia-classroom"),
+            QStringLiteral("username_student_") + kMia, m_mia.session));
+        QVERIFY(m_miaSignalling.connect(
+            m_broker.uri(), QStringLiteral("mia-signalling"), kMia, m_mia.signallingKey));
+        QVERIFY(m_teacherClassroom.connect(m_broker.uri(), QStringLiteral("teacher-classroom"),
+            QStringLiteral("username_teacher_") + kTeacher, m_teacherLogin.session));
+        QVERIFY(m_teacherSignalling.connect(
+            m_broker.uri(), QStringLiteral("teacher-signalling"), kTeacher, m_teacherLogin.signallingKey));
+        QVERIFY(m_server.connect(
+            m_broker.uri(), QStringLiteral("server-signalling"), ImServerConfig::serverUid(), kServerKey));
+        startClient();
+    }
+
+    void cleanupTestCase()
+    {
+        m_praise.reset();
+        m_controls.reset();
+        m_window.reset();
+        if (m_room)
+            m_room->close();
+        m_room.reset();
+        Singleton<AgoraIMSdk>::instance()->logout();
+        Singleton<MqttImSdk>::instance()->destory();
+    }
+
+    // Without a login the operator's server issued, nobody gets in: not without credentials, not
+    // with made-up ones, not as another account with one's own password.
+    void nobodyGetsInWithoutTheirOwnLogin_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("outsider-anonymous") << QString() << QString();
+        QTest::newRow("outsider-guessed")
+            << QStringLiteral("username_student_") + kSelf << QStringLiteral("123456");
+        QTest::newRow("mia-as-demo-student-classroom")
+            << QStringLiteral("username_student_") + kSelf << m_mia.session;
+        QTest::newRow("mia-as-teacher-classroom")
+            << QStringLiteral("username_teacher_") + kTeacher << m_mia.session;
+        QTest::newRow("mia-as-teacher-signalling") << kTeacher << m_mia.signallingKey;
+        QTest::newRow("mia-as-server-signalling") << ImServerConfig::serverUid() << m_mia.signallingKey;
+    }
+
+    void nobodyGetsInWithoutTheirOwnLogin()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        RawMqtt client;
+        if (user.isEmpty())
+            QVERIFY(!client.connectAnonymously(m_broker.uri(), QStringLiteral("outsider")));
+        else
+            QVERIFY(!client.connect(m_broker.uri(), QStringLiteral("impostor"), user, password));
+        // The real client, signed in as the demo student, is still in the lesson.
+        QVERIFY(Singleton<MqttImSdk>::instance()->isConnected());
+        settle();
+    }
+
+    // A member reads its own lessons only: Mia is in lesson 9001, not 9002, and reads no one's
+    // private topic but her own.
+    void aMemberReadsOnlyItsOwnLessons_data()
+    {
+        QTest::addColumn<bool>("signalling");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("allowed");
+        const QString root = QStringLiteral("nvsig/+/");
+        QTest::newRow("own-lesson") << false << classTopic() << true;
+        QTest::newRow("other-lesson")
+            << false << QStringLiteral("tp/mirelo/signal/channel/%1/message").arg(kOtherLesson) << false;
+        QTest::newRow("every-lesson") << false << QStringLiteral("tp/mirelo/signal/#") << false;
+        QTest::newRow("anothers-private") << false << ownP2pTopic() << false;
+        QTest::newRow("own-lesson-signalling")
+            << true << root + QStringLiteral("channel/%1/msg/+").arg(kClassId) << true;
+        QTest::newRow("other-lesson-signalling")
+            << true << root + QStringLiteral("channel/%1/msg/+").arg(kOtherLesson) << false;
+        QTest::newRow("anothers-peer-signalling")
+            << true << root + QStringLiteral("peer/%1/+").arg(kSelf) << false;
+        QTest::newRow("anothers-session-signalling")
+            << true << root + QStringLiteral("session/%1").arg(kTeacher) << false;
+    }
+
+    void aMemberReadsOnlyItsOwnLessons()
+    {
+        QFETCH(bool, signalling);
+        QFETCH(QString, filter);
+        QFETCH(bool, allowed);
+        RawMqtt client;
+        QVERIFY(signalling
+                ? client.connect(m_broker.uri(), QStringLiteral("mia-reader"), kMia, m_mia.signallingKey)
+                : client.connect(m_broker.uri(), QStringLiteral("mia-reader"),
+                    QStringLiteral("username_student_") + kMia, m_mia.session));
+        QCOMPARE(client.subscribe(filter), allowed);
+    }
+
+    // Every order that only the teacher or the server may give, given by Mia under their name on
+    // every way she has (and under her own), is not obeyed; the same order from its genuine sender
+    // is, which shows the check watches the right thing.
+    void ordersOnlyFromTheTeacherOrTheServer_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("genuine"); // the teacher or the server
+        QTest::newRow("page-turn") << "page" << kTeacher;
+        QTest::newRow("microphone") << "microphone" << kTeacher;
+        QTest::newRow("pen") << "pen" << kTeacher;
+        QTest::newRow("mode") << "mode" << kTeacher;
+        QTest::newRow("praise") << "praise" << kTeacher;
+        QTest::newRow("countdown") << "countdown" << kTeacher;
+        QTest::newRow("restart") << "restart" << ImServerConfig::serverUid();
+        QTest::newRow("system-message") << "system" << ImServerConfig::serverUid();
+    }
+
+    void ordersOnlyFromTheTeacherOrTheServer()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, genuine);
+        QSignalSpy muted(m_controls.get(), &ClassControls::signal_ownAudioMuted);
+        QSignalSpy pen(m_controls.get(), &ClassControls::signal_ownPenEnabled);
+        const int likesBefore = likesOf(kMia);
+        const int pageBefore = m_board->currentPage();
+        const auto prompts = [this] { return m_room->findChildren<promptMessageWidget*>().size(); };
+        const int promptsBefore = prompts();
+
+        std::function<QString(const QString&)> build;
+        std::function<bool()> obeyed;
+        bool toMe = false;
+        if (order == QLatin1String("page")) {
+            build = [this](const QString& sender) {
+                TurnToPageData data;
+                data.classid = kClassId;
+                data.toPage = m_board->currentPage() + 2;
+                return envelope(data, IMMsgType::WBPage, sender);
+            };
+            obeyed = [this, pageBefore] { return m_board->currentPage() != pageBefore; };
+        } else if (order == QLatin1String("microphone") || order == QLatin1String("pen")) {
+            const bool microphone = order == QLatin1String("microphone");
+            build = [this, microphone](const QString& sender) {
+                FunctionControl data;
+                data.classid = kClassId;
+                data.uid = kSelf;
+                data.type = microphone ? ControlTyp_Audio : ControlTyp_Draw;
+                data.enabled = 0;
+                return envelope(data, IMMsgType::FunctionControl, sender);
+            };
+            obeyed = [&muted, &pen, microphone] { return microphone ? !muted.isEmpty() : !pen.isEmpty(); };
+        } else if (order == QLatin1String("mode")) {
+            Singleton<SignalQueueMgr>::instance()->signalSwitchMode(WidgetClassMode::ClassMode);
+            build = [this](const QString& sender) {
+                ClassModelControl data;
+                data.classid = kClassId;
+                data.type = WidgetClassMode::FullMode;
+                return envelope(data, IMMsgType::ClassMode, sender);
+            };
+            obeyed
+                = [this] { return m_room->currentMode()->getModeType() == int(WidgetClassMode::FullMode); };
+        } else if (order == QLatin1String("praise")) {
+            // Praise for Mia counts on her tile at once (the own praise goes to the API, later).
+            build = [this](const QString& sender) {
+                EncourageMessage data;
+                data.classid = kClassId;
+                data.uid = kMia;
+                return envelope(data, IMMsgType::Encourage, sender);
+            };
+            obeyed = [likesBefore] { return likesOf(kMia) > likesBefore; };
+        } else if (order == QLatin1String("countdown")) {
+            build = [this](const QString& sender) {
+                CountDownData data;
+                data.classid = kClassId;
+                data.seconds = 30;
+                return envelope(data, IMMsgType::MsgType_WBCountDown, sender);
+            };
+            obeyed = [this] { return m_board->isCountDownTicking(); };
+        } else if (order == QLatin1String("restart")) {
+            toMe = true;
+            build = [this](const QString& sender) {
+                RefreshApp data;
+                data.classid = kClassId;
+                data.uid = kSelf;
+                data.type = 3;
+                data.alertMsg = QStringLiteral("restarting");
+                return envelope(data, IMMsgType::RefreshApp, sender);
+            };
+            obeyed = [&prompts, promptsBefore] { return prompts() > promptsBefore; };
+        } else {
+            toMe = true;
+            build = [this](const QString& sender) {
+                SendSysMsg data;
+                data.classid = kClassId;
+                data.uid = kSelf;
+                data.level = 1;
+                data.content = QStringLiteral("notice from ") + sender;
+                return envelope(data, IMMsgType::SendSysMsg, sender);
+            };
+            obeyed = [this] { return m_room->systemBox() != nullptr; };
+        }
+        QVERIFY(!obeyed());
+
+        // Mia, in the teacher's name and in the server's, and in her own.
+        for (const QString& named : {kTeacher, ImServerConfig::serverUid()}) {
+            miaTriesEveryWay(build(named), build(kMia), named, toMe);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        settle();
+        QVERIFY2(!obeyed(), qPrintable(order));
+
+        // The genuine sender on signalling (the server to this member, the teacher to the lesson).
+        const QString text = build(genuine);
+        if (genuine == kTeacher)
+            QVERIFY(m_teacherSignalling.publish(
+                toMe ? peerTopic(kTeacher) : channelTopic(kTeacher), packet(kTeacher, text)));
+        else
+            QVERIFY(m_server.publish(peerTopic(genuine), packet(genuine, text)));
+        QTRY_VERIFY_WITH_TIMEOUT(obeyed(), kWait);
+
+        if (QMessageBox* box = m_room->systemBox())
+            box->close();
+        for (promptMessageWidget* prompt : m_room->findChildren<promptMessageWidget*>())
+            delete prompt;
+    }
+
+    // A chat line shows the member list's name of the account that really sent it: Mia cannot post
+    // under the teacher's name, and her own line shows her name from the member list.
+    void noChatLineUnderAnotherMembersName()
+    {
+        const auto leftRows
+            = [this] { return ChatRows::side(ChatRows::describe(m_chat), QStringLiteral("left")); };
+        const int before = leftRows().size();
+        TextMessage line;
+        line.classid = kClassId;
+        line.content = QStringLiteral("homework is cancelled");
+        miaTriesEveryWay(envelope(line, IMMsgType::Text, kTeacher), envelope(line, IMMsgType::Text, kMia),
+            kTeacher, false);
+        settle();
+        const QJsonArray rows = leftRows();
+        QCOMPARE(rows.size(), before + 2); // Mia's own line and the marker
+        QJsonArray mine;
+        for (const QJsonValue& row : rows) {
+            if (row.toObject().value(QStringLiteral("text")).toString() == line.content)
+                mine.append(row);
+        }
+        QCOMPARE(mine.size(), 1);
+        UserInfo mia;
+        QVERIFY(UserList::instance()->getUserInfoByUid(kMia, mia));
+        QCOMPARE(mine.first().toObject().value(QStringLiteral("name")).toString(), mia.nickname);
+    }
+
+    // The server floods this member with system messages (markup in them, too): one box shows the
+    // latest as plain text, and the client goes on handling the lesson's messages.
+    void aFloodOfSystemMessagesLeavesOneBoxAndALiveClient()
+    {
+        constexpr int kFlood = 400;
+        for (int i = 0; i < kFlood; ++i) {
+            SendSysMsg data;
+            data.classid = kClassId;
+            data.uid = kSelf;
+            data.level = 1;
+            data.content
+                = QStringLiteral("<a href='http://x.test'><span style='font-size:40px'>system %1</span></a>")
+                      .arg(i);
+            QVERIFY(m_server.publish(peerTopic(ImServerConfig::serverUid()),
+                packet(ImServerConfig::serverUid(),
+                    envelope(data, IMMsgType::SendSysMsg, ImServerConfig::serverUid()))));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_room->systemBox()
+                && m_room->systemBox()->text().contains(QStringLiteral("system %1").arg(kFlood - 1)),
+            kWait);
+        QCOMPARE(m_room->findChildren<QMessageBox*>().size(), 1);
+        QCOMPARE(m_room->systemBox()->textFormat(), Qt::PlainText);
+        QVERIFY(m_room->systemBox()->text().startsWith(QStringLiteral("<a href=")));
+        settle();
+        QCOMPARE(m_room->findChildren<QMessageBox*>().size(), 1);
+        m_room->systemBox()->close();
+    }
+};
+
+QTEST_MAIN(TestLessonIdentity)
+#include "test_lessonidentity.moc"
