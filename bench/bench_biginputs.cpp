@@ -11,7 +11,6 @@
 #include "support/localhttpserver.h"
 #include "support/testimages.h"
 #include "support/testpdf.h"
-#include "support/testsupport.h"
 #include "utility/userlist.h"
 #include "widget/widgetmessage.h"
 #include "widget/widgetmessageitembase.h"
@@ -21,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
@@ -162,11 +162,7 @@ bool writeManyPages(const QString& path, int pages)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    if (!TestSupport::resetUserFolders()) {
-        std::fprintf(stderr, "cannot prepare the user folders\n");
-        return 1;
-    }
+    QApplication app(argc, argv); // scripts/bench gives it a fresh home
     HttpMgr::instance()->init();
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -193,7 +189,7 @@ int main(int argc, char** argv)
              [&] { return panel.pendingRowCount() == 0; })
         && ok;
 
-    const int rowsBefore = panel.rowCount();
+    int delivered = 0;
     ok = measure(
              "chat 2000 lines of 1 KB",
              [&] {
@@ -201,33 +197,45 @@ int main(int argc, char** argv)
                  for (int i = 0; i < 2000; ++i) {
                      QMetaObject::invokeMethod(
                          &panel,
-                         [&panel, teacher, i] {
+                         [&panel, &delivered, teacher, i] {
                              TextMessage text;
                              text.content
                                  = QStringLiteral("line %1 ").arg(i) + QString(1016, QLatin1Char('a'));
                              panel.slot_receiveTextMsg(teacher, text);
+                             ++delivered;
                          },
                          Qt::QueuedConnection);
                  }
              },
-             [&] { return panel.rowCount() == rowsBefore + 2000 && panel.pendingRowCount() == 0; })
+             [&] { return delivered == 2000 && panel.pendingRowCount() == 0; })
         && ok;
+    std::printf("chat 2000 lines of 1 KB rows kept: %d\n", panel.rowCount());
 
+    // The pictures' server runs on a thread of its own: what it spends sending is not the client's.
     LocalHttpServer server;
-    if (!server.start())
-        return 1;
     const auto servePicture = [&](const QString& name, int width, int height) {
         const QString path = dir.filePath(name);
         QFile file(path);
         if (!TestImages::writeFlatPng(path, width, height, true) || !file.open(QIODevice::ReadOnly))
-            return QString();
+            return false;
         server.setResponse(QLatin1Char('/') + name, ScriptedResponse::text(file.readAll(), 200, "image/png"));
-        return server.url(QLatin1Char('/') + name);
+        return true;
     };
+    if (!servePicture(QStringLiteral("huge.png"), 20000, 20000)
+        || !servePicture(QStringLiteral("photo.png"), 4000, 3000))
+        return 1;
+    QThread serverThread;
+    server.moveToThread(&serverThread);
+    serverThread.start();
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        &server, [&] { listening = server.start(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
+        return 1;
     const auto pictureRow = [&](const char* name, const QString& url) {
         bool shown = false;
         bool answered = false;
-        const int row = panel.rowCount();
+        QWidget* const lastBefore = panel.rowAt(panel.rowCount() - 1);
         const bool measured = measure(
             name,
             [&] {
@@ -237,7 +245,8 @@ int main(int argc, char** argv)
                 panel.slot_receiveImageMsg(teacher, image);
             },
             [&] {
-                auto* base = qobject_cast<WidgetMessageItemBase*>(panel.rowAt(row));
+                QWidget* last = panel.rowAt(panel.rowCount() - 1);
+                auto* base = last != lastBefore ? qobject_cast<WidgetMessageItemBase*>(last) : nullptr;
                 if (base && !base->property("benchWatched").toBool()) {
                     base->setProperty("benchWatched", true);
                     QObject::connect(base, &WidgetMessageItemBase::signal_pictureShown, [&](bool ok) {
@@ -250,14 +259,16 @@ int main(int argc, char** argv)
         std::printf("%s shown: %s\n", name, shown ? "yes" : "no (refused)");
         return measured;
     };
-    const QString hugeUrl = servePicture(QStringLiteral("huge.png"), 20000, 20000);
-    const QString photoUrl = servePicture(QStringLiteral("photo.png"), 4000, 3000);
-    if (hugeUrl.isEmpty() || photoUrl.isEmpty())
-        return 1;
+    const QString hugeUrl = server.url(QStringLiteral("/huge.png"));
+    const QString photoUrl = server.url(QStringLiteral("/photo.png"));
     std::printf("chat 20000x20000 picture file size: %.2f MiB\n",
         QFileInfo(dir.filePath(QStringLiteral("huge.png"))).size() / 1048576.0);
     ok = pictureRow("chat 20000x20000 picture", hugeUrl) && ok;
     ok = pictureRow("chat 4000x3000 picture", photoUrl) && ok;
+    QMetaObject::invokeMethod(
+        &server, [&] { server.moveToThread(app.thread()); }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
 
     // ---- courseware ----
     const QString million = dir.filePath(QStringLiteral("million.pdf"));

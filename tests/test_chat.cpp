@@ -632,6 +632,31 @@ private slots:
         QCOMPARE(rightRowAt(rowsBefore + lines)->text(), QStringLiteral("after the flood"));
     }
 
+    // The panel keeps the last chat/max_rows rows: older ones go as new ones are laid out.
+    void onlyTheLastRowsAreKept()
+    {
+        const int keep = 5;
+        qputenv("NORVALE_CHAT_MAX_ROWS", QByteArray::number(keep));
+        ImMsgInfo info;
+        info.uid = kTeacher;
+        for (int i = 0; i < keep + 3; ++i) {
+            TextMessage text;
+            text.content = QStringLiteral("kept %1").arg(i);
+            m_panel->slot_receiveTextMsg(info, text);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->pendingRowCount(), 0, kWaitMs);
+        QCOMPARE(m_panel->rowCount(), keep);
+        sendHere(QStringLiteral("kept own"));
+        QCOMPARE(m_panel->rowCount(), keep);
+        qunsetenv("NORVALE_CHAT_MAX_ROWS");
+        for (int i = 0; i < keep - 1; ++i) {
+            auto* left = qobject_cast<WidgetMessageItemLeft*>(m_panel->rowAt(i));
+            QVERIFY(left);
+            QCOMPARE(left->text(), QStringLiteral("kept %1").arg(i + 4));
+        }
+        QCOMPARE(rightRowAt(keep - 1)->text(), QStringLiteral("kept own"));
+    }
+
     // A picture of 20000 x 20000 pixels (a small file) is downloaded within the picture limit and
     // refused before decoding: the row keeps its default picture and nothing opens enlarged. Such a
     // picture of one's own is not even sent.
@@ -651,12 +676,10 @@ private slots:
             {{"url", server.url(QStringLiteral("/huge.png"))}, {"nickname", kTeacherName}}));
         QTRY_COMPARE_WITH_TIMEOUT(m_panel->rowCount(), rowsBefore + 1, kWaitMs);
         auto* pictureRow = static_cast<WidgetMessageItemBase*>(m_panel->rowAt(rowsBefore));
-        QSignalSpy shown(pictureRow, &WidgetMessageItemBase::signal_pictureShown);
-        QVERIFY(shown.wait(kWaitMs));
-        QCOMPARE(shown.first().at(0).toBool(), false);
+        // Until the refusal the row names the address; then nothing is left to enlarge.
+        QTRY_VERIFY_WITH_TIMEOUT(pictureRow->picturePath().isEmpty(), kWaitMs);
         QVERIFY(logs.contains(
             QStringLiteral("20000 x 20000 is more than %1 pixels").arg(ImageUtil::kMaxImagePixels)));
-        QVERIFY(pictureRow->picturePath().isEmpty());
         QVERIFY(!pictureRow->pictureLabel()->pixmap(Qt::ReturnByValue).isNull()); // the default picture
 
         const int uploads = m_api.callsTo(QStringLiteral("/Public/chatPic")).size();

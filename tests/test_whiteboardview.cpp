@@ -69,7 +69,7 @@ private:
     QTemporaryDir m_dir;
     QString m_portrait; // 3 A4 pages
     QString m_landscape; // 2 landscape pages
-    QString m_withHugePage; // an A4 page, then one too large to render
+    QString m_withHugePage; // an A4 page, then one of a size no render can take
     std::unique_ptr<WidgetWhiteBoard> m_board;
 
     // A fresh board showing the first page of `pdf`.
@@ -105,7 +105,7 @@ private slots:
         m_withHugePage = m_dir.filePath(QStringLiteral("huge.pdf"));
         QVERIFY(TestPdf::write(m_portrait, 3));
         QVERIFY(TestPdf::write(m_landscape, 2, QSizeF(842, 595)));
-        QVERIFY(TestPdf::writeWithPageSizes(m_withHugePage, {QSizeF(595, 842), QSizeF(1e7, 1e7)}));
+        QVERIFY(TestPdf::writeWithPageSizes(m_withHugePage, {QSizeF(595, 842), QSizeF(1e200, 1e200)}));
 
         SignedInStudent::signIn(kSelf, kClassId);
         UserList* members = UserList::instance();

@@ -67,3 +67,9 @@ bool ChatLines::isTooLong(const QString& text)
 {
     return text.size() > maxLineChars();
 }
+
+int ChatLines::maxRows()
+{
+    const int value = StartupConfig::intValue(QStringLiteral("chat/max_rows"), kDefaultMaxRows);
+    return value > 0 ? value : kDefaultMaxRows;
+}

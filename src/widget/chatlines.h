@@ -31,4 +31,9 @@ public:
     static constexpr int kDefaultMaxLineChars = 2000;
     static int maxLineChars();
     static bool isTooLong(const QString& text);
+    // The rows the chat panel keeps: "chat/max_rows", default 500; past it the oldest rows go
+    // (every line is stored on the server). Each row is a widget, and adding one costs the list
+    // time in proportion to its rows.
+    static constexpr int kDefaultMaxRows = 500;
+    static int maxRows();
 };

@@ -396,6 +396,7 @@ void WidgetMessage::layoutPendingRows()
             addRow(row, false);
         ++added;
     }
+    trimRows();
     ui->listWidget->scrollToBottom();
     if (!m_pendingRows.isEmpty())
         m_layoutTimer.start();
@@ -407,8 +408,21 @@ void WidgetMessage::addRow(QWidget* row, bool scroll)
     item->setSizeHint(QSize(320, row->height()));
     ui->listWidget->addItem(item);
     ui->listWidget->setItemWidget(item, row);
-    if (scroll)
+    if (scroll) {
+        trimRows();
         ui->listWidget->scrollToBottom();
+    }
+}
+
+void WidgetMessage::trimRows()
+{
+    const int excess = ui->listWidget->count() - ChatLines::maxRows();
+    if (excess <= 0)
+        return;
+    // The list lets go of each row's widget with its item.
+    for (int i = 0; i < excess; ++i)
+        delete ui->listWidget->takeItem(0);
+    qInfo("chat panel keeps the last %d rows, %d older ones removed", ui->listWidget->count(), excess);
 }
 
 // ---- translation ----

@@ -31,7 +31,8 @@ class WidgetMessage;
 // every sent line is also stored on the server. The owner calls setClassInfo before the first
 // message. A line longer than ChatLines::maxLineChars is refused before sending (the user is told)
 // and dropped on receipt (logged). Received rows are laid out a few per pass of the event loop, so
-// a flood of lines never blocks the window; own rows join them in order.
+// a flood of lines never blocks the window; own rows join them in order. The panel keeps the last
+// ChatLines::maxRows rows.
 
 class WidgetMessage : public QWidget
 {
@@ -109,6 +110,8 @@ private:
     // A row made when its turn comes.
     void queueRow(std::function<QWidget*()> makeRow);
     void layoutPendingRows();
+    // Removes the oldest rows past ChatLines::maxRows.
+    void trimRows();
     const UserList* members() const;
     void addFailedPictureRow(const QString& path);
     void placeTranslate();
