@@ -435,7 +435,9 @@ private slots:
             const QJsonObject added = row(rowsHere(), i);
             QCOMPARE(added.value("type").toInt(), 2);
             shown.insert(added.value("picture").toString());
-            QVERIFY(added.value("background").toString().contains("background-image"));
+            // The thumbnail is cropped on a worker and shown when ready.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                row(rowsHere(), i).value("background").toString().contains("background-image"), kWaitMs);
         }
         QCOMPARE(shown, (QSet<QString> {files[0].first, files[1].first, files[2].first}));
         for (int i = rowsBefore; i < rowsBefore + 3; ++i)
@@ -593,8 +595,10 @@ private slots:
         m_peer.send(ImPeer::command(QStringLiteral("msg.text"), {{"content", QString(1000000, 'w')}}));
         m_peer.send(ImPeer::command(QStringLiteral("msg.text"), {{"content", atLimit}}));
         QTRY_COMPARE_WITH_TIMEOUT(countText(rowsHere(), "left", atLimit), 1, kWaitMs);
+        // The long line may come last (the message layer takes the first copy of either transport).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logs.contains(QStringLiteral("dropped: 1000000 characters, more than %1").arg(limit)), kWaitMs);
         QCOMPARE(m_panel->rowCount(), rowsBefore + 2);
-        QVERIFY(logs.contains(QStringLiteral("dropped: 1000000 characters, more than %1").arg(limit)));
         const QJsonArray atPeer
             = peerRows([&](const QJsonArray& rows) { return countText(rows, "left", atLimit) == 1; });
         QCOMPARE(countText(atPeer, "left", atLimit), 1);
@@ -782,7 +786,8 @@ private slots:
         AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
         QSignalSpy left(agora, &AgoraIMSdk::signal_onChannelLeaved);
         agora->leaveChannel();
-        QVERIFY(left.wait(kWaitMs));
+        // Reported from the signalling library's thread, possibly before leaveChannel returns.
+        QTRY_VERIFY_WITH_TIMEOUT(left.count() > 0, kWaitMs);
         MessageCapture logs;
         QTest::mouseClick(refused->sendStateLabel(), Qt::LeftButton);
         QCOMPARE(refused->sendMessageState(), 1);
