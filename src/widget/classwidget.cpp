@@ -221,8 +221,12 @@ void ClassWidget::placeOverlays()
         m_playback->move(
             boardWidth - m_playback->width() - 40, pageHeight - toolHeight - m_playback->height());
     if (m_bigVideo) {
+        // The board's top right corner, below its top bar.
         const QPoint board = ui->widget_wb->mapTo(this, QPoint(0, 0));
-        m_bigVideo->move(board.x() + boardWidth - m_bigVideo->width() - 16, board.y() + 16);
+        int top = board.y() + 16;
+        if (m_whiteBoard)
+            top = m_whiteBoard->mapTo(this, QPoint(0, m_whiteBoard->topBarBottom())).y() + 12;
+        m_bigVideo->move(board.x() + boardWidth - m_bigVideo->width() - 16, top);
         m_bigVideo->raise();
     }
 }

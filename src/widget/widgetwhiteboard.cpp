@@ -123,6 +123,11 @@ bool WidgetWhiteBoard::isPageRendered(int page) const
     return m_renderCache->contains(page, renderZoom(page));
 }
 
+int WidgetWhiteBoard::topBarBottom() const
+{
+    return ui->widget_tools->mapTo(this, QPoint(0, ui->widget_tools->height())).y();
+}
+
 float WidgetWhiteBoard::renderZoom(int page) const
 {
     return MaterialDoc::boundedZoom(m_doc.pageSize(page), m_zoomRate);

@@ -127,6 +127,9 @@ public:
     int pendingPage() const { return m_pendingPage; }
     int pageCount() const;
     float zoomRate() const { return m_zoomRate; }
+    // Where the board's top bar (page number, countdown, tools) ends, in board coordinates:
+    // overlays of the class page start below it.
+    int topBarBottom() const;
     QPoint imageOffset() const { return QPoint(m_offX, m_offY); }
     QImage pageImage() const { return m_pageImage; }
     const DrawPageStore& drawings() const { return m_units; }
