@@ -4,7 +4,6 @@
 #include "utility/widget/imageutil.h"
 #include "utility/widget/imagezoom.h"
 
-#include <QImageReader>
 #include <QPixmap>
 #include <QWheelEvent>
 #include <QtDebug>
