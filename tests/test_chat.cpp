@@ -3,15 +3,21 @@
 #include "mgr/singleton.h"
 #include "support/chatrows.h"
 #include "support/impeer.h"
+#include "support/localhttpserver.h"
 #include "support/messagecapture.h"
 #include "support/signedinstudent.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
+#include "support/testimages.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
+#include "utility/widget/imageutil.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/showenlargeimage.h"
 #include "utility/widget/widgetscreen.h"
+#include "widget/chatlines.h"
 #include "widget/widgetmessage.h"
+#include "widget/widgetmessageitemleft.h"
 #include "widget/widgetmessageitemright.h"
 #include "widget/widgettranslate.h"
 
@@ -429,7 +435,9 @@ private slots:
             const QJsonObject added = row(rowsHere(), i);
             QCOMPARE(added.value("type").toInt(), 2);
             shown.insert(added.value("picture").toString());
-            QVERIFY(added.value("background").toString().contains("background-image"));
+            // The thumbnail is cropped on a worker and shown when ready.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                row(rowsHere(), i).value("background").toString().contains("background-image"), kWaitMs);
         }
         QCOMPARE(shown, (QSet<QString> {files[0].first, files[1].first, files[2].first}));
         for (int i = rowsBefore; i < rowsBefore + 3; ++i)
@@ -566,6 +574,126 @@ private slots:
         QVERIFY(pictureRow->findChildren<ShowEnlargeImage*>().isEmpty());
     }
 
+    // A line over the limit is refused before sending (the user is told and keeps the text) and
+    // dropped on receipt with a log line; a line at the limit goes both ways.
+    void linesOverTheLimitAreRefusedAndDropped()
+    {
+        const int limit = ChatLines::maxLineChars();
+        QCOMPARE(limit, ChatLines::kDefaultMaxLineChars);
+        const int rowsBefore = m_panel->rowCount();
+        const QString tooLong(limit + 1, QLatin1Char('y'));
+        MessageCapture logs;
+        sendHere(tooLong);
+        QCOMPARE(m_panel->rowCount(), rowsBefore);
+        QCOMPARE(m_panel->textEdit()->toPlainText(), tooLong);
+        QVERIFY(m_panel->findChild<promptMessageWidget*>());
+        QVERIFY(logs.contains(QStringLiteral("chat line not sent: %1 characters").arg(limit + 1)));
+        const QString atLimit = QString(limit - 1, QLatin1Char('z')) + QLatin1Char('!');
+        sendHere(atLimit);
+        QCOMPARE(m_panel->rowCount(), rowsBefore + 1);
+
+        m_peer.send(ImPeer::command(QStringLiteral("msg.text"), {{"content", QString(1000000, 'w')}}));
+        m_peer.send(ImPeer::command(QStringLiteral("msg.text"), {{"content", atLimit}}));
+        QTRY_COMPARE_WITH_TIMEOUT(countText(rowsHere(), "left", atLimit), 1, kWaitMs);
+        // The long line may come last (the message layer takes the first copy of either transport).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logs.contains(QStringLiteral("dropped: 1000000 characters, more than %1").arg(limit)), kWaitMs);
+        QCOMPARE(m_panel->rowCount(), rowsBefore + 2);
+        const QJsonArray atPeer
+            = peerRows([&](const QJsonArray& rows) { return countText(rows, "left", atLimit) == 1; });
+        QCOMPARE(countText(atPeer, "left", atLimit), 1);
+        QCOMPARE(countText(atPeer, "left", tooLong), 0);
+    }
+
+    // A flood of received lines is laid out a few rows per pass of the event loop, in order; an own
+    // line sent meanwhile joins them behind.
+    void aFloodOfLinesIsLaidOutAFewRowsPerPass()
+    {
+        const int rowsBefore = m_panel->rowCount();
+        const int lines = 60;
+        ImMsgInfo info;
+        info.uid = kTeacher;
+        for (int i = 0; i < lines; ++i) {
+            TextMessage text;
+            text.content = QStringLiteral("flood %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(1000, 'f');
+            m_panel->slot_receiveTextMsg(info, text);
+        }
+        QCOMPARE(m_panel->rowCount(), rowsBefore);
+        QCOMPARE(m_panel->pendingRowCount(), lines);
+        sendHere(QStringLiteral("after the flood"));
+        QCOMPARE(m_panel->pendingRowCount(), lines + 1);
+        QVERIFY(m_panel->textEdit()->toPlainText().isEmpty());
+        // One pass lays out no more than its share.
+        QTRY_VERIFY_WITH_TIMEOUT(m_panel->rowCount() > rowsBefore, kWaitMs);
+        QVERIFY(m_panel->rowCount() - rowsBefore <= WidgetMessage::kRowsPerPass);
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->rowCount(), rowsBefore + lines + 1, kWaitMs);
+        QCOMPARE(m_panel->pendingRowCount(), 0);
+        for (int i = 0; i < lines; ++i) {
+            auto* left = qobject_cast<WidgetMessageItemLeft*>(m_panel->rowAt(rowsBefore + i));
+            QVERIFY(left);
+            QVERIFY(left->text().startsWith(QStringLiteral("flood %1 ").arg(i, 3, 10, QLatin1Char('0'))));
+        }
+        QCOMPARE(rightRowAt(rowsBefore + lines)->text(), QStringLiteral("after the flood"));
+    }
+
+    // The panel keeps the last chat/max_rows rows: older ones go as new ones are laid out.
+    void onlyTheLastRowsAreKept()
+    {
+        const int keep = 5;
+        qputenv("NORVALE_CHAT_MAX_ROWS", QByteArray::number(keep));
+        ImMsgInfo info;
+        info.uid = kTeacher;
+        for (int i = 0; i < keep + 3; ++i) {
+            TextMessage text;
+            text.content = QStringLiteral("kept %1").arg(i);
+            m_panel->slot_receiveTextMsg(info, text);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->pendingRowCount(), 0, kWaitMs);
+        QCOMPARE(m_panel->rowCount(), keep);
+        sendHere(QStringLiteral("kept own"));
+        QCOMPARE(m_panel->rowCount(), keep);
+        qunsetenv("NORVALE_CHAT_MAX_ROWS");
+        for (int i = 0; i < keep - 1; ++i) {
+            auto* left = qobject_cast<WidgetMessageItemLeft*>(m_panel->rowAt(i));
+            QVERIFY(left);
+            QCOMPARE(left->text(), QStringLiteral("kept %1").arg(i + 4));
+        }
+        QCOMPARE(rightRowAt(keep - 1)->text(), QStringLiteral("kept own"));
+    }
+
+    // A picture of 20000 x 20000 pixels (a small file) is downloaded within the picture limit and
+    // refused before decoding: the row keeps its default picture and nothing opens enlarged. Such a
+    // picture of one's own is not even sent.
+    void anOutsizedPictureIsNeverDecoded()
+    {
+        const QString huge = m_dir.filePath(QStringLiteral("huge.png"));
+        QVERIFY(TestImages::writeFlatPng(huge, 20000, 20000));
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setResponse(
+            QStringLiteral("/huge.png"), ScriptedResponse::text(file.readAll(), 200, "image/png"));
+        const int rowsBefore = m_panel->rowCount();
+        MessageCapture logs;
+        m_peer.send(ImPeer::command(QStringLiteral("msg.image"),
+            {{"url", server.url(QStringLiteral("/huge.png"))}, {"nickname", kTeacherName}}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_panel->rowCount(), rowsBefore + 1, kWaitMs);
+        auto* pictureRow = static_cast<WidgetMessageItemBase*>(m_panel->rowAt(rowsBefore));
+        // Until the refusal the row names the address; then nothing is left to enlarge.
+        QTRY_VERIFY_WITH_TIMEOUT(pictureRow->picturePath().isEmpty(), kWaitMs);
+        QVERIFY(logs.contains(
+            QStringLiteral("20000 x 20000 is more than %1 pixels").arg(ImageUtil::kMaxImagePixels)));
+        QVERIFY(!pictureRow->pictureLabel()->pixmap(Qt::ReturnByValue).isNull()); // the default picture
+
+        const int uploads = m_api.callsTo(QStringLiteral("/Public/chatPic")).size();
+        m_panel->slot_SendImage(huge);
+        QCOMPARE(m_panel->rowCount(), rowsBefore + 1);
+        QVERIFY(logs.contains(QStringLiteral("chat picture not sent: 20000 x 20000")));
+        QTest::qWait(100);
+        QCOMPARE(m_api.callsTo(QStringLiteral("/Public/chatPic")).size(), uploads);
+    }
+
     void receivedTextsAndNamesAreShownLiterally()
     {
         const int rowsBefore = m_panel->rowCount();
@@ -636,8 +764,11 @@ private slots:
         QVERIFY(delivered->sendStateLabel()->isHidden());
         QVERIFY(!delivered->isSpinning());
 
-        // The signalling service refuses a message over its size limit.
+        // The signalling service refuses a message over its size limit (the panel's own line limit
+        // is raised past it for this line).
+        qputenv("NORVALE_CHAT_MAX_LINE_CHARS", QByteArray::number(100 * 1024));
         sendHere(QString(70 * 1024, QLatin1Char('x')));
+        qunsetenv("NORVALE_CHAT_MAX_LINE_CHARS");
         WidgetMessageItemRight* refused = rightRowAt(rowsBefore + 1);
         QTRY_COMPARE_WITH_TIMEOUT(refused->sendMessageState(), 1, kWaitMs);
         QVERIFY(refused->sendStateLabel()->styleSheet().contains("icon_fail.png"));
@@ -657,7 +788,8 @@ private slots:
         AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
         QSignalSpy left(agora, &AgoraIMSdk::signal_onChannelLeaved);
         agora->leaveChannel();
-        QVERIFY(left.wait(kWaitMs));
+        // Reported from the signalling library's thread, possibly before leaveChannel returns.
+        QTRY_VERIFY_WITH_TIMEOUT(left.count() > 0, kWaitMs);
         MessageCapture logs;
         QTest::mouseClick(refused->sendStateLabel(), Qt::LeftButton);
         QCOMPARE(refused->sendMessageState(), 1);

@@ -226,6 +226,32 @@ private slots:
 
     void cleanupTestCase() { m_engine->release(); }
 
+    // The lesson's files: each course video and its sound, but never an empty sound address, which
+    // the resource manager would otherwise try to fetch for the whole lesson.
+    void lessonResourcesLeaveOutEmptyAddresses_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QStringList>("expected");
+        const QString video = QStringLiteral("http://127.0.0.1:1/v.mp4");
+        QTest::newRow("own-sound") << QStringLiteral("http://127.0.0.1:1/v.mp3")
+                                   << QStringList {video, QStringLiteral("http://127.0.0.1:1/v.mp3")};
+        QTest::newRow("empty") << QString() << QStringList {video};
+        QTest::newRow("blank") << QStringLiteral(" ") << QStringList {video};
+    }
+
+    void lessonResourcesLeaveOutEmptyAddresses()
+    {
+        QFETCH(QString, voice);
+        QFETCH(QStringList, expected);
+        VideoMaterial material;
+        material.video = QStringLiteral("http://127.0.0.1:1/v.mp4");
+        material.voice = voice;
+        QStringList urls;
+        for (const DownloadFileInfo& file : StudentClassWidget::resourceFiles({material}, QStringLiteral("/d")))
+            urls << file.url;
+        QCOMPARE(urls, expected);
+    }
+
     // The page is built, starts the lesson (both logins, the media join with the lesson's key) and
     // marks the own tile in the channel when the engine reports the join.
     void startingALessonJoinsEveryConnection()

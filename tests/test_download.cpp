@@ -1,5 +1,6 @@
 // File downloads against the local HTTP server on loopback: the download handle's file names, size
 // checks, signal order, aborts and clean-up; picture downloads; and file sets.
+#include "mgr/http/httplimits.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/http/networkimagereplyholder.h"
@@ -352,8 +353,30 @@ private slots:
         QCOMPARE(success.count(), 1);
         const QString file = success.first().first().toString();
         QCOMPARE(file, PathUtil::getDownloadImageFilePath(url));
-        QVERIFY2(label.styleSheet().contains(QStringLiteral("border-image:url(%1.20_20);").arg(file)),
-            qPrintable(label.styleSheet()));
+        // Read and cropped on a worker, then shown.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            label.styleSheet().contains(QStringLiteral("border-image:url(%1.20_20);").arg(file)),
+            qPrintable(label.styleSheet()), kWait);
+    }
+
+    // A picture download is bounded by http/max_image_bytes, not by the general download limit: a
+    // larger one fails as too large once its length is announced.
+    void pictureDownloadHasThePictureLimit()
+    {
+        m_server.setResponse(QStringLiteral("/img/large.png"),
+            ScriptedResponse::ofSize(HttpLimits::kDefaultMaxImageBytes + 1, "image/png"));
+        QLabel label;
+        label.resize(20, 20);
+        NetworkImageReplyHolder* holder
+            = DownloadUtil::downloadImage(this, m_server.url(QStringLiteral("/img/large.png")), &label,
+                QStringLiteral("QLabel"), false, QString(), QString());
+        QVERIFY(holder && holder->downloadHolder());
+        QCOMPARE(holder->downloadHolder()->maxBytes(), HttpLimits::kDefaultMaxImageBytes);
+        QSignalSpy failure(holder, &NetworkImageReplyHolder::signal_onFailure);
+        QTRY_COMPARE_WITH_TIMEOUT(failure.count(), 1, kWait);
+        QCOMPARE(failure.first().first().toInt(), int(NetWorkDownloadReplyHolder::ERROR_TOO_LARGE));
+        QVERIFY(!QFileInfo::exists(
+            PathUtil::getDownloadImageFilePath(m_server.url(QStringLiteral("/img/large.png")))));
     }
 
     void pictureFailureShowsTheFailurePicture()
@@ -377,8 +400,8 @@ private slots:
         QSignalSpy failure2(withPicture, &NetworkImageReplyHolder::signal_onFailure);
         QTRY_COMPARE_WITH_TIMEOUT(failure2.count(), 1, kWait);
         QCOMPARE(failure2.first().first().toInt(), -static_cast<int>(QNetworkReply::ContentNotFoundError));
-        QVERIFY2(label.styleSheet().contains(QStringLiteral("background-image:url(")),
-            qPrintable(label.styleSheet()));
+        QTRY_VERIFY2_WITH_TIMEOUT(label.styleSheet().contains(QStringLiteral("background-image:url(")),
+            qPrintable(label.styleSheet()), kWait);
     }
 
     void localPictureAddresses_data()

@@ -163,6 +163,20 @@ private slots:
         QVERIFY(!recorder.events.contains(QStringLiteral("success:one")));
     }
 
+    // A lesson video without its own sound has an empty voice address: it is no file of the task,
+    // so the task succeeds and nothing is tried again every five seconds.
+    void blankAddressIsNeverFetched()
+    {
+        QVector<DownloadFileInfo> files = makeFiles(1, {});
+        files.append({QString(), m_dir->path()});
+        files.append({QStringLiteral("  "), m_dir->path()});
+        ManagerRecorder recorder(DownloadResourceMgr::instance());
+        DownloadResourceMgr::instance()->download(QStringLiteral("b"), files);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains(QStringLiteral("success:b")), kWait);
+        QCOMPARE(recorder.joined(), QStringLiteral("progress:b:0,progress:b:100,success:b"));
+        QCOMPARE(DownloadResourceMgr::instance()->getResourceId(), QString());
+    }
+
     void progressOfFilesOnDisk()
     {
         const QVector<DownloadFileInfo> files = makeFiles(3, {0, 2});

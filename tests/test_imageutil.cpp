@@ -1,3 +1,5 @@
+#include "support/messagecapture.h"
+#include "support/testimages.h"
 #include "utility/pathutil.h"
 #include "utility/widget/imageutil.h"
 
@@ -5,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -122,6 +125,78 @@ private slots:
         QVERIFY(QFileInfo::exists(cached));
         QCOMPARE(QDir(foreign.path()).entryList(QDir::Files | QDir::Hidden).size(), resource ? 0 : 1);
         QVERIFY(label.styleSheet().contains(cached));
+    }
+
+    // A picture's size is read before it is decoded: one over the pixel limit is refused whatever
+    // its file size (a blank 8000 x 7000 PNG is a few kilobytes); one within it is decoded only at
+    // the size that covers what is shown.
+    void picturesAreSizedBeforeDecoding_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("fit");
+        QTest::addColumn<QSize>("decoded"); // empty: refused
+        QTest::newRow("over-the-limit") << QSize(8000, 7000) << QSize(80, 88) << QSize();
+        QTest::newRow("thumbnail-of-a-photo") << QSize(4000, 3000) << QSize(80, 88) << QSize(117, 88);
+        QTest::newRow("small-is-whole") << QSize(40, 30) << QSize(80, 88) << QSize(40, 30);
+        QTest::newRow("no-fit-is-whole") << QSize(400, 300) << QSize() << QSize(400, 300);
+    }
+
+    void picturesAreSizedBeforeDecoding()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, fit);
+        QFETCH(QSize, decoded);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("p.png"));
+        QVERIFY(TestImages::writeFlatPng(file, picture.width(), picture.height()));
+        QCOMPARE(ImageUtil::pictureSize(file), picture);
+        MessageCapture logs;
+        const QImage image = ImageUtil::readBounded(file, fit);
+        if (decoded.isEmpty()) {
+            QVERIFY(image.isNull());
+            QVERIFY(logs.contains(QStringLiteral("more than %1 pixels").arg(ImageUtil::kMaxImagePixels)));
+        } else {
+            QCOMPARE(image.size(), decoded);
+        }
+    }
+
+    // The background form crops on a worker: the style changes only when the crop is ready, and a
+    // refused picture leaves the widget as it was.
+    void backgroundImageInTheBackground()
+    {
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.png"));
+        const QString huge = dir.filePath(QStringLiteral("huge.png"));
+        QVERIFY(TestImages::writeFlatPng(good, 1200, 900, true));
+        QVERIFY(TestImages::writeFlatPng(huge, 9000, 9000));
+        QLabel label;
+        label.resize(80, 88);
+        const QString before = label.styleSheet();
+        QList<bool> results;
+        ImageUtil::setBackgroundImageAsync(
+            &label, QStringLiteral("QLabel"), good, true, [&results](bool shown) { results << shown; });
+        QVERIFY(results.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(results, QList<bool> {true}, 10000);
+        const QString cached = ImageUtil::croppedCacheFilePath(good, 80, 88);
+        QVERIFY(label.styleSheet().contains(cached));
+        QCOMPARE(QImage(cached).size(), QSize(80, 88));
+
+        QLabel other;
+        other.resize(80, 88);
+        ImageUtil::setBackgroundImageAsync(
+            &other, QStringLiteral("QLabel"), huge, true, [&results](bool shown) { results << shown; });
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 10000);
+        QVERIFY(!results.last());
+        QCOMPARE(other.styleSheet(), before);
+
+        // A widget gone before its crop is ready is left alone.
+        auto* gone = new QLabel;
+        gone->resize(80, 88);
+        ImageUtil::setBackgroundImageAsync(
+            gone, QStringLiteral("QLabel"), good, true, [&results](bool shown) { results << shown; });
+        delete gone;
+        QTest::qWait(200);
+        QCOMPARE(results.size(), 2);
     }
 
     void backgroundImageFailuresLeaveTheWidget()

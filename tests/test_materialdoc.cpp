@@ -1,10 +1,13 @@
 #include "biz/whiteboard/materialdoc.h"
+#include "biz/whiteboard/materialdocloader.h"
 #include "biz/whiteboard/pagerendercache.h"
 #include "support/messagecapture.h"
 #include "support/testpdf.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 // The courseware document over Poppler (format check, open, sizes, rendering) and the background
@@ -145,6 +148,86 @@ private slots:
         QCOMPARE(image.size(), QSize(200, 100));
         QVERIFY(!doc.renderPage(1, 100.0f, image));
         QCOMPARE(image.size(), QSize(200, 100));
+    }
+
+    // Courseware made to exhaust memory: more pages than any lesson has are refused before their
+    // sizes are read; pages of 30000 x 30000 points open, but are never rendered beyond the pixel
+    // budget (the board asks for the bounded zoom, and a larger render is refused unallocated).
+    void absurdDocumentsStayWithinBounds_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QSizeF>("pageSize");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("at-the-page-limit") << MaterialDoc::kMaxPageCount << QSizeF(200, 100) << true;
+        QTest::newRow("over-the-page-limit") << MaterialDoc::kMaxPageCount + 1 << QSizeF(200, 100) << false;
+        QTest::newRow("huge-pages") << 4 << QSizeF(30000, 30000) << true;
+    }
+
+    void absurdDocumentsStayWithinBounds()
+    {
+        QFETCH(int, pages);
+        QFETCH(QSizeF, pageSize);
+        QFETCH(bool, opens);
+        const QString file = path(QStringLiteral("absurd-%1.pdf").arg(QTest::currentDataTag()));
+        QVERIFY(TestPdf::writeWithPageSizes(file, QVector<QSizeF>(pages, pageSize)));
+        MaterialDoc doc;
+        QVERIFY(doc.openFile(m_threePages, QString()));
+        MessageCapture logs;
+        QCOMPARE(doc.openFile(file, QString()), opens);
+        if (!opens) {
+            QCOMPARE(doc.fileName(), m_threePages); // the open document stays
+            QVERIFY(logs.contains(QStringLiteral("more than %1: refused").arg(MaterialDoc::kMaxPageCount)));
+            return;
+        }
+        QCOMPARE(doc.pageCount(), pages);
+        const QPair<float, float> size = doc.pageSize(pages - 1);
+        QImage image(3, 3, QImage::Format_RGB32);
+        const double pixelsAt100 = double(size.first) * size.second;
+        QCOMPARE(doc.renderPage(pages - 1, 100.0f, image), pixelsAt100 <= MaterialDoc::kMaxRenderPixels);
+        const float zoom = MaterialDoc::boundedZoom(size, 100.0f);
+        QVERIFY(zoom <= 100.0f);
+        QVERIFY(doc.renderPage(pages - 1, zoom, image));
+        QVERIFY2(qint64(image.width()) * image.height() <= MaterialDoc::kMaxRenderPixels,
+            qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
+        QVERIFY(image.width() > 0 && image.height() > 0);
+    }
+
+    // The loader reads the document on the shared thread pool: with the pool's only thread held,
+    // nothing is read and nothing reported; once it is free the open document arrives on this
+    // thread. A newer open replaces an older one.
+    void loaderOpensOnAWorker()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore held;
+        QSemaphore release;
+        pool->start([&] {
+            held.release();
+            release.acquire();
+        });
+        held.acquire();
+        MaterialDocLoader loader;
+        QSignalSpy opened(&loader, &MaterialDocLoader::signal_opened);
+        loader.open(m_threePages);
+        loader.open(m_landscape);
+        QVERIFY(loader.isBusy());
+        QTest::qWait(50);
+        QCOMPARE(opened.count(), 0);
+        release.release();
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 10000);
+        pool->setMaxThreadCount(threads);
+        QCOMPARE(opened.first().at(0).toString(), m_landscape);
+        QVERIFY(opened.first().at(1).toBool());
+        std::unique_ptr<MaterialDoc> doc = loader.takeDocument();
+        QVERIFY(doc && doc->isOpen());
+        QCOMPARE(doc->pageCount(), 2);
+        QVERIFY(!loader.isBusy());
+
+        loader.open(path(QStringLiteral("missing.pdf")));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 10000);
+        QVERIFY(!opened.last().at(1).toBool());
+        QVERIFY(!loader.takeDocument());
     }
 
     void cacheRendersInTheBackgroundAndPreparesNeighbours()

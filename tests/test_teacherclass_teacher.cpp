@@ -38,6 +38,7 @@
 #include "widget/teacher/teacherteachingplanwidget.h"
 #include "widget/teacher/teachingpopups.h"
 #include "widget/teacher/widgetinteractionteacher.h"
+#include "widget/widgetbigvideo.h"
 #include "widget/widgetvideoitem.h"
 #include "widget/widgetvideoitemlist.h"
 #include "widget/widgetwhiteboard.h"
@@ -710,9 +711,17 @@ private slots:
         const int before = m_student.events(QStringLiteral("msg.highlight")).size();
         m_page->slot_switchBigVideo(tile);
         QCOMPARE(m_page->lastClickedTile(), tile);
+        // The page shows the student enlarged, over the board.
+        WidgetBigVideo* big = m_page->bigVideo();
+        QVERIFY(big);
+        QVERIFY(big->isVisible());
+        QCOMPARE(big->getUserInfo().uid, kStudentUid);
+        QCOMPARE(big->size(), QSize(WidgetBigVideo::kWidth, WidgetBigVideo::kHeight));
+        QVERIFY(m_page->rect().contains(big->geometry()));
         QVERIFY(waitForCount("msg.highlight", before + 1));
         m_page->cancelSelectVideo();
         QVERIFY(!m_page->lastClickedTile());
+        QVERIFY(!big->isVisible());
         QVERIFY(waitForCount("msg.highlight", before + 2));
         QCOMPARE(receivedSince("msg.highlight", before),
             (QVector<QStringList> {{kTeacherUid, kStudentUid, "1"}, {kTeacherUid, kStudentUid, "0"}}));

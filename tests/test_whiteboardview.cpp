@@ -1,4 +1,5 @@
 #include "biz/whiteboard/drawunit.h"
+#include "biz/whiteboard/materialdoc.h"
 #include "biz/whiteboard/pageviewgeometry.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
@@ -70,7 +71,7 @@ private:
     QTemporaryDir m_dir;
     QString m_portrait; // 3 A4 pages
     QString m_landscape; // 2 landscape pages
-    QString m_withHugePage; // an A4 page, then one too large to render
+    QString m_withHugePage; // an A4 page, then one of a size no render can take
     std::unique_ptr<WidgetWhiteBoard> m_board;
 
     // A fresh board showing the first page of `pdf`.
@@ -106,7 +107,7 @@ private slots:
         m_withHugePage = m_dir.filePath(QStringLiteral("huge.pdf"));
         QVERIFY(TestPdf::write(m_portrait, 3));
         QVERIFY(TestPdf::write(m_landscape, 2, QSizeF(842, 595)));
-        QVERIFY(TestPdf::writeWithPageSizes(m_withHugePage, {QSizeF(595, 842), QSizeF(1e7, 1e7)}));
+        QVERIFY(TestPdf::writeWithPageSizes(m_withHugePage, {QSizeF(595, 842), QSizeF(1e200, 1e200)}));
 
         SignedInStudent::signIn(kSelf, kClassId);
         UserList* members = UserList::instance();
@@ -334,6 +335,26 @@ private slots:
         QCOMPARE(shown.count(), 0);
         QCOMPARE(m_board->pageLabelText(), QStringLiteral("01/02"));
         QVERIFY(logs.contains(QStringLiteral("render page failed, pageIdx:1, stays on pageIdx:0")));
+    }
+
+    // A page of 30000 x 30000 points after an A4 page: at the zoom that fits the A4 page it would
+    // take gigabytes; it is drawn within the render budget instead, and strokes keep to the image.
+    void aHugePageIsDrawnWithinTheRenderBudget()
+    {
+        const QString mixed = m_dir.filePath(QStringLiteral("mixed.pdf"));
+        QVERIFY(TestPdf::writeWithPageSizes(mixed, {QSizeF(595, 842), QSizeF(30000, 30000)}));
+        openBoard(mixed);
+        const float zoom = m_board->zoomRate();
+        QVERIFY(m_board->gotoPage(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_board->currentPage(), 1, 10000);
+        const QImage image = m_board->pageImage();
+        QVERIFY(!image.isNull());
+        QVERIFY2(qint64(image.width()) * image.height() <= MaterialDoc::kMaxRenderPixels,
+            qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
+        QCOMPARE(m_board->zoomRate(), zoom); // the board's zoom is kept for the other pages
+        QVERIFY(m_board->gotoPage(0));
+        QTRY_COMPARE_WITH_TIMEOUT(m_board->currentPage(), 0, 10000);
+        QVERIFY(qAbs(m_board->pageImage().width() - 595 * zoom / 100.0f) <= 2);
     }
 
     void penStrokeIsAddedInPageUnitsAndPainted()

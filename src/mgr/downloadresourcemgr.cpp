@@ -79,10 +79,19 @@ void DownloadResourceMgr::slot_timer_emit_already_downloaded_progress()
 void DownloadResourceMgr::updateResource(const QString& resourceId, const QVector<DownloadFileInfo>& files)
 {
     qInfo("resourcedownload:updateResource resourceId:%s", qUtf8Printable(resourceId));
+    // A blank address names no file: it is left out of the task, never fetched nor tried again.
+    QVector<DownloadFileInfo> wanted;
+    wanted.reserve(files.size());
+    for (const DownloadFileInfo& file : files) {
+        if (file.url.trimmed().isEmpty())
+            qWarning("resourcedownload:file without address left out, dir:%s", qUtf8Printable(file.dirPath));
+        else
+            wanted.append(file);
+    }
     m_resourceId = resourceId;
-    m_allFiles = files;
-    m_pendingFiles = files;
-    m_totalCount = files.size();
+    m_allFiles = wanted;
+    m_pendingFiles = wanted;
+    m_totalCount = wanted.size();
     qInfo("resourcedownload:cnt:%d", m_totalCount);
     handleAlreadyDownloadedFiles();
 }

@@ -17,7 +17,8 @@ class NetWorkDownloadReplyHolder;
 // Fetches the resource files of a lesson (courseware, teaching audio and video) into their
 // download folders, one task at a time: files already on disk are skipped, the others downloaded
 // one after another, a failed file is tried again after five seconds for as long as the task
-// lives. Progress is one percentage over all files of the task. Every signal carries the task id
+// lives; an entry with a blank address is left out of the task (logged). Progress is one
+// percentage over all files of the task. Every signal carries the task id
 // so that listeners can ignore other tasks. GUI thread only.
 class DownloadResourceMgr : public SingletonMgrBase
 {

@@ -5,6 +5,7 @@
 #include "mgr/http/httplogmask.h"
 #include "utility/jsonutil.h"
 #include "utility/logtext.h"
+#include "utility/startupconfig.h"
 
 #include <QUrl>
 #include <QtDebug>
@@ -54,4 +55,21 @@ bool ChatLines::isWebAddress(const QString& url)
         return false;
     const QString scheme = parsed.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+int ChatLines::maxLineChars()
+{
+    const int value = StartupConfig::intValue(QStringLiteral("chat/max_line_chars"), kDefaultMaxLineChars);
+    return value > 0 ? value : kDefaultMaxLineChars;
+}
+
+bool ChatLines::isTooLong(const QString& text)
+{
+    return text.size() > maxLineChars();
+}
+
+int ChatLines::maxRows()
+{
+    const int value = StartupConfig::intValue(QStringLiteral("chat/max_rows"), kDefaultMaxRows);
+    return value > 0 ? value : kDefaultMaxRows;
 }

@@ -24,4 +24,16 @@ public:
     // True for an http or https address with a host: the only picture addresses taken from a
     // received message (never a local path, "file:" or another scheme).
     static bool isWebAddress(const QString& url);
+
+    // The longest chat line, in characters: "chat/max_line_chars" of the start-up configuration
+    // (StartupConfig), default 2000; a value of 0 or less, or not a number, gives the default. A
+    // longer line is refused before it is sent and dropped when it is received.
+    static constexpr int kDefaultMaxLineChars = 2000;
+    static int maxLineChars();
+    static bool isTooLong(const QString& text);
+    // The rows the chat panel keeps: "chat/max_rows", default 500; past it the oldest rows go
+    // (every line is stored on the server). Each row is a widget, and adding one costs the list
+    // time in proportion to its rows.
+    static constexpr int kDefaultMaxRows = 500;
+    static int maxRows();
 };

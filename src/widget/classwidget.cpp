@@ -26,6 +26,7 @@
 #include "widget/classwidgetsetting.h"
 #include "widget/networkdisconnect.h"
 #include "widget/praisecontroller.h"
+#include "widget/widgetbigvideo.h"
 #include "widget/widgetcolorpallet.h"
 #include "widget/widgetinteraction.h"
 #include "widget/widgetmessage.h"
@@ -180,6 +181,12 @@ void ClassWidget::init()
     m_panels->setInteraction(m_interaction);
     m_panels->setColorPallet(m_colorPallet);
     m_panels->setPlayback(m_playback);
+
+    // Selecting a student shows that student enlarged over the board.
+    m_bigVideo = new WidgetBigVideo(this);
+    m_bigVideo->resize(WidgetBigVideo::kWidth, WidgetBigVideo::kHeight);
+    m_bigVideo->hide();
+    m_controls->setBigVideo(m_bigVideo);
     placeOverlays();
 }
 
@@ -213,6 +220,15 @@ void ClassWidget::placeOverlays()
     if (m_playback)
         m_playback->move(
             boardWidth - m_playback->width() - 40, pageHeight - toolHeight - m_playback->height());
+    if (m_bigVideo) {
+        // The board's top right corner, below its top bar.
+        const QPoint board = ui->widget_wb->mapTo(this, QPoint(0, 0));
+        int top = board.y() + 16;
+        if (m_whiteBoard)
+            top = m_whiteBoard->mapTo(this, QPoint(0, m_whiteBoard->topBarBottom())).y() + 12;
+        m_bigVideo->move(board.x() + boardWidth - m_bigVideo->width() - 16, top);
+        m_bigVideo->raise();
+    }
 }
 
 void ClassWidget::resizeEvent(QResizeEvent* event)

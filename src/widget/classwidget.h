@@ -27,6 +27,7 @@ class WidgetColorPallet;
 class WidgetInteraction;
 class WidgetMessage;
 class WidgetPlayback;
+class WidgetBigVideo;
 class WidgetVideoItem;
 class WidgetVideoItemList;
 class WidgetWhiteBoard;
@@ -87,6 +88,9 @@ public:
     bool isInSharingDesktop() const;
     WidgetVideoItem* lastClickedTile() const;
     ClassControls* controls() const { return m_controls; }
+    // The enlarged video of the selected student, over the board's top right corner; hidden while
+    // nobody is selected.
+    WidgetBigVideo* bigVideo() const { return m_bigVideo; }
     PraiseController* praise() const { return m_praise; }
     ClassPanels* panels() const { return m_panels; }
 
@@ -202,6 +206,7 @@ private:
     QWidget* m_room = nullptr;
     QVector<QString> m_classIdList;
     WidgetPlayback* m_playback = nullptr;
+    WidgetBigVideo* m_bigVideo = nullptr;
     ClassConnections* m_connections = nullptr;
     WidgetMessage* m_messageWidget = nullptr;
     ClassControls* m_controls = nullptr;

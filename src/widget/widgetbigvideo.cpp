@@ -55,6 +55,9 @@ void WidgetBigVideo::setState(int state)
     if (state == 1) {
         m_video->setRenderFlag(true);
         resize(kWidth, kHeight);
+        // Hidden by state 0, so shown again here, above its neighbours.
+        show();
+        raise();
     }
     m_video->muteVideo(false);
     m_video->repaint();

@@ -26,7 +26,7 @@ public:
     // Attaches the render as a tile does: the own camera for the signed-in user, the channel for
     // another member; false when nothing could be attached.
     bool setupVideoView();
-    // 0: blank and hidden; 1: rendering, at 300 x 225; any other value: rendering.
+    // 0: blank and hidden; 1: rendering and shown, at 300 x 225; any other value: rendering.
     void setState(int state);
     int state() const { return m_state; }
     bool isAudioMuted() const { return m_audioMuted; }

@@ -5,7 +5,10 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "ui_widgetmessage.h"
+#include "utility/logtext.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/imageutil.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/widgetscreen.h"
 #include "widget/chatlines.h"
 #include "widget/chatsendkeys.h"
@@ -13,6 +16,7 @@
 #include "widget/widgetmessageitemright.h"
 #include "widget/widgettranslate.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -42,6 +46,10 @@ WidgetMessage::WidgetMessage(QWidget* parent)
     connect(ui->radioButtonCtrlEnter, &QRadioButton::clicked, this,
         &WidgetMessage::slot_RadioCtrlEnterClickFruits);
     connect(ui->radioButtonEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioEnterClickFruits);
+
+    m_layoutTimer.setSingleShot(true);
+    m_layoutTimer.setInterval(0);
+    connect(&m_layoutTimer, &QTimer::timeout, this, &WidgetMessage::layoutPendingRows);
 
     m_translate = new WidgetTranslate(this);
     placeTranslate();
@@ -191,12 +199,22 @@ void WidgetMessage::slot_send()
     const QString text = ui->textEdit->toPlainText();
     if (text.isEmpty())
         return;
+    if (ChatLines::isTooLong(text)) {
+        // Nothing is sent; the text stays in the box to be shortened.
+        qWarning(
+            "chat line not sent: %d characters, more than %d", int(text.size()), ChatLines::maxLineChars());
+        promptMessageWidget::showPrompt(Translatelanguage::instance()
+                                            ->getText(QStringLiteral("chatlinetoolong"))
+                                            .arg(ChatLines::maxLineChars()),
+            this, kPromptSeconds, false);
+        return;
+    }
     auto* row = new WidgetMessageItemRight(ui->listWidget);
     const UserInfo own = ownMember();
     const QString msgId = sendTextMsg(ChatLines::textMessage(own, m_classId, text));
     saveChatContents(ChatLines::record(text, m_classId, IMMsgType::Text, own));
     row->bindData(text, IMMsgType::Text, own.pic, msgId);
-    addRow(row);
+    addOwnRow(row);
     ui->textEdit->clear();
     ui->textEdit->activateWindow();
 }
@@ -235,6 +253,17 @@ void WidgetMessage::slot_SendImage(QString imageFile)
     emit signal_clickCutImageFinish();
     if (imageFile.isEmpty())
         return;
+    // A picture the other members would refuse to decode is not sent at all.
+    const QSize size = ImageUtil::pictureSize(imageFile);
+    if (size.isValid() && qint64(size.width()) * size.height() > ImageUtil::kMaxImagePixels) {
+        qWarning("chat picture not sent: %d x %d is more than %lld pixels", size.width(), size.height(),
+            ImageUtil::kMaxImagePixels);
+        promptMessageWidget::showPrompt(Translatelanguage::instance()
+                                            ->getText(QStringLiteral("chatpicturetoolarge"))
+                                            .arg(ImageUtil::kMaxImagePixels / 1000000),
+            this, kPromptSeconds, false);
+        return;
+    }
     EntityNetworkReplyHolder* upload = Singleton<StudentApis>::instance()->uploadChatPic(this, imageFile);
     m_uploadRequest = upload;
     m_uploadFiles.insert(upload, imageFile);
@@ -268,7 +297,7 @@ void WidgetMessage::slot_onSuccess_getChatPicUrl(QString response)
     const QString msgId = sendImageMsg(ImageMessage::forUploadedPicture(own.nickname, m_classId, path, url));
     saveChatContents(ChatLines::record(url, m_classId, IMMsgType::Picture, own));
     row->bindData(path, IMMsgType::Picture, own.pic, msgId);
-    addRow(row);
+    addOwnRow(row);
 }
 
 void WidgetMessage::slot_onStart_getChatPicUrl() { }
@@ -288,7 +317,7 @@ void WidgetMessage::addFailedPictureRow(const QString& path)
 {
     auto* row = new WidgetMessageItemRight(ui->listWidget);
     row->bindData(path, IMMsgType::Picture, ownMember().pic, QString());
-    addRow(row);
+    addOwnRow(row);
 }
 
 void WidgetMessage::slot_onStart_saveChatContent() { }
@@ -310,12 +339,16 @@ void WidgetMessage::slot_messageWidgetHide() { }
 
 // ---- receiving ----
 
+const UserList* WidgetMessage::members() const
+{
+    return m_userList ? m_userList : UserList::instance();
+}
+
 bool WidgetMessage::chatSender(const ImMsgInfo& info, UserInfo& sender) const
 {
     // A row names its sender as the member list knows the account a transport verified, never by a
     // name the message carries.
-    const UserList* list = m_userList ? m_userList : UserList::instance();
-    if (info.isVerified() && list->getUserInfoByUid(info.uid, sender))
+    if (info.isVerified() && members()->getUserInfoByUid(info.uid, sender))
         return true;
     qWarning().noquote() << QStringLiteral(
         "chat line dropped: its sender is not a verified member, sender:%1")
@@ -325,12 +358,19 @@ bool WidgetMessage::chatSender(const ImMsgInfo& info, UserInfo& sender) const
 
 void WidgetMessage::slot_receiveTextMsg(ImMsgInfo info, TextMessage text)
 {
+    if (ChatLines::isTooLong(text.content)) {
+        qWarning("chat line from %s dropped: %d characters, more than %d",
+            qUtf8Printable(LogText::cut(info.uid)), int(text.content.size()), ChatLines::maxLineChars());
+        return;
+    }
     UserInfo sender;
     if (!chatSender(info, sender))
         return;
-    auto* row = new WidgetMessageItemLeft(ui->listWidget);
-    row->bindData(text.content, IMMsgType::Text, sender.pic, sender.nickname);
-    addRow(row);
+    queueRow([this, text, sender]() -> QWidget* {
+        auto* row = new WidgetMessageItemLeft(ui->listWidget);
+        row->bindData(text.content, IMMsgType::Text, sender.pic, sender.nickname);
+        return row;
+    });
 }
 
 void WidgetMessage::slot_receiveImageMsg(ImMsgInfo info, ImageMessage image)
@@ -338,18 +378,66 @@ void WidgetMessage::slot_receiveImageMsg(ImMsgInfo info, ImageMessage image)
     UserInfo sender;
     if (!chatSender(info, sender))
         return;
-    auto* row = new WidgetMessageItemLeft(ui->listWidget);
-    row->bindData(image.url, IMMsgType::Picture, sender.pic, sender.nickname);
-    addRow(row);
+    queueRow([this, image, sender]() -> QWidget* {
+        auto* row = new WidgetMessageItemLeft(ui->listWidget);
+        row->bindData(image.url, IMMsgType::Picture, sender.pic, sender.nickname);
+        return row;
+    });
 }
 
-void WidgetMessage::addRow(QWidget* row)
+void WidgetMessage::queueRow(std::function<QWidget*()> makeRow)
+{
+    m_pendingRows.enqueue(std::move(makeRow));
+    if (!m_layoutTimer.isActive())
+        m_layoutTimer.start();
+}
+
+void WidgetMessage::addOwnRow(QWidget* row)
+{
+    if (m_pendingRows.isEmpty())
+        addRow(row);
+    else
+        queueRow([row] { return row; }); // hidden until laid out: a row shows once in its list
+}
+
+void WidgetMessage::layoutPendingRows()
+{
+    QElapsedTimer clock;
+    clock.start();
+    int added = 0;
+    while (!m_pendingRows.isEmpty() && added < kRowsPerPass && clock.elapsed() < kPassBudgetMs) {
+        const std::function<QWidget*()> makeRow = m_pendingRows.dequeue();
+        if (QWidget* row = makeRow())
+            addRow(row, false);
+        ++added;
+    }
+    trimRows();
+    ui->listWidget->scrollToBottom();
+    if (!m_pendingRows.isEmpty())
+        m_layoutTimer.start();
+}
+
+void WidgetMessage::addRow(QWidget* row, bool scroll)
 {
     auto* item = new QListWidgetItem();
     item->setSizeHint(QSize(320, row->height()));
     ui->listWidget->addItem(item);
     ui->listWidget->setItemWidget(item, row);
-    ui->listWidget->scrollToBottom();
+    if (scroll) {
+        trimRows();
+        ui->listWidget->scrollToBottom();
+    }
+}
+
+void WidgetMessage::trimRows()
+{
+    const int excess = ui->listWidget->count() - ChatLines::maxRows();
+    if (excess <= 0)
+        return;
+    // The list lets go of each row's widget with its item.
+    for (int i = 0; i < excess; ++i)
+        delete ui->listWidget->takeItem(0);
+    qInfo("chat panel keeps the last %d rows, %d older ones removed", ui->listWidget->count(), excess);
 }
 
 // ---- translation ----

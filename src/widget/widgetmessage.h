@@ -8,8 +8,11 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QQueue>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 
 class EntityNetworkReplyHolder;
 class QListWidget;
@@ -26,7 +29,11 @@ class WidgetMessage;
 // Enter / Ctrl+Enter menu, and the picture, screen-cut and translation buttons. Texts go out as Text
 // (1) messages, pictures are uploaded first and go out as Picture (2) messages with their address;
 // every sent line is also stored on the server. The owner calls setClassInfo before the first
-// message.
+// message. A line longer than ChatLines::maxLineChars is refused before sending (the user is told)
+// and dropped on receipt (logged). Received rows are laid out a few per pass of the event loop, so
+// a flood of lines never blocks the window; own rows join them in order. The panel keeps the last
+// ChatLines::maxRows rows.
+
 class WidgetMessage : public QWidget
 {
     Q_OBJECT
@@ -44,7 +51,15 @@ public:
     QString sendImageMsg(const ImageMessage& message);
     void saveChatContents(const ChatContent& chat);
 
+    // At most this many rows, and rows for at most this long, are laid out per pass of the event
+    // loop.
+    static constexpr int kRowsPerPass = 8;
+    static constexpr int kPassBudgetMs = 10;
+    static constexpr int kPromptSeconds = 2;
+
     bool isCtrlEnterMode() const { return m_ctrlEnterMode; }
+    // Rows received (or sent behind received ones) that are not laid out yet.
+    int pendingRowCount() const { return m_pendingRows.size(); }
     // The rows in the order shown (WidgetMessageItemLeft or WidgetMessageItemRight).
     int rowCount() const;
     QWidget* rowAt(int index) const;
@@ -89,9 +104,17 @@ protected:
 
 private:
     UserInfo ownMember() const;
-    void addRow(QWidget* row);
     // The member list's record of a chat message's verified sender; false (logged) when there is none.
     bool chatSender(const ImMsgInfo& info, UserInfo& sender) const;
+    void addRow(QWidget* row, bool scroll = true);
+    // Lays out an own row at once, or behind the received rows still waiting.
+    void addOwnRow(QWidget* row);
+    // A row made when its turn comes.
+    void queueRow(std::function<QWidget*()> makeRow);
+    void layoutPendingRows();
+    // Removes the oldest rows past ChatLines::maxRows.
+    void trimRows();
+    const UserList* members() const;
     void addFailedPictureRow(const QString& path);
     void placeTranslate();
     // Appends text as a new paragraph at the end of the text box (plain text) and puts the cursor
@@ -107,4 +130,6 @@ private:
     QString m_classId;
     bool m_ctrlEnterMode = false;
     WidgetTranslate* m_translate = nullptr;
+    QQueue<std::function<QWidget*()>> m_pendingRows;
+    QTimer m_layoutTimer;
 };

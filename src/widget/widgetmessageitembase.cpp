@@ -39,8 +39,11 @@ void WidgetMessageItemBase::setImage(const QString& url, QLabel* label, QWidget*
     if (url.isEmpty() || !label || !row)
         return;
     preparePicture(url, label, row);
-    m_pictureRequest
-        = DownloadUtil::downloadImage(this, url, label, QStringLiteral("QLabel"), true, QString(), QString());
+    m_pictureRequest = DownloadUtil::downloadImage(this, url, label, QStringLiteral("QLabel"), true,
+        QString(), QString(), [self = QPointer<WidgetMessageItemBase>(this)](bool shown) {
+            if (self)
+                self->onDownloadedPictureShown(shown);
+        });
     if (!m_pictureRequest)
         return;
     connect(m_pictureRequest, &NetworkImageReplyHolder::signal_onStart, this,
@@ -58,8 +61,12 @@ void WidgetMessageItemBase::setLocalImage(const QString& path, QLabel* label, QW
     if (path.isEmpty() || !label || !row)
         return;
     preparePicture(path, label, row);
-    // A file that cannot be read leaves the label empty (setBackgroundImage logs it).
-    ImageUtil::setBackgroundImage(label, QStringLiteral("QLabel"), path, true);
+    // A file that cannot be read leaves the label empty (setBackgroundImageAsync logs it).
+    ImageUtil::setBackgroundImageAsync(label, QStringLiteral("QLabel"), path, true,
+        [self = QPointer<WidgetMessageItemBase>(this)](bool shown) {
+            if (self)
+                emit self->signal_pictureShown(shown);
+        });
 }
 
 void WidgetMessageItemBase::setTextAndSize(const QString& text, QLabel* label, QWidget* row, int nameHeight)
@@ -111,10 +118,24 @@ bool WidgetMessageItemBase::eventFilter(QObject* watched, QEvent* event)
 
 void WidgetMessageItemBase::slot_onSuccess_getChatPicFilePath(QString filePath)
 {
-    // The downloaded picture is the label's background now: the default picture goes.
-    if (m_pictureLabel)
-        m_pictureLabel->setPixmap(QPixmap());
-    m_picturePath = filePath;
+    // The file is read and cropped in the background; onDownloadedPictureShown follows.
+    m_downloadedPath = filePath;
+}
+
+void WidgetMessageItemBase::onDownloadedPictureShown(bool shown)
+{
+    if (shown) {
+        // The downloaded picture is the label's background now: the default picture goes, and the
+        // enlarged view opens the file.
+        if (m_pictureLabel)
+            m_pictureLabel->setPixmap(QPixmap());
+        m_picturePath = m_downloadedPath;
+    } else {
+        // Refused (too many pixels) or unreadable: the default picture stays, nothing to enlarge.
+        qWarning("chat picture not shown: %s", qUtf8Printable(m_downloadedPath));
+        m_picturePath.clear();
+    }
+    emit signal_pictureShown(shown);
 }
 
 void WidgetMessageItemBase::slot_onStart_getChatPicFilePath() { }

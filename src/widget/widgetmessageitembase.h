@@ -22,9 +22,11 @@ public:
     // default avatar.
     void setHead(const QString& url, QLabel* label);
     // The thumbnail of a picture at a web address: label becomes 80 x 88 and the row 120 high; the
-    // picture is downloaded and shown centre-cropped. An empty url does nothing.
+    // picture is downloaded (within http/max_image_bytes) and shown centre-cropped, decoded off
+    // the GUI thread at the thumbnail's size; a picture over ImageUtil::kMaxImagePixels is never
+    // decoded and the row keeps its default picture. An empty url does nothing.
     void setImage(const QString& url, QLabel* label, QWidget* row);
-    // The same for a picture file the user chose on this computer, shown at once.
+    // The same for a picture file the user chose on this computer (read off the GUI thread too).
     void setLocalImage(const QString& path, QLabel* label, QWidget* row);
     // Puts the text into the bubble label, widens the bubble to the text (at least its minimum, at
     // most its maximum width, longer texts wrap) and fixes the row's height to the bubble's.
@@ -47,6 +49,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    // The thumbnail is shown (true) or the picture was refused or unreadable (false).
+    void signal_pictureShown(bool shown);
+
 public slots:
     void slot_onSuccess_getChatPicFilePath(QString filePath);
     void slot_onStart_getChatPicFilePath();
@@ -56,8 +62,10 @@ public slots:
 private:
     // Marks label as the thumbnail of path and sizes it and the row.
     void preparePicture(const QString& path, QLabel* label, QWidget* row);
+    void onDownloadedPictureShown(bool shown);
 
     QString m_picturePath;
+    QString m_downloadedPath;
     QPointer<NetworkImageReplyHolder> m_pictureRequest;
     QLabel* m_pictureLabel = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "widget/widgetwhiteboard.h"
 
 #include "biz/whiteboard/drawunit.h"
+#include "biz/whiteboard/materialdocloader.h"
 #include "biz/whiteboard/pagerendercache.h"
 #include "biz/whiteboard/wbmessagecodec.h"
 #include "mgr/actionlog.h"
@@ -45,6 +46,7 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::WidgetWhiteBoard)
     , m_renderCache(new PageRenderCache(this))
+    , m_docLoader(new MaterialDocLoader(this))
 {
     ui->setupUi(this);
     ui->widget_timeProgress->setWhiteBoard(this);
@@ -55,6 +57,7 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
 
     connect(this, &WidgetWhiteBoard::returnPageNum, this, &WidgetWhiteBoard::showPageNum);
     connect(m_renderCache, &PageRenderCache::signal_pageRendered, this, &WidgetWhiteBoard::slot_pageRendered);
+    connect(m_docLoader, &MaterialDocLoader::signal_opened, this, &WidgetWhiteBoard::slot_documentOpened);
 
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
     connect(layer, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &WidgetWhiteBoard::slot_receiveDrawMsg);
@@ -119,7 +122,17 @@ QString WidgetWhiteBoard::pageLabelText() const
 
 bool WidgetWhiteBoard::isPageRendered(int page) const
 {
-    return m_renderCache->contains(page, m_zoomRate);
+    return m_renderCache->contains(page, renderZoom(page));
+}
+
+int WidgetWhiteBoard::topBarBottom() const
+{
+    return ui->widget_tools->mapTo(this, QPoint(0, ui->widget_tools->height())).y();
+}
+
+float WidgetWhiteBoard::renderZoom(int page) const
+{
+    return MaterialDoc::boundedZoom(m_doc.pageSize(page), m_zoomRate);
 }
 
 bool WidgetWhiteBoard::fitZoom(float& fit) const
@@ -134,15 +147,17 @@ bool WidgetWhiteBoard::gotoPage(int pageIdx)
     qInfo().noquote() << QStringLiteral("gotoPage, pageIdx:%1").arg(pageIdx);
     if (!m_doc.isOpen() || pageIdx < 0 || pageIdx >= m_doc.pageCount())
         return false;
+    // A page far larger than the board is drawn within the render budget, never at its own size.
+    const float zoom = renderZoom(pageIdx);
     QImage image;
-    if (m_renderCache->image(pageIdx, m_zoomRate, image)) {
+    if (m_renderCache->image(pageIdx, zoom, image)) {
         m_pendingPage = -1;
         showRenderedPage(pageIdx, image);
         return true;
     }
     m_pendingPage = pageIdx;
-    m_pendingZoom = m_zoomRate;
-    m_renderCache->request(pageIdx, m_zoomRate);
+    m_pendingZoom = zoom;
+    m_renderCache->request(pageIdx, zoom);
     return true;
 }
 
@@ -168,7 +183,7 @@ void WidgetWhiteBoard::showRenderedPage(int page, const QImage& image)
     placeImage();
     update();
     emit returnPageNum(m_currentPage + 1, m_doc.pageCount());
-    m_renderCache->prefetchAround(m_currentPage, m_zoomRate);
+    m_renderCache->prefetchAround(m_currentPage, renderZoom(m_currentPage));
 }
 
 PageViewGeometry::ScrollAxis WidgetWhiteBoard::readAxis(const QScrollBar* bar)
@@ -207,8 +222,16 @@ void WidgetWhiteBoard::placeImage()
 
 bool WidgetWhiteBoard::openPdfFile(const QString& path)
 {
-    if (!m_doc.openFile(path, QString()))
+    MaterialDoc document;
+    if (!document.openFile(path, QString()))
         return false;
+    m_docLoader->cancel(); // this document replaces one still being opened
+    return showDocument(document);
+}
+
+bool WidgetWhiteBoard::showDocument(MaterialDoc& document)
+{
+    m_doc.takeFrom(document);
     m_renderCache->setDocument(m_doc.fileName(), m_doc.pageCount());
     m_pendingPage = -1;
     m_currentPage = 0;
@@ -927,8 +950,10 @@ void WidgetWhiteBoard::releaseDownload(bool abortTransfer)
     NetWorkDownloadReplyHolder* old = m_download;
     m_download = nullptr;
     disconnect(old, nullptr, this, nullptr);
-    if (abortTransfer)
+    if (abortTransfer) {
         old->abort(); // silent; a transfer still running stops and leaves no file behind
+        m_docLoader->cancel(); // and its file, if it arrived, is no longer opened
+    }
     old->deleteLater();
 }
 
@@ -1001,14 +1026,24 @@ void WidgetWhiteBoard::slot_onSuccess(QString filePath)
 {
     if (!isCurrentDownload())
         return;
+    // Poppler reads the file and its pages' sizes off the GUI thread; the handle stays current
+    // until the document is open.
+    m_docLoader->open(filePath);
+}
+
+void WidgetWhiteBoard::slot_documentOpened(QString filePath, bool ok)
+{
+    if (!m_download)
+        return;
     const QString shownUrl = HttpLogMask::maskUrl(m_downloadingUrl);
-    if (!openPdfFile(filePath)) {
+    std::unique_ptr<MaterialDoc> document = m_docLoader->takeDocument();
+    if (!ok || !document || !showDocument(*document)) {
         // Not a PDF (an error page with status 200, a broken file): it must not stay in the folder,
         // where it would count as downloaded next time; the next address is tried.
         qCritical().noquote() << QStringLiteral("download %1 is no PDF, removed").arg(shownUrl);
         if (!QFile::remove(filePath))
             qCritical().noquote() << QStringLiteral("cannot remove %1").arg(filePath);
-        slot_onFailure(kErrorNotPdf);
+        onDownloadFailed(kErrorNotPdf);
         return;
     }
     releaseDownload(false);
@@ -1022,6 +1057,11 @@ void WidgetWhiteBoard::slot_onFailure(int errorCode)
 {
     if (!isCurrentDownload())
         return;
+    onDownloadFailed(errorCode);
+}
+
+void WidgetWhiteBoard::onDownloadFailed(int errorCode)
+{
     // The handle has said its last word; a later attempt gets a handle of its own.
     releaseDownload(false);
     ActionLog::instance()->ErrorInfo(QStringLiteral("class_download_pdf_fail"),

@@ -18,6 +18,7 @@ class DrawLayer;
 class LoadingWidget;
 class NetWorkDownloadReplyHolder;
 class PageRenderCache;
+class MaterialDocLoader;
 class QKeyEvent;
 class QScrollBar;
 class QTimer;
@@ -64,7 +65,8 @@ public:
     // A page whose render fails is not shown; the board stays on the page it shows.
     bool gotoPage(int pageIdx);
     // Opens a document, fits the zoom to its first page and shows that page. A file that is refused
-    // keeps the document, zoom and page shown until then.
+    // keeps the document, zoom and page shown until then. Reads the file on the calling thread: for
+    // the program's own small files; a downloaded document is opened in the background.
     bool openPdfFile(const QString& path);
     // Closes the document and deletes every drawing; page index and zoom stay.
     void clearBoard();
@@ -125,6 +127,9 @@ public:
     int pendingPage() const { return m_pendingPage; }
     int pageCount() const;
     float zoomRate() const { return m_zoomRate; }
+    // Where the board's top bar (page number, countdown, tools) ends, in board coordinates:
+    // overlays of the class page start below it.
+    int topBarBottom() const;
     QPoint imageOffset() const { return QPoint(m_offX, m_offY); }
     QImage pageImage() const { return m_pageImage; }
     const DrawPageStore& drawings() const { return m_units; }
@@ -137,6 +142,9 @@ public:
     bool isPageRendered(int page) const;
     // The zoom at which the current page fits the board; false when it cannot be computed.
     bool fitZoom(float& fit) const;
+    // The zoom the page is rendered at: the board's zoom, lowered for a page that would take more
+    // than MaterialDoc::kMaxRenderPixels at it.
+    float renderZoom(int page) const;
 
 signals:
     void returnPageNum(int pageNum, int totalNum);
@@ -176,6 +184,8 @@ public slots:
     void slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal);
     void slot_onSuccess(QString filePath);
     void slot_onFailure(int errorCode);
+    // The background open of a downloaded document ended.
+    void slot_documentOpened(QString filePath, bool ok);
     void slot_reDownload();
 
     void slot_StudentLeaveCountDownStop();
@@ -228,6 +238,10 @@ private:
     bool isCurrentDownload() const;
     // Forgets the download handle; abortTransfer stops a transfer still running.
     void releaseDownload(bool abortTransfer);
+    // Takes over an open document and shows its first page at the fitting zoom.
+    bool showDocument(MaterialDoc& document);
+    // A failed download attempt: the next address, or the empty document after the last.
+    void onDownloadFailed(int errorCode);
     void openEmptyDocument();
     void showCountDownPrompt(const QString& key, int seconds = -1);
     void setCountDownButtonImage(bool running);
@@ -237,6 +251,7 @@ private:
     Ui::WidgetWhiteBoard* ui;
     MaterialDoc m_doc;
     PageRenderCache* m_renderCache = nullptr;
+    MaterialDocLoader* m_docLoader = nullptr;
     int m_currentPage = 0;
     int m_pendingPage = -1;
     float m_pendingZoom = 0.0f;

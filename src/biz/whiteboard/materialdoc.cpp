@@ -55,6 +55,13 @@ bool MaterialDoc::openFile(const QString& fileName, const QString& password)
 
     QVector<QSizeF> sizes;
     const int count = document->numPages();
+    if (count > kMaxPageCount) {
+        qCritical().noquote() << QStringLiteral("the file of \"%1\" has %2 pages, more than %3: refused.")
+                                     .arg(fileName)
+                                     .arg(count)
+                                     .arg(kMaxPageCount);
+        return false;
+    }
     sizes.reserve(count > 0 ? count : 0);
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<Poppler::Page> page(document->page(i));
@@ -67,6 +74,32 @@ bool MaterialDoc::openFile(const QString& fileName, const QString& password)
     m_isOpen = true;
     qInfo().noquote() << QStringLiteral("open pdf file:%1 pageCount:%2").arg(fileName).arg(count);
     return true;
+}
+
+void MaterialDoc::takeFrom(MaterialDoc& other)
+{
+    if (&other == this)
+        return;
+    close();
+    m_document = std::move(other.m_document);
+    m_pageSizes = std::move(other.m_pageSizes);
+    m_fileName = other.m_fileName;
+    m_isOpen = other.m_isOpen;
+    other.close();
+}
+
+float MaterialDoc::boundedZoom(const QPair<float, float>& pageSize, float zoomPercent)
+{
+    const double width = pageSize.first;
+    const double height = pageSize.second;
+    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width * height))
+        return zoomPercent;
+    const double scale = zoomPercent / 100.0;
+    if (width * scale * height * scale <= static_cast<double>(kMaxRenderPixels))
+        return zoomPercent;
+    // A little below the exact bound, so that rounding to whole pixels stays inside the budget.
+    const double bound = std::sqrt(static_cast<double>(kMaxRenderPixels) / (width * height)) * 99.9;
+    return static_cast<float>(bound);
 }
 
 void MaterialDoc::close()
@@ -106,6 +139,16 @@ bool MaterialDoc::renderPage(int page, float zoomPercent, QImage& image)
         return false;
     if (!std::isfinite(zoomPercent) || zoomPercent <= 0.0f)
         return false;
+    const QSizeF expected = m_pageSizes.at(page) * (zoomPercent / 100.0);
+    if (!(expected.width() * expected.height() <= static_cast<double>(kMaxRenderPixels))) {
+        qCritical().noquote() << QStringLiteral(
+            "render page refused, page:%1 zoom:%2 would take %3 x %4 pixels")
+                                     .arg(page)
+                                     .arg(zoomPercent)
+                                     .arg(expected.width(), 0, 'f', 0)
+                                     .arg(expected.height(), 0, 'f', 0);
+        return false;
+    }
     std::unique_ptr<Poppler::Page> pdfPage(m_document->page(page));
     if (!pdfPage)
         return false;
@@ -113,7 +156,6 @@ bool MaterialDoc::renderPage(int page, float zoomPercent, QImage& image)
     QImage rendered = pdfPage->renderToImage(dpi, dpi);
     // Poppler answers a page too large to allocate with a stand-in image of a pixel or so: only an
     // image of the page's size at this zoom is a rendered page.
-    const QSizeF expected = m_pageSizes.at(page) * (zoomPercent / 100.0);
     if (rendered.isNull() || qAbs(rendered.width() - expected.width()) > kSizeTolerance
         || qAbs(rendered.height() - expected.height()) > kSizeTolerance) {
         qCritical().noquote()

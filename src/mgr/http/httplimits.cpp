@@ -28,6 +28,13 @@ qint64 HttpLimits::maxDownloadBytes()
         kDefaultMaxDownloadBytes);
 }
 
+qint64 HttpLimits::maxImageBytes()
+{
+    return positiveOr(
+        StartupConfig::int64Value(QStringLiteral("http/max_image_bytes"), kDefaultMaxImageBytes),
+        kDefaultMaxImageBytes);
+}
+
 int HttpLimits::stallTimeoutMs()
 {
     return static_cast<int>(

@@ -46,6 +46,12 @@ NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(
     initDownloadFile();
 }
 
+void NetWorkDownloadReplyHolder::setMaxBytes(qint64 maxBytes)
+{
+    if (maxBytes > 0)
+        m_maxBytes = maxBytes;
+}
+
 NetWorkDownloadReplyHolder* NetWorkDownloadReplyHolder::createFailed(
     QObject* parent, const QString& url, const QString& dirPath, int errorCode)
 {

@@ -37,7 +37,7 @@ public:
     // Failure codes beside the negated network error codes.
     enum ErrorCode
     {
-        ERROR_TOO_LARGE = -997, // the file is larger than http/max_download_bytes
+        ERROR_TOO_LARGE = -997, // the file is larger than http/max_download_bytes (or setMaxBytes)
         ERROR_SIZE_MISMATCH = -998, // the file's size differs from the announced Content-Length
         ERROR_FILE = -999, // the temporary file could not be written or moved to its final name
     };
@@ -59,6 +59,10 @@ public:
 
     // Stops the download silently and removes its temporary file.
     void abort();
+    // A tighter bound for this file than http/max_download_bytes (a picture, say); called right
+    // after the handle was made, before any of the body arrived. 0 or less keeps the bound.
+    void setMaxBytes(qint64 maxBytes);
+    qint64 maxBytes() const { return m_maxBytes; }
 
     QString getUrl() const;
     QString getDirPath() const;

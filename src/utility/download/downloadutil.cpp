@@ -1,7 +1,9 @@
 #include "utility/download/downloadutil.h"
 
+#include "mgr/http/httplimits.h"
 #include "mgr/http/httplogmask.h"
 #include "mgr/http/httpmgr.h"
+#include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/http/networkimagereplyholder.h"
 #include "utility/pathutil.h"
 #include "utility/widget/imageutil.h"
@@ -21,7 +23,8 @@ bool isWebAddress(const QString& url)
 } // namespace
 
 NetworkImageReplyHolder* DownloadUtil::downloadImage(QObject* receiver, const QString& url, QWidget* widget,
-    const QString& styleSheetSectionName, bool crop, const QString& failedImage, const QString& loadingImage)
+    const QString& styleSheetSectionName, bool crop, const QString& failedImage, const QString& loadingImage,
+    const std::function<void(bool)>& shown)
 {
     qInfo("NetworkImageReplyHolder downloadImage url:%s", qUtf8Printable(HttpLogMask::maskUrl(url)));
     if (!isWebAddress(url)) {
@@ -37,15 +40,17 @@ NetworkImageReplyHolder* DownloadUtil::downloadImage(QObject* receiver, const QS
     }
     NetWorkDownloadReplyHolder* holder
         = HttpMgr::instance()->download(receiver, url, PathUtil::getDownloadImageDir());
+    holder->setMaxBytes(HttpLimits::maxImageBytes());
     ImageTarget target;
-    // The widget may go away before the picture arrives; nothing is shown then. The result of
-    // setBackgroundImage is not needed: it logs its own failures.
-    target.show = [widget = QPointer<QWidget>(widget), styleSheetSectionName, crop](const QString& path) {
-        if (!widget)
-            return false;
-        ImageUtil::setBackgroundImage(widget, styleSheetSectionName, path, crop);
-        return true;
-    };
+    // The widget may go away before the picture arrives; nothing is shown then. A picture from
+    // outside is read off the GUI thread; setBackgroundImageAsync logs its own failures.
+    target.show
+        = [widget = QPointer<QWidget>(widget), styleSheetSectionName, crop, shown](const QString& path) {
+              if (!widget)
+                  return false;
+              ImageUtil::setBackgroundImageAsync(widget, styleSheetSectionName, path, crop, shown);
+              return true;
+          };
     target.loadingImage = loadingImage;
     target.failedImage = failedImage;
     return new NetworkImageReplyHolder(receiver, holder, target);

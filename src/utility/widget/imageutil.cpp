@@ -1,6 +1,7 @@
 #include "utility/widget/imageutil.h"
 
 #include "utility/hashutil.h"
+#include "utility/offthread.h"
 #include "utility/pathutil.h"
 #include "utility/widget/stylesheetutil.h"
 
@@ -30,15 +31,18 @@ QString styleUrl(const QString& path)
 
 } // namespace
 
-QPixmap ImageUtil::centerCrop(const QPixmap& pixmap, int width, int height)
+namespace {
+
+// The crop rule for QPixmap and QImage alike.
+template <typename Picture> Picture cropMiddle(const Picture& picture, int width, int height)
 {
     qInfo("centerCrop, dest width:%d, dest height:%d", width, height);
-    if (pixmap.isNull() || width <= 0 || height <= 0) {
-        qCritical("centerCrop: nothing to crop, pixmap null:%d", pixmap.isNull());
-        return QPixmap();
+    if (picture.isNull() || width <= 0 || height <= 0) {
+        qCritical("centerCrop: nothing to crop, pixmap null:%d", picture.isNull());
+        return Picture();
     }
-    const QPixmap scaled
-        = pixmap.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);
+    const Picture scaled
+        = picture.scaled(width, height, Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);
     const int scaledWidth = scaled.width();
     const int scaledHeight = scaled.height();
     qInfo("scaled, width:%d, height:%d", scaledWidth, scaledHeight);
@@ -51,6 +55,84 @@ QPixmap ImageUtil::centerCrop(const QPixmap& pixmap, int width, int height)
         rect = QRect(0, (scaledHeight - cropHeight) / 2, scaledWidth, cropHeight);
     }
     return scaled.copy(rect);
+}
+
+} // namespace
+
+QPixmap ImageUtil::centerCrop(const QPixmap& pixmap, int width, int height)
+{
+    return cropMiddle(pixmap, width, height);
+}
+
+QImage ImageUtil::centerCrop(const QImage& image, int width, int height)
+{
+    return cropMiddle(image, width, height);
+}
+
+QSize ImageUtil::pictureSize(const QString& imageFilePath)
+{
+    QImageReader reader(imageFilePath);
+    reader.setDecideFormatFromContent(true);
+    return reader.size();
+}
+
+QImage ImageUtil::readBounded(const QString& imageFilePath, const QSize& fit)
+{
+    QImageReader reader(imageFilePath);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        qCritical("picture refused, its size is unknown: %s (%s)", qUtf8Printable(imageFilePath),
+            qUtf8Printable(reader.errorString()));
+        return QImage();
+    }
+    if (qint64(size.width()) * size.height() > kMaxImagePixels) {
+        qCritical("picture refused, %d x %d is more than %lld pixels: %s", size.width(), size.height(),
+            kMaxImagePixels, qUtf8Printable(imageFilePath));
+        return QImage();
+    }
+    if (fit.isValid() && !fit.isEmpty()) {
+        const QSize cover = size.scaled(fit, Qt::KeepAspectRatioByExpanding);
+        if (cover.width() < size.width() && cover.height() < size.height())
+            reader.setScaledSize(cover);
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        qCritical("load imageFilePath:%s failed: %s", qUtf8Printable(imageFilePath),
+            qUtf8Printable(reader.errorString()));
+    return image;
+}
+
+QString ImageUtil::cropToCache(const QString& imageFilePath, int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        qCritical("crop to %dx%d: nothing to crop to", width, height);
+        return QString();
+    }
+    const QString croppedPath = croppedCacheFilePath(imageFilePath, width, height);
+    qInfo("cropped image file path:%s", qUtf8Printable(croppedPath));
+    if (QFileInfo::exists(croppedPath)) {
+        qInfo("file exists");
+        return croppedPath;
+    }
+    const QImage image = readBounded(imageFilePath, QSize(width, height));
+    if (image.isNull())
+        return QString();
+    const QImage cropped = centerCrop(image, width, height);
+    if (cropped.isNull()) {
+        qCritical("crop to %dx%d failed", width, height);
+        return QString();
+    }
+    QSaveFile file(croppedPath); // appears under its name only when completely written
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCritical("file open failed");
+        return QString();
+    }
+    if (!cropped.save(&file, "PNG") || !file.commit()) {
+        qCritical("save filePath failed");
+        return QString();
+    }
+    return croppedPath;
 }
 
 QString ImageUtil::croppedImageFilePath(const QString& imageFilePath, int cropWidth, int cropHeight)
@@ -87,40 +169,39 @@ bool ImageUtil::setBackgroundImage(
         qCritical("styleSheetSectionName is empty");
         return false;
     }
-    QImageReader reader(imageFilePath);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        qCritical("load imageFilePath:%s failed", qUtf8Printable(imageFilePath));
+    const QString croppedPath = cropToCache(imageFilePath, widget->width(), widget->height());
+    if (croppedPath.isEmpty())
         return false;
-    }
-    const int width = widget->width();
-    const int height = widget->height();
-    const QPixmap cropped = centerCrop(QPixmap::fromImage(image), width, height);
-    if (cropped.isNull()) {
-        qCritical("crop to %dx%d failed", width, height);
-        return false;
-    }
-    const QString croppedPath = croppedCacheFilePath(imageFilePath, width, height);
-    qInfo("cropped image file path:%s", qUtf8Printable(croppedPath));
-    if (!QFileInfo::exists(croppedPath)) {
-        qInfo("file not exist");
-        QSaveFile file(croppedPath); // appears under its name only when completely written
-        if (!file.open(QIODevice::WriteOnly)) {
-            qCritical("file open failed");
-            return false;
-        }
-        if (!cropped.save(&file, "PNG") || !file.commit()) {
-            qCritical("save filePath failed");
-            return false;
-        }
-    } else {
-        qInfo("file exists");
-    }
     const QString property
         = asBackground ? QStringLiteral("background-image") : QStringLiteral("border-image");
     StyleSheetUtil().changeStyle(widget, styleSheetSectionName, property, styleUrl(croppedPath));
     return true;
+}
+
+void ImageUtil::setBackgroundImageAsync(QWidget* widget, const QString& styleSheetSectionName,
+    const QString& imageFilePath, bool asBackground, const std::function<void(bool)>& done)
+{
+    qInfo("styleSheetSectionName:%s, imageFilePath:%s (in the background)",
+        qUtf8Printable(styleSheetSectionName), qUtf8Printable(imageFilePath));
+    if (!widget || styleSheetSectionName.isEmpty()) {
+        qCritical("no widget or selector for the picture");
+        if (done)
+            done(false);
+        return;
+    }
+    const int width = widget->width();
+    const int height = widget->height();
+    OffThread::run<QString>(
+        widget, [imageFilePath, width, height] { return cropToCache(imageFilePath, width, height); },
+        [widget, styleSheetSectionName, asBackground, done](const QString& croppedPath) {
+            if (!croppedPath.isEmpty()) {
+                const QString property
+                    = asBackground ? QStringLiteral("background-image") : QStringLiteral("border-image");
+                StyleSheetUtil().changeStyle(widget, styleSheetSectionName, property, styleUrl(croppedPath));
+            }
+            if (done)
+                done(!croppedPath.isEmpty());
+        });
 }
 
 bool ImageUtil::isInsideFolder(const QString& path, const QString& folder)

@@ -1,9 +1,9 @@
 #include "utility/widget/showenlargeimage.h"
 
 #include "ui_showenlargeimage.h"
+#include "utility/widget/imageutil.h"
 #include "utility/widget/imagezoom.h"
 
-#include <QImageReader>
 #include <QPixmap>
 #include <QWheelEvent>
 #include <QtDebug>
@@ -24,12 +24,10 @@ ShowEnlargeImage::~ShowEnlargeImage()
 
 QImage ShowEnlargeImage::readImage() const
 {
-    QImageReader reader(m_path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    // Sized before it is decoded: a picture over the pixel limit is refused (readBounded logs it).
+    const QImage image = ImageUtil::readBounded(m_path);
     if (image.isNull())
-        qCritical("ShowEnlargeImage: cannot read the picture %s: %s", qUtf8Printable(m_path),
-            qUtf8Printable(reader.errorString()));
+        qCritical("ShowEnlargeImage: cannot read the picture %s", qUtf8Printable(m_path));
     return image;
 }
 

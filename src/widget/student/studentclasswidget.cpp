@@ -96,12 +96,21 @@ void StudentClassWidget::downloadResource()
 {
     qInfo("downloadResource");
     const QString dir = PathUtil::getDownloadResourceDir();
+    DownloadResourceMgr::instance()->download(
+        QStringLiteral("student_class_resource"), resourceFiles(classInfo().material.videos, dir));
+}
+
+QVector<DownloadFileInfo> StudentClassWidget::resourceFiles(
+    const QList<VideoMaterial>& videos, const QString& dir)
+{
     QVector<DownloadFileInfo> files;
-    for (const VideoMaterial& video : classInfo().material.videos) {
-        files.append(DownloadFileInfo {video.getVideoUrl(), dir});
-        files.append(DownloadFileInfo {video.voice, dir});
+    for (const VideoMaterial& video : videos) {
+        for (const QString& url : {video.getVideoUrl(), video.voice}) {
+            if (!url.trimmed().isEmpty())
+                files.append(DownloadFileInfo {url, dir});
+        }
     }
-    DownloadResourceMgr::instance()->download(QStringLiteral("student_class_resource"), files);
+    return files;
 }
 
 QString StudentClassWidget::helpCenterUrl()

@@ -2,6 +2,7 @@
 
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/messageentity.h"
+#include "utility/download/downloadfileinfo.h"
 #include "widget/classwidget.h"
 
 // The class mode page of a student: the class page with the student's board and tool strip, the
@@ -41,6 +42,11 @@ public slots:
     void slot_receiveHighlightPerson(const ImMsgInfo& info, const HighlightPerson& data);
     void slot_UserOffline(QString uid);
     void slot_show_class_room();
+
+public:
+    // The files a lesson's course videos need in dir: each video and its own sound; an empty
+    // address (a video without a separate sound) is no file.
+    static QVector<DownloadFileInfo> resourceFiles(const QList<VideoMaterial>& videos, const QString& dir);
 
 protected:
     WidgetWhiteBoard* createWhiteBoard() override;
