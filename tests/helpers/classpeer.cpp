@@ -61,6 +61,12 @@ void run(const QJsonObject& command)
             points.append(QPoint(value.toArray().at(0).toInt(), value.toArray().at(1).toInt()));
         g_runner->drawStroke(points);
         report(QStringLiteral("stroke.done"), {id});
+    } else if (name == QLatin1String("prize")) {
+        // The mode shown, and the award of uid: recorded in the member list, flown on the page.
+        const QString uid = arg(command, "uid");
+        const int award = command.value(QLatin1String("award")).toInt();
+        report(QStringLiteral("prize"),
+            {id, g_runner->modeType(), g_runner->lastAward(uid), g_runner->awardFlew(uid, award)});
     } else if (name == QLatin1String("grab")) {
         report(QStringLiteral("grabbed"), {id, g_runner->save(arg(command, "path"))});
     } else if (name == QLatin1String("leave")) {
