@@ -333,7 +333,8 @@ private slots:
         QCOMPARE(prize.value("classid").toString(), kClassId);
         QCOMPARE(prize.value("tid").toString(), teacherUid());
         // The student's page flew the crown (its own crown from before was only placed).
-        QVERIFY(studentReaches(1, [](const StudentPrize& s) { return s.mode == 1 && s.flew; }));
+        QVERIFY2(studentReaches(1, [](const StudentPrize& s) { return s.mode == 1 && s.flew; }),
+            qPrintable(m_student.errors().right(6000)));
         QTest::qWait(300);
         QCOMPARE(m_api.callsTo(kAwardRecord).size(), 1);
         QCOMPARE(sent(IMMsgType::Prize).size(), prizesBefore + 1);
