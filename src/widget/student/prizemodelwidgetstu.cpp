@@ -67,7 +67,7 @@ void PrizemodelwidgetStu::CreateVideo(const UserList& users)
         qInfo().noquote() << QStringLiteral("uid mute ") << ImText::cut(member.uid) << muted;
         const bool present = inChannel || (!ownUid.isEmpty() && member.uid == ownUid);
         if (present && muted) {
-            item->setAlertText(QStringLiteral("camera not open"));
+            item->setAlertText(tr("camera not open"));
             item->muteVideo(true);
         } else if (present) {
             item->setAlertText(QString());
