@@ -39,6 +39,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -182,6 +183,16 @@ private:
             return;
         QDir().mkpath(shots);
         QVERIFY(m_room->grab().save(QDir(shots).filePath(name)));
+        // On a real screen, the desktop as well.
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")
+            && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            m_room->raise();
+            m_room->activateWindow();
+            QTest::qWait(300);
+            QProcess::execute(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"),
+                    QDir(shots).filePath(QStringLiteral("desktop-") + name)});
+        }
     }
 
     void shootStudent(const QString& name)

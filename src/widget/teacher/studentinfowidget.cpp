@@ -30,6 +30,8 @@ void StudentInfoWidget::setInfo(const QString& picturePath, int likeNum, const Q
     QImage picture;
     if (!picturePath.isEmpty() && picture.load(picturePath))
         ui->label_picture->setPixmap(QPixmap::fromImage(picture));
+    else // without a picture the round badge carries the name's first letter
+        ui->label_picture->setText(name.left(1).toUpper());
     setLikeNum(likeNum);
     ui->label_name->setText(name);
 }
