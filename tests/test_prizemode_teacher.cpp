@@ -25,11 +25,13 @@
 #include "utility/userlist.h"
 #include "utility/widget/switchmodecombobox.h"
 #include "widget/classmodepage.h"
+#include "widget/classwidgetsetting.h"
 #include "widget/modelwidgetvideo.h"
 #include "widget/prizemodelanimation.h"
 #include "widget/teacher/prizemodelwidget.h"
 #include "widget/teacher/studentinfowidget.h"
 #include "widget/widgetclassroom.h"
+#include "widget/widgetplayback.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -384,6 +386,29 @@ private slots:
         QVERIFY(absentCard->isSelected());
         QVERIFY(absent->isSelected());
         QCOMPARE(page->itemOf(kAbsentUid)->background().color(), QColor(229, 233, 232));
+    }
+
+    // The audio button of the bottom bar shows the playback volume above it, and hides it again.
+    void theAudioButtonShowsThePlaybackVolume()
+    {
+        PrizeModelWidget* page = prizePage();
+        auto* audio = page->deviceStrip()->findChild<QPushButton*>(QStringLiteral("btnAudio"));
+        QVERIFY(audio && audio->isVisible());
+        QVERIFY(!page->playbackBar()->isVisible());
+        QTest::mouseClick(audio, Qt::LeftButton);
+        QVERIFY(page->playbackBar()->isVisible());
+        const QRect bar = page->playbackBar()->geometry();
+        const QRect button(audio->mapTo(page, QPoint(0, 0)), audio->size());
+        QVERIFY2(bar.bottom() < button.top() && bar.left() <= button.center().x()
+                && bar.right() >= button.center().x(),
+            qPrintable(QStringLiteral("bar %1,%2 %3x%4")
+                           .arg(bar.x())
+                           .arg(bar.y())
+                           .arg(bar.width())
+                           .arg(bar.height())));
+        shoot(QStringLiteral("teacher-prize-playback.png"));
+        QTest::mouseClick(audio, Qt::LeftButton);
+        QVERIFY(!page->playbackBar()->isVisible());
     }
 
     // The teacher's path climbs higher than the student's before it turns to the card.

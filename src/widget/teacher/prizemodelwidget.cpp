@@ -15,11 +15,13 @@
 #include "widget/modelwidgetvideo.h"
 #include "widget/teacher/studentinfowidget.h"
 #include "widget/widgetclassroom.h"
+#include "widget/widgetplayback.h"
 #include "widget/widgetvideoitem.h"
 #include "widget/widgetvideoitemlist.h"
 
 #include <QListWidgetItem>
 #include <QPainter>
+#include <QPushButton>
 #include <QtDebug>
 
 namespace {
@@ -35,6 +37,10 @@ PrizeModelWidget::PrizeModelWidget(QWidget* parent)
     connect(ui->listWidget, &QListWidget::itemClicked, this, &PrizeModelWidget::slot_itemClicked);
     m_setting = new ClassWidgetSetting(this);
     ui->horizontalLayout_setting->addWidget(m_setting);
+    // The strip's audio button shows the others' playback volume here too.
+    m_playback = new WidgetPlayback(this);
+    m_playback->hide();
+    connect(m_setting, &ClassWidgetSetting::signal_btnAudioClicked, this, &PrizeModelWidget::togglePlayback);
 }
 
 PrizeModelWidget::~PrizeModelWidget()
@@ -325,5 +331,28 @@ void PrizeModelWidget::paintEvent(QPaintEvent* event)
 void PrizeModelWidget::resizeEvent(QResizeEvent* event)
 {
     PrizeModel::resizeEvent(event);
+    placePlayback();
     placeAwards();
+}
+
+void PrizeModelWidget::togglePlayback()
+{
+    if (m_playback->isVisible()) {
+        m_playback->hide();
+        return;
+    }
+    placePlayback();
+    m_playback->show();
+    m_playback->raise();
+}
+
+void PrizeModelWidget::placePlayback()
+{
+    // Above the audio button, its middle over the button's.
+    auto* button = m_setting->findChild<QPushButton*>(QStringLiteral("btnAudio"));
+    const QRect under = button ? QRect(button->mapTo(this, QPoint(0, 0)), button->size())
+                               : QRect(m_setting->mapTo(this, QPoint(0, 0)), m_setting->size());
+    const int x
+        = qBound(0, under.center().x() - m_playback->width() / 2, qMax(0, width() - m_playback->width()));
+    m_playback->move(x, ui->widget_5->mapTo(this, QPoint(0, 0)).y() - m_playback->height());
 }

@@ -11,6 +11,7 @@ class ClassWidgetSetting;
 class QListWidgetItem;
 class StudentInfoWidget;
 class SwitchModeCombobox;
+class WidgetPlayback;
 class WidgetVideoItem;
 
 namespace Ui {
@@ -45,6 +46,8 @@ public:
     QListWidgetItem* itemOf(const QString& uid) const;
     SwitchModeCombobox* modeChooser() const;
     ClassWidgetSetting* deviceStrip() const { return m_setting; }
+    // The playback volume bar that the strip's audio button shows and hides, above the button.
+    WidgetPlayback* playbackBar() const { return m_playback; }
     NetWorkReplyHolder* awardRecordReply() const { return m_awardReply; }
 
 public slots:
@@ -73,9 +76,12 @@ private:
     void setRowSelected(QListWidgetItem* item, bool selected);
     void saveAwardRecord(const QStringList& sids, const QString& awardId);
     void sendAwardMessage(const QStringList& sids, int awardId);
+    void togglePlayback();
+    void placePlayback();
 
     Ui::PrizeModelWidget* ui;
     QString m_classId;
     QPointer<NetWorkReplyHolder> m_awardReply;
     ClassWidgetSetting* m_setting = nullptr;
+    WidgetPlayback* m_playback = nullptr;
 };
