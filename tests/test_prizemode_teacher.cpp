@@ -102,6 +102,7 @@ private:
         int mode = -1;
         QString award;
         bool flew = false;
+        bool landed = false;
     };
 
     StudentPrize studentPrize(int award)
@@ -117,6 +118,7 @@ private:
         state.mode = event.args.at(1).toInt();
         state.award = event.args.at(2).toString();
         state.flew = event.args.at(3).toBool();
+        state.landed = event.args.at(4).toBool();
         return state;
     }
 
@@ -356,9 +358,12 @@ private slots:
     // A student taken out of the selection in the rank list is left out of the next award.
     void aStudentLeftOutInTheRankListGetsNothing()
     {
+        // An award that comes during a flight is not shown: every crown has landed, here and on the
+        // student's page, before the next award.
         PrizeModelWidget* page = prizePage();
         for (ModelWidgetVideo* card : page->cards())
             QTRY_VERIFY_WITH_TIMEOUT(page->animationOf(card->getUid())->isReady(), kWait);
+        QVERIFY(studentReaches(1, [](const StudentPrize& s) { return s.flew && s.landed; }));
         auto* list = page->findChild<QListWidget*>(QStringLiteral("listWidget"));
         StudentInfoWidget* absent = page->rowOf(kAbsentUid);
         QTest::mouseClick(absent, Qt::LeftButton);

@@ -62,11 +62,13 @@ void run(const QJsonObject& command)
         g_runner->drawStroke(points);
         report(QStringLiteral("stroke.done"), {id});
     } else if (name == QLatin1String("prize")) {
-        // The mode shown, and the award of uid: recorded in the member list, flown on the page.
+        // The mode shown, and the award of uid: recorded in the member list, flown on the page,
+        // landed.
         const QString uid = arg(command, "uid");
         const int award = command.value(QLatin1String("award")).toInt();
         report(QStringLiteral("prize"),
-            {id, g_runner->modeType(), g_runner->lastAward(uid), g_runner->awardFlew(uid, award)});
+            {id, g_runner->modeType(), g_runner->lastAward(uid), g_runner->awardFlew(uid, award),
+                g_runner->awardLanded(uid)});
     } else if (name == QLatin1String("grab")) {
         report(QStringLiteral("grabbed"), {id, g_runner->save(arg(command, "path"))});
     } else if (name == QLatin1String("leave")) {

@@ -244,3 +244,15 @@ bool LessonRunner::awardFlew(const QString& uid, int awardId) const
     }
     return false;
 }
+
+bool LessonRunner::awardLanded(const QString& uid) const
+{
+    if (!m_room)
+        return true;
+    for (WidgetClassMode* mode : m_room->classModes()) {
+        auto* prize = qobject_cast<PrizeModel*>(mode);
+        if (PrizeModelAnimation* overlay = prize ? prize->animationOf(uid) : nullptr)
+            return overlay->isReady();
+    }
+    return true;
+}

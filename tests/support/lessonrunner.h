@@ -63,6 +63,8 @@ public:
     // The prize page's overlay of uid shows the award awardId and flew it there (a placement of
     // an earlier award does not fly).
     bool awardFlew(const QString& uid, int awardId) const;
+    // No award flight of uid runs on the prize page.
+    bool awardLanded(const QString& uid) const;
 
 private:
     QPointer<WidgetClassRoom> m_room;
