@@ -146,7 +146,7 @@ private:
     ClassInfoEntity lessonInfo() const
     {
         // The teacher's list holds a third student, who never comes.
-        ClassInfoEntity info = ClassroomFixtureLesson();
+        ClassInfoEntity info = teachersLesson();
         const QString pdf = m_api.origin() + QStringLiteral("/files/courseware/9001.pdf");
         info.agorainfo.sig_key = QStringLiteral("teacher-signalling-key");
         info.agorainfo.media_key = QStringLiteral("media");
@@ -157,7 +157,7 @@ private:
         return info;
     }
 
-    ClassInfoEntity ClassroomFixtureLesson() const
+    ClassInfoEntity teachersLesson() const
     {
         ClassInfoEntity info;
         info.class_id = kClassId;
@@ -196,6 +196,14 @@ private:
             QProcess::execute(QStringLiteral("import"),
                 {QStringLiteral("-window"), QStringLiteral("root"),
                     QDir(shots).filePath(QStringLiteral("desktop-") + name)});
+            // And filling the screen.
+            m_room->showMaximized();
+            QTest::qWait(600);
+            QProcess::execute(QStringLiteral("import"),
+                {QStringLiteral("-window"), QStringLiteral("root"),
+                    QDir(shots).filePath(QStringLiteral("desktop-maximized-") + name)});
+            m_room->showNormal();
+            QTest::qWait(300);
         }
     }
 
