@@ -11,6 +11,7 @@
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/userlist.h"
+#include "utility/widget/switchmodecombobox.h"
 #include "widget/modelwidgetvideo.h"
 
 #include <QJsonDocument>
@@ -19,6 +20,22 @@
 #include <QtTest>
 
 namespace {
+// The recording pages with no prize page, the class page carrying a mode chooser as the real one.
+class NoPrizeFactory : public RecordingModeFactory
+{
+public:
+    explicit NoPrizeFactory(ClassroomRecord* record)
+        : RecordingModeFactory(record, false)
+    {
+    }
+    ClassModePage* createClassWidget(WidgetClassRoom* room) override
+    {
+        ClassModePage* page = RecordingModeFactory::createClassWidget(room);
+        new SwitchModeCombobox(page);
+        return page;
+    }
+};
+
 const QString kClassId = QStringLiteral("9001");
 const QString kOwnUid = QStringLiteral("20001"); // the teacher
 const QString kStudentUid = QStringLiteral("10001");
@@ -100,6 +117,32 @@ private slots:
         QCOMPARE(record.events.last(), QStringLiteral("FullMode:joined ") + kStudentUid);
         QTest::qWait(300);
         QCOMPARE(modeMessages().size(), 2);
+    }
+
+    // A program without the prize page neither offers that mode nor tells the lesson to show it.
+    void aModeWithoutPageIsNeitherOfferedNorAnnounced()
+    {
+        ClassroomRecord record;
+        ClassroomServices services = ClassroomFixture::services(&record, false);
+        services.modes = std::make_unique<NoPrizeFactory>(&record);
+        WidgetClassRoom room(std::move(services), nullptr);
+        room.setAttribute(Qt::WA_DeleteOnClose, false);
+        room.startClass(ClassroomFixture::lesson(kClassId, kOwnUid, {kStudentUid}, -300), false);
+        auto* chooser = room.classPage()->findChild<SwitchModeCombobox*>();
+        QVERIFY(chooser);
+        QVERIFY(!chooser->isModeOffered(WidgetClassMode::PrizeMode));
+        QVERIFY(chooser->isModeOffered(WidgetClassMode::ClassMode));
+        QVERIFY(chooser->isModeOffered(WidgetClassMode::FullMode));
+
+        const int before = modeMessages().size();
+        Singleton<SignalQueueMgr>::instance()->signalSwitchMode(WidgetClassMode::PrizeMode);
+        QVERIFY(room.currentMode() == room.classPage());
+        QTest::qWait(300);
+        QCOMPARE(modeMessages().size(), before);
+        // A mode with a page is still announced.
+        Singleton<SignalQueueMgr>::instance()->signalSwitchMode(WidgetClassMode::FullMode);
+        QTRY_COMPARE_WITH_TIMEOUT(modeMessages().size(), before + 1, 5000);
+        room.close();
     }
 
     void awardCardSelection()

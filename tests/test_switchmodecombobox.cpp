@@ -73,6 +73,29 @@ private slots:
         box.setCurrentIndex(2);
         QCOMPARE(hub.count(), 1);
     }
+
+    // A mode without a page: off the list, skipped by the keys, refused by setCurrentIndex.
+    void aModeNotOfferedCannotBeChosen()
+    {
+        SwitchModeCombobox box;
+        box.setModeOffered(1, false);
+        QVERIFY(!box.isModeOffered(1));
+        QVERIFY(box.isModeOffered(0) && box.isModeOffered(2));
+        QVERIFY(qobject_cast<QListView*>(combo(box)->view())->isRowHidden(1));
+        QSignalSpy hub(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_switchClassMode);
+        box.setCurrentIndex(1);
+        QCOMPARE(box.currentIndex(), 0);
+        QVERIFY(hub.isEmpty());
+        box.show();
+        QTest::keyClick(combo(box), Qt::Key_Down);
+        QCOMPARE(box.currentIndex(), 2);
+        QCOMPARE(hub.count(), 1);
+        QCOMPARE(hub.at(0).at(0).toInt(), 2);
+        box.setModeOffered(1, true);
+        QVERIFY(!qobject_cast<QListView*>(combo(box)->view())->isRowHidden(1));
+        box.setCurrentIndex(1);
+        QCOMPARE(box.currentIndex(), 1);
+    }
 };
 
 QTEST_MAIN(TestSwitchModeCombobox)

@@ -628,4 +628,22 @@ Pausing the video will make both sides be able to hear the other side again</sou
         <translation>取消</translation>
     </message>
 </context>
+<context>
+    <name>PrizemodelwidgetStu</name>
+    <message>
+        <source>camera not open</source>
+        <translation>摄像头未开启</translation>
+    </message>
+</context>
+<context>
+    <name>PrizeModelWidget</name>
+    <message>
+        <source>Prizeroom</source>
+        <translation>颁奖</translation>
+    </message>
+    <message>
+        <source>Rank List</source>
+        <translation>排行榜</translation>
+    </message>
+</context>
 </TS>

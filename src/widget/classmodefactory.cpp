@@ -2,13 +2,13 @@
 
 #include "role/buildrole.h"
 #include "widget/fullmodelwidget.h"
+#include "widget/student/prizemodelwidgetstu.h"
 #include "widget/student/studentclasswidget.h"
 #include "widget/student/supervisionclass.h"
 #include "widget/student/supervisionclasswidget.h"
+#include "widget/teacher/prizemodelwidget.h"
 #include "widget/teacher/teacherclasswidget.h"
 #include "widget/widgetclassroom.h"
-
-#include <QtDebug>
 
 ClassModePage* DefaultClassModeFactory::createClassWidget(WidgetClassRoom* room)
 {
@@ -22,9 +22,9 @@ ClassModePage* DefaultClassModeFactory::createClassWidget(WidgetClassRoom* room)
 
 WidgetClassMode* DefaultClassModeFactory::createPrizeMode(WidgetClassRoom* room)
 {
-    Q_UNUSED(room)
-    qWarning("prize mode page not built yet: the classroom runs without mode 1");
-    return nullptr;
+    if (isStudentApp() == 1)
+        return new PrizemodelwidgetStu(room);
+    return new PrizeModelWidget(room);
 }
 
 WidgetClassMode* DefaultClassModeFactory::createFullMode(WidgetClassRoom* room)

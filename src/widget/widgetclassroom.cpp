@@ -29,6 +29,7 @@
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/switchmodecombobox.h"
 #include "utility/widget/widgettitlebar.h"
+#include "widget/classcontrols.h"
 #include "widget/classmodefactory.h"
 #include "widget/classmodepage.h"
 #include "widget/classroomengine.h"
@@ -36,6 +37,7 @@
 #include "widget/joinsoundplayer.h"
 #include "widget/student/supervisionclass.h"
 #include "widget/widgetclassmode.h"
+#include "widget/widgetvideoitem.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -108,6 +110,7 @@ WidgetClassRoom::WidgetClassRoom(ClassroomServices services, QWidget* parent)
     addClassMode(classWidget);
     addClassMode(createPrizeMode());
     addClassMode(m_services.modes ? m_services.modes->createFullMode(this) : nullptr);
+    offerModes();
 
     ClassroomPresence::Room room;
     room.currentMode = [this] { return curMode; };
@@ -185,17 +188,36 @@ void WidgetClassRoom::addClassMode(WidgetClassMode* mode)
     modes.append(mode);
 }
 
-void WidgetClassRoom::setModule(int mode)
+bool WidgetClassRoom::hasMode(int mode) const
+{
+    for (WidgetClassMode* page : modes) {
+        if (page->getModeType() == mode)
+            return true;
+    }
+    return false;
+}
+
+void WidgetClassRoom::offerModes()
+{
+    // Every chooser of the window (the pages' and the window's own) offers the modes with a page.
+    QList<SwitchModeCombobox*> choosers = findChildren<SwitchModeCombobox*>();
+    choosers.append(modeCombobox);
+    for (SwitchModeCombobox* chooser : qAsConst(choosers)) {
+        for (int mode : {WidgetClassMode::ClassMode, WidgetClassMode::PrizeMode, WidgetClassMode::FullMode})
+            chooser->setModeOffered(mode, hasMode(mode));
+    }
+}
+
+bool WidgetClassRoom::setModule(int mode)
 {
     if (curMode && curMode->getModeType() == mode)
-        return;
+        return true;
     for (WidgetClassMode* page : qAsConst(modes)) {
-        if (page->getModeType() == mode) {
-            changeModule(page);
-            return;
-        }
+        if (page->getModeType() == mode)
+            return changeModule(page);
     }
     qCritical("Can not find modeType(%d)'s mode object.)", mode);
+    return false;
 }
 
 bool WidgetClassRoom::changeModule(WidgetClassMode* mode)
@@ -229,7 +251,10 @@ void WidgetClassRoom::slot_switchMode(int mode)
 {
     if (curMode && curMode->getModeType() == mode)
         return;
-    setModule(mode);
+    // A mode without a page is never announced: the students would switch to a page this window
+    // cannot show.
+    if (!setModule(mode))
+        return;
     if (isStudentApp() != 1) {
         ClassModelControl control;
         control.type = mode;
@@ -245,13 +270,8 @@ void WidgetClassRoom::slot_receiveSwitchClassModel(const ImMsgInfo& info, const 
 {
     qInfo("slot_receiveSwitchClassModel");
     // The mode is the teacher's to choose.
-    if (!MemberOrderCheck::isFromTeacher(info)) {
-        qWarning().noquote() << QStringLiteral(
-            "class mode change refused: the sender is not the lesson's teacher "
-            "(%1), sender:%2")
-                                    .arg(MemberOrderCheck::verificationText(info), ImText::cut(info.uid));
+    if (!ClassControls::isFromTeacher(info, "ClassMode"))
         return;
-    }
     setModule(control.type);
 }
 

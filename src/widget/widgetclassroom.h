@@ -123,7 +123,10 @@ private:
     ClassModePage* createClassWidget();
     WidgetClassMode* createPrizeMode();
     void getMemberCenterUrl();
-    void setModule(int mode);
+    // Shows the page of mode; false when the window has none.
+    bool setModule(int mode);
+    bool hasMode(int mode) const;
+    void offerModes();
     bool changeModule(WidgetClassMode* mode);
     void initUsers(const ClassInfoEntity& info);
     void remindClassTime(int status);

@@ -81,6 +81,14 @@ void run(const QJsonObject& command)
                 player && player->mediaUtil().isPaused(),
                 player ? double(player->player()->position()) : -1.0,
                 player ? player->material().id : QString(), engine && engine->isLocalAudioHeld(), saved});
+    } else if (name == QLatin1String("prize")) {
+        // The mode shown, and the award of uid: recorded in the member list, flown on the page,
+        // landed.
+        const QString uid = arg(command, "uid");
+        const int award = command.value(QLatin1String("award")).toInt();
+        report(QStringLiteral("prize"),
+            {id, g_runner->modeType(), g_runner->lastAward(uid), g_runner->awardFlew(uid, award),
+                g_runner->awardLanded(uid)});
     } else if (name == QLatin1String("grab")) {
         report(QStringLiteral("grabbed"), {id, g_runner->save(arg(command, "path"))});
     } else if (name == QLatin1String("leave")) {

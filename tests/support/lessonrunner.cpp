@@ -19,6 +19,8 @@
 #include "utility/userlist.h"
 #include "widget/classwidget.h"
 #include "widget/login/studentlogincontroller.h"
+#include "widget/prizemodel.h"
+#include "widget/prizemodelanimation.h"
 #include "widget/widgetclassroom.h"
 #include "widget/widgetvideo.h"
 #include "widget/widgetvideoitem.h"
@@ -216,4 +218,41 @@ bool LessonRunner::isOwnAudioMuted() const
 bool LessonRunner::save(const QString& path) const
 {
     return m_room && m_room->grab().save(path);
+}
+
+int LessonRunner::modeType() const
+{
+    WidgetClassMode* mode = m_room ? m_room->currentMode() : nullptr;
+    return mode ? mode->getModeType() : -1;
+}
+
+QString LessonRunner::lastAward(const QString& uid) const
+{
+    return UserList::instance()->findUserByUid(uid).award_id;
+}
+
+bool LessonRunner::awardFlew(const QString& uid, int awardId) const
+{
+    if (!m_room)
+        return false;
+    for (WidgetClassMode* mode : m_room->classModes()) {
+        auto* prize = qobject_cast<PrizeModel*>(mode);
+        PrizeModelAnimation* overlay = prize ? prize->animationOf(uid) : nullptr;
+        if (overlay)
+            return overlay->awardType() == awardId && overlay->flight() && overlay->awardLabel()
+                && !overlay->awardLabel()->pixmap(Qt::ReturnByValue).isNull();
+    }
+    return false;
+}
+
+bool LessonRunner::awardLanded(const QString& uid) const
+{
+    if (!m_room)
+        return true;
+    for (WidgetClassMode* mode : m_room->classModes()) {
+        auto* prize = qobject_cast<PrizeModel*>(mode);
+        if (PrizeModelAnimation* overlay = prize ? prize->animationOf(uid) : nullptr)
+            return overlay->isReady();
+    }
+    return true;
 }

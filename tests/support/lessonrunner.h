@@ -56,6 +56,16 @@ public:
     // A picture of the classroom window.
     bool save(const QString& path) const;
 
+    // The mode of the page the classroom shows (-1 without one).
+    int modeType() const;
+    // The last award of uid in the member list.
+    QString lastAward(const QString& uid) const;
+    // The prize page's overlay of uid shows the award awardId and flew it there (a placement of
+    // an earlier award does not fly).
+    bool awardFlew(const QString& uid, int awardId) const;
+    // No award flight of uid runs on the prize page.
+    bool awardLanded(const QString& uid) const;
+
 private:
     QPointer<WidgetClassRoom> m_room;
 };

@@ -18,7 +18,10 @@ QString programWithTestHooksPath(const QString& name)
 
 QString helperPath(const QString& name)
 {
-    return QDir(QStringLiteral(NORVALE_TEST_HELPER_DIR_STR)).filePath(name);
+    // A helper that reads the files installed beside a program runs from a folder of its own.
+    const QDir helpers(QStringLiteral(NORVALE_TEST_HELPER_DIR_STR));
+    const QString beside = helpers.filePath(QStringLiteral("beside/%1/%1").arg(name));
+    return QFileInfo::exists(beside) ? beside : helpers.filePath(name);
 }
 
 bool resetUserFolders()

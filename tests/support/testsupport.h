@@ -10,6 +10,8 @@ QString programPath(const QString& name);
 // The copy of a client program built for the tests, with the hooks that let a test drive it
 // (src/startup/testexitscript.h).
 QString programWithTestHooksPath(const QString& name);
+// A helper program; one that needs the files installed beside a program (the classroom's award
+// pictures) lies with a copy of them in a folder of its own.
 QString helperPath(const QString& name);
 // Empties the test's private config, data and cache folders, so a test starts from a fresh user
 // whatever an earlier run left there. Does nothing (and returns false) outside a test's private home.

@@ -6,6 +6,7 @@
 
 #include <QListView>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QtDebug>
 
@@ -31,7 +32,30 @@ SwitchModeCombobox::~SwitchModeCombobox()
 
 void SwitchModeCombobox::setCurrentIndex(int index)
 {
+    if (!isModeOffered(index)) {
+        qWarning("mode %d is not offered: the chooser stays on %d", index, currentIndex());
+        return;
+    }
     ui->comboBoxMode->setCurrentIndex(index);
+}
+
+void SwitchModeCombobox::setModeOffered(int mode, bool offered)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(ui->comboBoxMode->model());
+    QStandardItem* item = model ? model->item(mode) : nullptr;
+    if (!item)
+        return;
+    // Disabled items are skipped by the wheel and the keys; the hidden row keeps it off the list.
+    item->setEnabled(offered);
+    if (auto* list = qobject_cast<QListView*>(ui->comboBoxMode->view()))
+        list->setRowHidden(mode, !offered);
+}
+
+bool SwitchModeCombobox::isModeOffered(int mode) const
+{
+    auto* model = qobject_cast<QStandardItemModel*>(ui->comboBoxMode->model());
+    QStandardItem* item = model ? model->item(mode) : nullptr;
+    return item && item->isEnabled();
 }
 
 int SwitchModeCombobox::currentIndex() const

@@ -1,0 +1,292 @@
+#include "widget/prizemodel.h"
+
+#include "biz/im/imtext.h"
+#include "utility/pathutil.h"
+#include "utility/translatelanguage.h"
+#include "utility/userlist.h"
+#include "widget/modelwidgetvideo.h"
+#include "widget/prizemodelanimation.h"
+#include "widget/widgetvideoitem.h"
+#include "widget/widgetvideoitemlist.h"
+
+#include <QPainter>
+#include <QtDebug>
+
+namespace {
+struct AwardPicture
+{
+    int id;
+    const char* file;
+    int endOffset;
+};
+
+constexpr AwardPicture kAwards[] = {
+    {PrizeModel::Crown, "crown_big.png", -110},
+    {PrizeModel::Medal, "medal_big.png", 110},
+    {PrizeModel::Flower, "flower_big.png", 100},
+    {PrizeModel::Doll, "doll_big.png", 90},
+    {PrizeModel::Car, "car_big.png", 100},
+    {PrizeModel::Ball, "ball_big.png", 100},
+};
+
+const AwardPicture* awardOf(int id)
+{
+    for (const AwardPicture& award : kAwards) {
+        if (award.id == id)
+            return &award;
+    }
+    return nullptr;
+}
+
+QString text(const char* key)
+{
+    return Translatelanguage::instance()->getText(QLatin1String(key));
+}
+} // namespace
+
+PrizeModel::PrizeModel(QWidget* parent)
+    : WidgetClassMode(parent)
+    , videoWidgets(std::make_unique<WidgetVideoItemList>())
+{
+    modeType = PrizeMode;
+    connect(userList, &UserList::onVideoMuteChange, this, &PrizeModel::slot_videoMuteChanged);
+    background.load(QStringLiteral(":/image/background/background.png"));
+    light.load(QStringLiteral(":/image/background/light.png"));
+    // The light turns at a frame rate, and only while the page is shown.
+    lightTimer.setInterval(kLightFrameMs);
+    connect(&lightTimer, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
+}
+
+PrizeModel::~PrizeModel() = default;
+
+bool PrizeModel::isDrawnAward(int awardId)
+{
+    return awardOf(awardId) != nullptr;
+}
+
+QString PrizeModel::awardPicturePath(int awardId)
+{
+    const AwardPicture* award = awardOf(awardId);
+    return award ? PathUtil::joinPath(PathUtil::getResourcesDir(), QLatin1String(award->file)) : QString();
+}
+
+int PrizeModel::awardEndOffset(int awardId)
+{
+    const AwardPicture* award = awardOf(awardId);
+    return award ? award->endOffset : 0;
+}
+
+QPoint PrizeModel::cardPoint(const ModelWidgetVideo* card, const QWidget* page)
+{
+    return card->mapTo(page, card->pos());
+}
+
+PrizeModelAnimation* PrizeModel::animationOf(const QString& uid) const
+{
+    for (const QPointer<PrizeModelAnimation>& animation : animations) {
+        if (animation && animation->getUid() == uid)
+            return animation;
+    }
+    return nullptr;
+}
+
+bool PrizeModel::showAward(ModelWidgetVideo* wrapper, int awardId, bool animate)
+{
+    const QString uid = wrapper->getUid();
+    if (PrizeModelAnimation* previous = animationOf(uid)) {
+        if (!previous->isReady())
+            return false;
+        // Replaced: the closed overlay goes, rather than piling up for the rest of the lesson.
+        previous->close();
+        animations.removeAll(previous);
+        previous->deleteLater();
+    }
+    QWidget* area = prizeArea();
+    auto* animation = new PrizeModelAnimation(area);
+    animation->setUid(uid);
+    animations.append(animation);
+    animation->show();
+    const QPoint p = cardPoint(wrapper, this);
+    const QPoint start = flightStart(p);
+    const QPoint end(wrapper->x(), p.y() + awardEndOffset(awardId));
+    if (isDrawnAward(awardId))
+        animation->showAnimation(awardPicturePath(awardId), start, end, awardId, animate);
+    return true;
+}
+
+bool PrizeModel::recordAward(const QString& uid, const QString& awardId)
+{
+    UserInfo member;
+    if (!userList->getUserInfoByUid(uid, member))
+        return false;
+    member.award_id = awardId;
+    return userList->setUserInfoByUid(member);
+}
+
+void PrizeModel::checkAwardInfo()
+{
+    for (ModelWidgetVideo* wrapper : qAsConst(wrappers)) {
+        UserInfo member;
+        if (!userList->getUserInfoByUid(wrapper->getUid(), member))
+            continue;
+        const int awardId = member.award_id.toInt();
+        if (awardId > 0) {
+            showAward(wrapper, awardId, false);
+            qInfo() << "last awardid:" << awardId;
+        }
+    }
+}
+
+void PrizeModel::placeAwards()
+{
+    const QSize size = prizeArea()->size();
+    for (const QPointer<PrizeModelAnimation>& animation : qAsConst(animations)) {
+        if (!animation)
+            continue;
+        for (ModelWidgetVideo* wrapper : qAsConst(wrappers)) {
+            if (wrapper->getUid() != animation->getUid())
+                continue;
+            const QPoint p = cardPoint(wrapper, this);
+            animation->resetPosition(size, QPoint(wrapper->x(), p.y() + 40));
+        }
+    }
+    checkAwardInfo();
+}
+
+void PrizeModel::paintPrizeArea(QPainter& painter, const QRect& area, QPoint centre)
+{
+    painter.drawImage(area, background);
+    lightAngle += 3;
+    if (!light.isNull()) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(centre);
+        painter.rotate(lightAngle);
+        const int w = light.width();
+        const int h = light.height();
+        painter.drawPixmap(QRect(-w / 4, -h / 4, w / 2, h / 2), light, light.rect());
+        painter.restore();
+    }
+    if (lightAngle >= 360)
+        lightAngle = 0;
+}
+
+void PrizeModel::showEvent(QShowEvent* event)
+{
+    WidgetClassMode::showEvent(event);
+    lightTimer.start();
+    checkAwardInfo();
+}
+
+void PrizeModel::hideEvent(QHideEvent* event)
+{
+    lightTimer.stop();
+    WidgetClassMode::hideEvent(event);
+}
+
+void PrizeModel::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles)
+{
+    Q_UNUSED(room)
+    Q_UNUSED(previousTiles)
+    setFocus(Qt::OtherFocusReason);
+    if (!userList || !videoWidgets) {
+        qWarning("videoWidgets or videoWidgets is NULL.");
+        return;
+    }
+    // The tiles are built once, on the first entry; building them again would put a second set of
+    // cards on the page.
+    if (videoWidgets->count() == 0) {
+        CreateVideo(*userList);
+        return;
+    }
+    for (int i = 0; i < videoWidgets->count(); ++i) {
+        WidgetVideoItem* item = videoWidgets->getWidgetByIdx(i);
+        if (!item)
+            break;
+        item->showVideo();
+        item->muteVideo(false);
+        const QString uid = item->getUserInfo().uid;
+        const bool inChannel = userList->getIsInChannel(uid);
+        if (inChannel) {
+            const bool muted = userList->getIsMuteVideo(uid);
+            qInfo().noquote() << QStringLiteral("prize model ") << ImText::cut(uid) << muted;
+            item->muteVideo(muted);
+            item->setAlertText(muted ? text("cameraNotOpen") : QString());
+        } else {
+            item->muteVideo(true);
+            item->setAlertText(text("notcomingyet"));
+        }
+        qInfo().noquote() << QStringLiteral("是否加入房间：") << inChannel;
+        item->hideTool();
+        updateMemberTile(uid);
+    }
+}
+
+void PrizeModel::slot_videoMuteChanged(QString uid, bool mute)
+{
+    WidgetVideoItem* item = videoWidgets->getWidgetByUid(uid);
+    if (!item)
+        return;
+    item->muteVideo(mute);
+    if (!mute)
+        item->setAlertText(QString());
+    else if (userList->getIsInChannel(uid))
+        item->setAlertText(text("cameraNotOpen"));
+}
+
+void PrizeModel::leave()
+{
+    for (int i = videoWidgets->count() - 1; i >= 0; --i) {
+        if (WidgetVideoItem* item = videoWidgets->getWidgetByIdx(i))
+            item->hideVideo();
+    }
+}
+
+void PrizeModel::destoryMode()
+{
+    leave();
+}
+
+void PrizeModel::setVideoVisible(QString uid, bool visible)
+{
+    WidgetVideoItem* item = videoWidgets->getWidgetByUid(uid);
+    if (!item)
+        return;
+    if (visible)
+        item->showVideo();
+    else
+        item->hideVideo();
+}
+
+void PrizeModel::slot_onChannelUserJoined(QString uid)
+{
+    qInfo().noquote()
+        << QStringLiteral("videoTxt start slot_onChannelUserJoined, uid:%1").arg(ImText::cut(uid));
+    if (WidgetVideoItem* item = videoWidgets->getWidgetByUid(uid)) {
+        qInfo("videoTxt pItem not NULL");
+        item->muteVideo(false);
+        item->setRenderFlag(true);
+        item->showVideo();
+        item->setIsInChannel(true);
+        item->setAlertText(QString());
+        item->hideTool();
+    }
+    qInfo().noquote()
+        << QStringLiteral("videoTxt end slot_onChannelUserJoined, uid:%1").arg(ImText::cut(uid));
+}
+
+void PrizeModel::slot_onChannelUserLeaved(QString uid)
+{
+    if (WidgetVideoItem* item = videoWidgets->getWidgetByUid(uid)) {
+        item->muteVideo(true);
+        item->setAlertText(item->getUserInfo().nickname + text("alreadyleftclassroom"));
+        item->hideVideo();
+        item->setIsInChannel(false);
+    }
+    qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(ImText::cut(uid));
+}
+
+WidgetVideoItemList* PrizeModel::getVideoList()
+{
+    return videoWidgets.get();
+}
