@@ -9,6 +9,7 @@
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testimages.h"
+#include "support/verifiedsender.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
 #include "utility/widget/imageutil.h"
@@ -592,12 +593,16 @@ private slots:
         sendHere(atLimit);
         QCOMPARE(m_panel->rowCount(), rowsBefore + 1);
 
-        m_peer.send(ImPeer::command(QStringLiteral("msg.text"), {{"content", QString(1000000, 'w')}}));
+        // A line just over the limit from a verified member (a much longer one never passes the
+        // signalling service's own size limit, and an unverified copy shows no chat row at all).
+        const QString receivedTooLong(limit + 1, QLatin1Char('w'));
+        m_peer.send(ImPeer::command(QStringLiteral("msg.text"), {{"content", receivedTooLong}}));
         m_peer.send(ImPeer::command(QStringLiteral("msg.text"), {{"content", atLimit}}));
         QTRY_COMPARE_WITH_TIMEOUT(countText(rowsHere(), "left", atLimit), 1, kWaitMs);
-        // The long line may come last (the message layer takes the first copy of either transport).
         QTRY_VERIFY_WITH_TIMEOUT(
-            logs.contains(QStringLiteral("dropped: 1000000 characters, more than %1").arg(limit)), kWaitMs);
+            logs.contains(QStringLiteral("dropped: %1 characters, more than %2").arg(limit + 1).arg(limit)),
+            kWaitMs);
+        QCOMPARE(countText(rowsHere(), "left", receivedTooLong), 0);
         QCOMPARE(m_panel->rowCount(), rowsBefore + 2);
         const QJsonArray atPeer
             = peerRows([&](const QJsonArray& rows) { return countText(rows, "left", atLimit) == 1; });
@@ -611,8 +616,7 @@ private slots:
     {
         const int rowsBefore = m_panel->rowCount();
         const int lines = 60;
-        ImMsgInfo info;
-        info.uid = kTeacher;
+        const ImMsgInfo info = TestSupport::verifiedSender(kTeacher);
         for (int i = 0; i < lines; ++i) {
             TextMessage text;
             text.content = QStringLiteral("flood %1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(1000, 'f');
@@ -641,8 +645,7 @@ private slots:
     {
         const int keep = 5;
         qputenv("NORVALE_CHAT_MAX_ROWS", QByteArray::number(keep));
-        ImMsgInfo info;
-        info.uid = kTeacher;
+        const ImMsgInfo info = TestSupport::verifiedSender(kTeacher);
         for (int i = 0; i < keep + 3; ++i) {
             TextMessage text;
             text.content = QStringLiteral("kept %1").arg(i);

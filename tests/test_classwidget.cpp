@@ -17,6 +17,7 @@
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
+#include "support/verifiedsender.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
 #include "widget/classconnections.h"
@@ -79,11 +80,7 @@ QString alertOf(const WidgetVideoItem* tile)
 
 ImMsgInfo from(const QString& uid)
 {
-    ImMsgInfo info;
-    info.uid = uid;
-    // As the signalling service verified it.
-    info.verifiedBy = ImVerifiedBy::Signalling;
-    return info;
+    return TestSupport::verifiedSender(uid);
 }
 
 QString text(const char* key)
@@ -247,7 +244,8 @@ private slots:
         material.video = QStringLiteral("http://127.0.0.1:1/v.mp4");
         material.voice = voice;
         QStringList urls;
-        for (const DownloadFileInfo& file : StudentClassWidget::resourceFiles({material}, QStringLiteral("/d")))
+        for (const DownloadFileInfo& file :
+            StudentClassWidget::resourceFiles({material}, QStringLiteral("/d")))
             urls << file.url;
         QCOMPARE(urls, expected);
     }

@@ -4,6 +4,7 @@
 #include "mgr/zodevicemgr.h"
 #include "support/messagecapture.h"
 #include "support/testsupport.h"
+#include "support/verifiedsender.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
 #include "widget/classwidgetsetting.h"
@@ -55,10 +56,7 @@ QStringList items(const QComboBox* box)
 
 void receive(const QString& sender, const QString& uid, int deviceType, const QString& deviceName)
 {
-    ImMsgInfo info;
-    info.uid = sender;
-    // As the signalling service verified it.
-    info.verifiedBy = ImVerifiedBy::Signalling;
+    const ImMsgInfo info = TestSupport::verifiedSender(sender);
     SwitchDevice payload;
     payload.uid = uid;
     payload.classid = QStringLiteral("7788");

@@ -505,6 +505,17 @@ private slots:
         miaTriesEveryWay(envelope(line, IMMsgType::Text, kTeacher), envelope(line, IMMsgType::Text, kMia),
             kTeacher, false);
         settle();
+        // Received rows are laid out a few per pass of the event loop: the marker's row comes last.
+        const QString marker = QStringLiteral("marker %1").arg(m_markers);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QJsonValue& row : leftRows()) {
+                    if (row.toObject().value(QStringLiteral("text")).toString() == marker)
+                        return true;
+                }
+                return false;
+            }(),
+            kWait);
         const QJsonArray rows = leftRows();
         QCOMPARE(rows.size(), before + 2); // Mia's own line and the marker
         QJsonArray mine;

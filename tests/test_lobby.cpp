@@ -16,6 +16,7 @@
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
+#include "support/verifiedsender.h"
 #include "utility/constants.h"
 #include "utility/pathutil.h"
 #include "utility/settingsutil.h"
@@ -101,10 +102,7 @@ RefreshApp refresh(int type, const QString& uid)
 // A refresh request as the operator's server sends it (or, with sender, as another member does).
 void sendRefresh(int type, const QString& uid, const QString& sender = QStringLiteral("server"))
 {
-    ImMsgInfo info;
-    info.uid = sender;
-    // As the signalling service verified it.
-    info.verifiedBy = ImVerifiedBy::Signalling;
+    const ImMsgInfo info = TestSupport::verifiedSender(sender);
     emit Singleton<SendAndReceiveMsg>::instance()->signal_receiveRefreshApp(info, refresh(type, uid));
 }
 

@@ -7,6 +7,7 @@
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
 #include "support/signedinstudent.h"
+#include "support/verifiedsender.h"
 #include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
@@ -45,9 +46,7 @@ QString alertOf(WidgetVideoItem* item)
 
 ImMsgInfo from(const QString& uid)
 {
-    ImMsgInfo info;
-    info.uid = uid;
-    return info;
+    return TestSupport::verifiedSender(uid);
 }
 
 PrizeModelAwardControl award(const QStringList& sids, int id)

@@ -13,6 +13,7 @@
 #include "support/messagecapture.h"
 #include "support/standinfiles.h"
 #include "support/testsupport.h"
+#include "support/verifiedsender.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
 #include "widget/student/studentvideocontrolutil.h"
@@ -34,7 +35,7 @@ constexpr int kWait = 15000;
 
 ImMsgInfo from(const QString& uid)
 {
-    return ImMsgInfo {QString(), uid};
+    return TestSupport::verifiedSender(uid);
 }
 
 ProtocolVideoControl order(
