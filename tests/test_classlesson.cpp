@@ -72,12 +72,15 @@ private:
         return event.args;
     }
 
-    // Polls the peer until holds() accepts its state (bounded).
-    bool peerSees(const QString& uid, const std::function<bool(const QJsonArray&)>& holds)
+    // Polls the peer until holds() accepts its state (bounded); last gets the last state seen.
+    bool peerSees(
+        const QString& uid, const std::function<bool(const QJsonArray&)>& holds, QJsonArray* last = nullptr)
     {
         QDeadlineTimer deadline(kWaitMs);
         do {
             const QJsonArray state = peerState(uid);
+            if (last)
+                *last = state;
             if (!state.isEmpty() && holds(state))
                 return true;
             QTest::qWait(100);
@@ -130,6 +133,18 @@ private slots:
         QCOMPARE(entered.args.at(1).toString(), kPeerUid);
     }
 
+    // A failed step shows how far the other member's media got (its own log is in this output).
+    void cleanup()
+    {
+        if (!QTest::currentTestFailed())
+            return;
+        const QStringList lines = m_peer.errors().split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            if (line.contains(QLatin1String("live:")))
+                qInfo().noquote() << "peer:" << line.left(400);
+        }
+    }
+
     void cleanupTestCase()
     {
         if (m_peer.events(QStringLiteral("ready")).isEmpty())
@@ -147,9 +162,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_self->isInChannel(kPeerUid), kWaitMs);
         QTRY_VERIFY2_WITH_TIMEOUT(m_self->framesFrom(kPeerUid) > kFrames,
             qPrintable(QString::number(m_self->framesFrom(kPeerUid))), kWaitMs);
-        QVERIFY2(
-            peerSees(self, [](const QJsonArray& s) { return s.at(2).toBool() && s.at(1).toInt() > kFrames; }),
-            qPrintable(m_peer.errors().right(3000)));
+        QJsonArray last;
+        QVERIFY2(peerSees(
+                     self, [](const QJsonArray& s) { return s.at(2).toBool() && s.at(1).toInt() > kFrames; },
+                     &last),
+            qPrintable(QStringLiteral("the peer's tile of this member: in the channel %1, %2 pictures")
+                           .arg(last.at(2).toBool())
+                           .arg(last.at(1).toInt())));
     }
 
     // A stroke on either board arrives on the other, owned by its drawer.

@@ -21,6 +21,32 @@ bool isUid(const QJsonValue& payload, const QString& uid)
     return payload.toString() == uid;
 }
 
+// Logs a member's media steps, to show where its pictures stopped (a line that comes again
+// right away is counted, not repeated).
+void logMediaSteps(ChannelMember& member, const QString& uid)
+{
+    const QStringList lines = member.errors().split(QLatin1Char('\n'));
+    QString previous;
+    int repeats = 0;
+    const auto flush = [&] {
+        if (repeats > 0)
+            qInfo().noquote() << uid << "(the line above" << repeats << "times more)";
+        repeats = 0;
+    };
+    for (const QString& line : lines) {
+        if (!line.contains(QLatin1String("live:")))
+            continue;
+        if (line == previous) {
+            ++repeats;
+            continue;
+        }
+        flush();
+        previous = line;
+        qInfo().noquote() << uid << line.left(300);
+    }
+    flush();
+}
+
 } // namespace
 
 class TestLiveChannel : public QObject
@@ -144,7 +170,12 @@ void TestLiveChannel::threeMembersMuteAndMessage()
         for (const auto& [other, otherUid] : all) {
             if (other == who)
                 continue;
-            QVERIFY2(who->waitForFrames(otherUid, 5), qPrintable(uid + " sees no pictures of " + otherUid));
+            const bool seen = who->waitForFrames(otherUid, 5);
+            if (!seen) {
+                logMediaSteps(*who, uid);
+                logMediaSteps(*other, otherUid);
+            }
+            QVERIFY2(seen, qPrintable(uid + " sees no pictures of " + otherUid));
         }
         // Each of the others joined once (their pictures came after their joins).
         QCOMPARE(who->liveEvents("ZOLIVE_USER_JOIN").size(), 2);

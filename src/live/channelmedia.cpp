@@ -95,6 +95,96 @@ bool linkMany(std::initializer_list<GstElement*> elements)
     return true;
 }
 
+// A sink added to the running pipeline plays what comes at once instead of waiting, paused, for a
+// first buffer: one that waits (a sink's default) takes the whole pipeline out of its playing state
+// until every such sink has had its buffer, and the sound and the pictures of a member, linked at
+// the same moment on two streaming threads, can leave one of them paused for good, its member's
+// tile black. Every sink inside a bin is set too.
+void playWithoutPreroll(GstElement* element)
+{
+    if (!GST_IS_BIN(element)) {
+        if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)
+            && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "async"))
+            g_object_set(element, "async", FALSE, nullptr);
+        return;
+    }
+    GstIterator* children = gst_bin_iterate_recurse(GST_BIN(element));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(children, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* child = GST_ELEMENT(g_value_get_object(&item));
+            if (!GST_IS_BIN(child))
+                playWithoutPreroll(child);
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(children);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(children);
+}
+
+// Logs once, when the first buffer passes pad (with keyOnly: the first that is not a delta unit,
+// saying how many came before it), then takes itself off.
+void logFirstBuffer(GstPad* pad, const QString& text, bool keyOnly)
+{
+    struct Watch
+    {
+        QString text;
+        bool keyOnly;
+        int before = 0;
+    };
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            auto* watch = static_cast<Watch*>(data);
+            if (watch->keyOnly
+                && GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_DELTA_UNIT)) {
+                ++watch->before;
+                return GST_PAD_PROBE_OK;
+            }
+            if (watch->keyOnly && watch->before > 0)
+                qInfo().noquote() << "live:" << watch->text << "after" << watch->before
+                                  << "pictures without one";
+            else
+                qInfo().noquote() << "live:" << watch->text;
+            return GST_PAD_PROBE_REMOVE;
+        },
+        new Watch {text, keyOnly}, [](gpointer data) { delete static_cast<Watch*>(data); });
+}
+
+// Logs the steps of a received stream that tell where its pictures stop: its first packet, (for
+// video) its first key frame, the requests for one that go back to the sender, and the first
+// decoded picture.
+void watchReceivedStream(
+    GstPad* incoming, GstElement* depay, GstElement* decoder, const QString& uid, const QString& media)
+{
+    logFirstBuffer(incoming, QStringLiteral("first %1 packet of %2").arg(media, uid), false);
+    GstPad* decoded = gst_element_get_static_pad(decoder, "src");
+    logFirstBuffer(decoded, QStringLiteral("first decoded %1 of %2").arg(media, uid), false);
+    gst_object_unref(decoded);
+    if (media != QLatin1String("video"))
+        return;
+    GstPad* frames = gst_element_get_static_pad(depay, "src");
+    logFirstBuffer(frames, QStringLiteral("first key frame of %1").arg(uid), true);
+    gst_object_unref(frames);
+    gst_pad_add_probe(
+        incoming, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            if (gst_video_event_is_force_key_unit(GST_PAD_PROBE_INFO_EVENT(info)))
+                qInfo().noquote() << "live: asking" << *static_cast<QString*>(data) << "for a key frame";
+            return GST_PAD_PROBE_OK;
+        },
+        new QString(uid), [](gpointer data) { delete static_cast<QString*>(data); });
+}
 } // namespace
 
 struct ChannelMedia::Feed
@@ -545,10 +635,12 @@ GstPadProbeReturn ChannelMedia::onKeyframeRequest(GstPad*, GstPadProbeInfo* info
     const qint64 now = g_get_monotonic_time() / 1000;
     if (now - gate.lastKeyframeMs.load() >= kKeyframeSpacingMs) {
         gate.lastKeyframeMs = now;
+        qInfo().noquote() << "live: a member asks for a key frame; it is made now";
         return GST_PAD_PROBE_OK;
     }
     // Too soon after the last one: one keyframe follows when its time comes (see onFrameGate).
-    gate.keyframeDue = true;
+    if (!gate.keyframeDue.exchange(true))
+        qInfo().noquote() << "live: a member asks for a key frame; it follows within a second";
     return GST_PAD_PROBE_DROP;
 }
 
@@ -599,7 +691,7 @@ WebRtcPeer* ChannelMedia::createSubscriber(const QString& feedKey, const QString
     feed->uid = uid;
     feed->bin = gst_bin_new(nullptr);
     gst_bin_add(GST_BIN(m_pipeline), feed->bin);
-    feed->peer = std::make_unique<WebRtcPeer>(GST_BIN(feed->bin), QStringLiteral("subscriber"),
+    feed->peer = std::make_unique<WebRtcPeer>(GST_BIN(feed->bin), QStringLiteral("subscriber-") + uid,
         m_settings.iceAddress, m_settings.jitterMs, m_shared->post);
     if (!feed->peer->element()) {
         feed->peer.reset();
@@ -664,6 +756,7 @@ void ChannelMedia::linkIncoming(const std::shared_ptr<Feed>& feed, GstPad* pad)
         GstCaps* rgb = gst_caps_from_string("video/x-raw,format=BGRx");
         g_object_set(sink, "caps", rgb, "sync", FALSE, "max-buffers", 2u, "drop", TRUE, "emit-signals", FALSE,
             "enable-last-sample", FALSE, nullptr);
+        playWithoutPreroll(sink);
         gst_caps_unref(rgb);
         g_object_set(decoder, "threads", 1u, nullptr);
         struct SinkContext
@@ -722,6 +815,7 @@ void ChannelMedia::linkIncoming(const std::shared_ptr<Feed>& feed, GstPad* pad)
         linkMany({queue, depay, decoder, convert, sink});
         for (GstElement* element : {queue, depay, decoder, convert, sink})
             gst_element_sync_state_with_parent(element);
+        watchReceivedStream(pad, depay, decoder, feed->uid, media);
         GstPad* queuePad = gst_element_get_static_pad(queue, "sink");
         if (gst_pad_link(pad, queuePad) != GST_PAD_LINK_OK)
             qCritical().noquote() << "live: cannot link the video of" << feed->uid;
@@ -764,6 +858,7 @@ void ChannelMedia::linkIncoming(const std::shared_ptr<Feed>& feed, GstPad* pad)
         }
         for (GstElement* element : {queue, depay, decoder, convert, resample, level, volume})
             gst_element_sync_state_with_parent(element);
+        watchReceivedStream(pad, depay, decoder, feed->uid, media);
         GstPad* queuePad = gst_element_get_static_pad(queue, "sink");
         if (gst_pad_link(pad, queuePad) != GST_PAD_LINK_OK)
             qCritical().noquote() << "live: cannot link the audio of" << feed->uid;
@@ -817,11 +912,13 @@ bool ChannelMedia::linkToOutput(
     }
     if (video)
         g_object_set(decoder, "threads", 1u, nullptr);
+    playWithoutPreroll(sink);
     for (GstElement* element : chain)
         gst_bin_add(bin, element);
     linkMany(chain);
     for (GstElement* element : chain)
         gst_element_sync_state_with_parent(element);
+    watchReceivedStream(pad, depay, decoder, uid, media);
     GstPad* queuePad = gst_element_get_static_pad(queue, "sink");
     if (gst_pad_link(pad, queuePad) != GST_PAD_LINK_OK)
         qCritical().noquote() << "live: cannot link the" << media << "of" << uid;

@@ -101,12 +101,15 @@ QVector<ChannelRoster::Change> ChannelRoster::removeFeed(const QString& feedId)
     return changes;
 }
 
-void ChannelRoster::beginResync()
+bool ChannelRoster::beginResync()
 {
+    if (m_members.isEmpty())
+        return false;
     m_resyncing = true;
     m_feeds.clear();
     for (Member& member : m_members)
         member.feeds.clear();
+    return true;
 }
 
 QVector<ChannelRoster::Change> ChannelRoster::endResync()

@@ -53,8 +53,10 @@ public:
     QVector<Change> removeFeed(const QString& feedId);
 
     // After a reconnection the server's list is read again: members seen before keep their place
-    // (no second join), those missing afterwards leave.
-    void beginResync();
+    // (no second join) while each of their feeds counts as new again, to be received anew; those
+    // missing at endResync leave. This holds for a connection lost before this member's own join
+    // was complete too. False (and nothing changes) when no member is known.
+    bool beginResync();
     QVector<Change> endResync();
 
     bool hasFeed(const QString& feedId) const { return m_feeds.contains(feedId); }

@@ -83,7 +83,7 @@ MediaChannelSession::MediaChannelSession(const MediaChannel::Settings& settings,
     connect(&m_janus, &JanusClient::signal_connectionLost, this, &MediaChannelSession::onConnectionLost);
     connect(&m_janus, &JanusClient::signal_handleEvent, this,
         [this](qint64 handle, const QString& kind, const QJsonObject& data, const QJsonObject& jsep,
-            const QJsonObject&) { onHandleEvent(handle, kind, data, jsep); });
+            const QJsonObject& message) { onHandleEvent(handle, kind, data, jsep, message); });
     m_media.setLevelCallback([this](const QString& uid, int level) { onLevel(uid, level); });
     m_media.setErrorCallback([this](const QString& error) {
         if (m_state != State::Idle)
@@ -218,8 +218,9 @@ void MediaChannelSession::onJoinAnswer(const QJsonObject& answer)
     startPublishing();
     if (m_state == State::Idle)
         return;
-    if (m_everJoined)
-        m_roster.beginResync();
+    // After a lost connection (also one lost before our first join was complete) every feed is
+    // received anew; members already announced keep their place.
+    const bool resync = m_roster.beginResync();
     const QJsonArray publishers = data.value("publishers").toArray();
     for (const QJsonValue& value : publishers) {
         const ChannelRoster::Feed feed = ChannelRoster::parsePublisher(value.toObject());
@@ -228,7 +229,7 @@ void MediaChannelSession::onJoinAnswer(const QJsonObject& answer)
         if (isNew)
             subscribe(feed.id);
     }
-    if (m_everJoined) {
+    if (resync) {
         // The others come back on their own schedules: who is still missing after a while has left.
         m_resyncTimer.start(kResyncGraceMs);
     }
@@ -269,6 +270,7 @@ void MediaChannelSession::startPublishing()
                     {"description", m_videoMuted ? ChannelRoster::kCameraOff : ChannelRoster::kCameraOn}}});
         }
         const QJsonObject jsep {{"type", "offer"}, {"sdp", sdp}};
+        qInfo().noquote() << "live: offering our streams";
         m_janus.message(m_publisherHandle, body, jsep, [this, attempt](const QJsonObject& answer) {
             if (!isCurrent(attempt))
                 return;
@@ -283,8 +285,12 @@ void MediaChannelSession::startPublishing()
             if (!publisher)
                 return;
             publisher->applyAnswer(sdpAnswer, [this, attempt](const QString& answerError) {
-                if (isCurrent(attempt) && !answerError.isEmpty())
+                if (!isCurrent(attempt))
+                    return;
+                if (!answerError.isEmpty())
                     onConnectionLost(QStringLiteral("the server's answer does not apply: ") + answerError);
+                else
+                    qInfo().noquote() << "live: the server's answer to our streams applied";
             });
         });
     });
@@ -319,17 +325,20 @@ void MediaChannelSession::onPublisherUp()
 
 // ---- the room's news ----
 
-void MediaChannelSession::onHandleEvent(
-    qint64 handle, const QString& kind, const QJsonObject& data, const QJsonObject& jsep)
+void MediaChannelSession::onHandleEvent(qint64 handle, const QString& kind, const QJsonObject& data,
+    const QJsonObject& jsep, const QJsonObject& message)
 {
     Q_UNUSED(jsep)
     if (m_state == State::Idle)
         return;
     if (handle == m_publisherHandle) {
         if (kind == QLatin1String("webrtcup")) {
+            qInfo().noquote() << "live: publishing connected";
             onPublisherUp();
         } else if (kind == QLatin1String("hangup") || kind == QLatin1String("detached")) {
             onConnectionLost(QStringLiteral("the server ended our publishing (%1)").arg(kind));
+        } else if (kind == QLatin1String("media") || kind == QLatin1String("slowlink")) {
+            qInfo().noquote() << "live: publishing" << kind << compact(message).left(256);
         } else if (kind == QLatin1String("event")) {
             onVideoRoomEvent(data);
         }
@@ -337,12 +346,12 @@ void MediaChannelSession::onHandleEvent(
     }
     if (m_feedOfHandle.contains(handle)) {
         const QString feed = m_feedOfHandle.value(handle);
-        if (kind == QLatin1String("hangup") || kind == QLatin1String("detached")) {
-            qWarning().noquote() << "live: receiving feed" << feed << "ended by the server (" << kind << ")";
-            unsubscribe(feed);
-            // The member is still there: receive it again, a few times at most.
-            if (m_roster.hasFeed(feed) && ++m_resubscribes[feed] <= kMaxResubscribes)
-                subscribe(feed);
+        if (kind == QLatin1String("webrtcup")) {
+            qInfo().noquote() << "live: feed" << feed << "connected";
+        } else if (kind == QLatin1String("media") || kind == QLatin1String("slowlink")) {
+            qInfo().noquote() << "live: feed" << feed << kind << compact(message).left(256);
+        } else if (kind == QLatin1String("hangup") || kind == QLatin1String("detached")) {
+            receiveAgain(feed, QStringLiteral("ended by the server (%1)").arg(kind));
         }
         return;
     }
@@ -416,6 +425,7 @@ void MediaChannelSession::subscribe(const QString& feedId)
     if (!feed.valid() || m_subscriptions.contains(feedId))
         return;
     m_subscriptions.insert(feedId, Subscription {feedId, feed.uid, 0});
+    qInfo().noquote() << "live: receiving feed" << feedId << "of" << feed.uid;
     m_lastSubscribeMs = monotonicMs();
     const quint64 attempt = m_attempt;
     m_janus.attach(QStringLiteral("janus.plugin.videoroom"),
@@ -446,6 +456,7 @@ void MediaChannelSession::subscribe(const QString& feedId)
                     unsubscribe(feedId);
                     return;
                 }
+                qInfo().noquote() << "live: feed" << feedId << "offered by the server; answering";
                 WebRtcPeer* peer = m_media.createSubscriber(feedId, m_subscriptions.value(feedId).uid);
                 if (!peer) {
                     unsubscribe(feedId);
@@ -456,6 +467,20 @@ void MediaChannelSession::subscribe(const QString& feedId)
                     if (isCurrent(attempt))
                         m_janus.trickle(handle, mline, candidate);
                 };
+                // The connectivity checks may fail (a busy machine, a lossy network): start again,
+                // once this call has returned (starting again drops the connection that calls).
+                callbacks.onConnectionState
+                    = [this, attempt, feedId, handle](GstWebRTCPeerConnectionState state) {
+                          if (state != GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
+                              return;
+                          QMetaObject::invokeMethod(
+                              this,
+                              [this, attempt, feedId, handle] {
+                                  if (isCurrent(attempt) && m_subscriptions.value(feedId).handle == handle)
+                                      receiveAgain(feedId, QStringLiteral("failed to connect"));
+                              },
+                              Qt::QueuedConnection);
+                      };
                 peer->setCallbacks(callbacks);
                 m_lastSubscribeMs = monotonicMs();
                 peer->answerOffer(
@@ -474,10 +499,21 @@ void MediaChannelSession::subscribe(const QString& feedId)
                                 if (const int code = JanusClient::errorCode(answer, &reason))
                                     qWarning().noquote()
                                         << "live: feed" << feedId << "not started:" << code << reason;
+                                else
+                                    qInfo().noquote() << "live: feed" << feedId << "started";
                             });
                     });
             });
         });
+}
+
+void MediaChannelSession::receiveAgain(const QString& feedId, const QString& reason)
+{
+    qWarning().noquote() << "live: receiving feed" << feedId << reason;
+    unsubscribe(feedId);
+    // The member is still there: receive it again, a few times at most.
+    if (m_roster.hasFeed(feedId) && ++m_resubscribes[feedId] <= kMaxResubscribes)
+        subscribe(feedId);
 }
 
 void MediaChannelSession::unsubscribe(const QString& feedId)

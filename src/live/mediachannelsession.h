@@ -56,7 +56,8 @@ private:
     void connectNow();
     void onSessionReady();
     void onConnectionLost(const QString& reason);
-    void onHandleEvent(qint64 handle, const QString& kind, const QJsonObject& data, const QJsonObject& jsep);
+    void onHandleEvent(qint64 handle, const QString& kind, const QJsonObject& data, const QJsonObject& jsep,
+        const QJsonObject& message);
     void onJoinAnswer(const QJsonObject& answer);
     void startPublishing();
     void onPublisherUp();
@@ -64,6 +65,9 @@ private:
     void applyChanges(const QVector<ChannelRoster::Change>& changes);
     void subscribe(const QString& feedId);
     void unsubscribe(const QString& feedId);
+    // Ends the reception of a feed and, while its member is still there, starts it again (a few
+    // times at most).
+    void receiveAgain(const QString& feedId, const QString& reason);
     void startTextRoom();
     void onTextRoomData(const QString& text);
     void deliverQueuedMessages();

@@ -47,6 +47,16 @@ GstWebRTCSessionDescription* descriptionFrom(const QString& sdp, GstWebRTCSDPTyp
     return gst_webrtc_session_description_new(type, message);
 }
 
+// The nick of an enum value ("connected", "failed"), for the log.
+const char* nickOf(GType type, int value)
+{
+    GEnumClass* klass = static_cast<GEnumClass*>(g_type_class_ref(type));
+    const GEnumValue* entry = g_enum_get_value(klass, value);
+    const char* nick = entry ? entry->value_nick : "unknown";
+    g_type_class_unref(klass);
+    return nick;
+}
+
 QString sdpText(const GstWebRTCSessionDescription* description)
 {
     if (!description || !description->sdp)
@@ -111,6 +121,14 @@ WebRtcPeer::WebRtcPeer(
         new std::shared_ptr<Shared>(m_shared), dropKeep, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "notify::connection-state", G_CALLBACK(&WebRtcPeer::onConnectionThunk),
         new std::shared_ptr<Shared>(m_shared), dropKeep, GConnectFlags(0));
+    g_signal_connect_data(m_webrtc, "notify::ice-connection-state",
+        G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer) {
+            GstWebRTCICEConnectionState state = GST_WEBRTC_ICE_CONNECTION_STATE_NEW;
+            g_object_get(webrtc, "ice-connection-state", &state, nullptr);
+            qInfo().noquote() << "live:" << GST_ELEMENT_NAME(webrtc) << "ICE"
+                              << nickOf(GST_TYPE_WEBRTC_ICE_CONNECTION_STATE, state);
+        }),
+        nullptr, nullptr, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "pad-added", G_CALLBACK(&WebRtcPeer::onPadAddedThunk),
         new std::shared_ptr<Shared>(m_shared), dropKeep, GConnectFlags(0));
     g_signal_connect_data(m_webrtc, "on-data-channel",
@@ -176,6 +194,8 @@ void WebRtcPeer::onConnectionThunk(GstElement* webrtc, GParamSpec*, gpointer dat
 {
     GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &state, nullptr);
+    qInfo().noquote() << "live:" << GST_ELEMENT_NAME(webrtc) << "connection"
+                      << nickOf(GST_TYPE_WEBRTC_PEER_CONNECTION_STATE, state);
     auto shared = *static_cast<std::shared_ptr<Shared>*>(data);
     shared->post([shared, state] {
         if (shared->peer && shared->peer.load()->m_callbacks.onConnectionState)

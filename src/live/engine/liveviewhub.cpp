@@ -105,7 +105,15 @@ void LiveViewHub::deliverLocal(const ZoLiveVideoFramePtr& frame)
 
 void LiveViewHub::deliverRemote(unsigned uid, const ZoLiveVideoFramePtr& frame)
 {
-    if (IZoLiveVideoView* view = m_remote.value(uid))
+    IZoLiveVideoView* view = m_remote.value(uid);
+    // The first picture of a member, and whether a view showed it, tell where pictures stop.
+    if (!m_remoteSeen.contains(uid)) {
+        m_remoteSeen.insert(uid);
+        LiveEngineLog::info(QStringLiteral("views: first picture of %1 %2")
+                                .arg(uid)
+                                .arg(view ? QStringLiteral("shown") : QStringLiteral("has no view yet")));
+    }
+    if (view)
         view->onFrame(frame);
 }
 
@@ -118,12 +126,14 @@ void LiveViewHub::clearLocal()
 
 void LiveViewHub::clearRemote(unsigned uid)
 {
+    m_remoteSeen.remove(uid);
     if (IZoLiveVideoView* view = m_remote.value(uid))
         view->clear();
 }
 
 void LiveViewHub::clearRemoteAll()
 {
+    m_remoteSeen.clear();
     const auto views = m_remote.values();
     for (IZoLiveVideoView* view : views)
         view->clear();

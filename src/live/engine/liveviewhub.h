@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 // Which view shows whom: the own camera under a local uid (the own user id, or the device preview's
 // uid) and each member under its uid. Frames arrive on the GUI thread and go to the views bound to
@@ -44,6 +45,7 @@ private:
     unsigned m_previewUid;
     QHash<unsigned, IZoLiveVideoView*> m_local;
     QHash<unsigned, IZoLiveVideoView*> m_remote;
+    QSet<unsigned> m_remoteSeen; // members whose first picture came (logged once)
     bool m_localMuted = false;
     int m_localFrames = 0;
 };
