@@ -9,6 +9,7 @@
 #include "live/mediachannel.h"
 #include "support/channelmember.h"
 #include "support/janusserver.h"
+#include "support/processstats.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,21 +25,6 @@ namespace {
 
 const QString kPin = QStringLiteral("bench-key");
 constexpr int kMeasureMs = 10000;
-
-// User and system CPU time of a process so far, in seconds.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1.0;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name (which may hold spaces) start after the last ')'.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1.0;
-    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble(); // utime, stime
-    return ticks / double(::sysconf(_SC_CLK_TCK));
-}
 
 void print(const char* figure, double value, const char* unit)
 {
@@ -141,16 +127,16 @@ std::vector<double> memberCpu(Run& run, qint64 serverPid, double* serverPercent)
 {
     std::vector<double> start;
     for (auto& member : run.members)
-        start.push_back(cpuSeconds(member->pid()));
-    const double serverStart = cpuSeconds(serverPid);
+        start.push_back(ProcessStats::cpuSeconds(member->pid()));
+    const double serverStart = ProcessStats::cpuSeconds(serverPid);
     QElapsedTimer clock;
     clock.start();
     QThread::msleep(kMeasureMs);
     const double seconds = double(clock.elapsed()) / 1000.0;
     std::vector<double> percent;
     for (size_t i = 0; i < run.members.size(); ++i)
-        percent.push_back((cpuSeconds(run.members[i]->pid()) - start[i]) / seconds * 100.0);
-    *serverPercent = (cpuSeconds(serverPid) - serverStart) / seconds * 100.0;
+        percent.push_back((ProcessStats::cpuSeconds(run.members[i]->pid()) - start[i]) / seconds * 100.0);
+    *serverPercent = (ProcessStats::cpuSeconds(serverPid) - serverStart) / seconds * 100.0;
     return percent;
 }
 

@@ -162,3 +162,8 @@ QString ImPeer::errors() const
 {
     return m_stderr;
 }
+
+qint64 ImPeer::pid() const
+{
+    return m_process ? m_process->processId() : 0;
+}

@@ -61,6 +61,8 @@ public:
     // Ends it at once with SIGKILL: its connections drop without any goodbye.
     void kill();
     QString errors() const;
+    // The helper's process id (0 when it does not run).
+    qint64 pid() const;
 
 private:
     void readEvents();
