@@ -1,3 +1,4 @@
+#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/kxany.h"
 #include "live/zoliveutils.h"
@@ -7,6 +8,7 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/zodevicemgr.h"
+#include "platform/terminationsignals.h"
 #include "support/classroomfixture.h"
 #include "support/messagecapture.h"
 #include "support/rawmqtt.h"
@@ -16,6 +18,7 @@
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
 #include "utility/widget/promptmessagewidget.h"
+#include "widget/apptermination.h"
 #include "widget/classroompresence.h"
 #include "widget/classroomtime.h"
 
@@ -30,12 +33,14 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 const QString kClassId = QStringLiteral("9001");
 const QString kOwnUid = QStringLiteral("10001");
 const QString kOtherUid = QStringLiteral("10002");
 const QString kTeacherUid = QStringLiteral("20001");
+const QString kSigKey = QStringLiteral("signalling-key-10001");
 
 QJsonObject objectOf(const QString& text)
 {
@@ -101,6 +106,7 @@ private slots:
         QVERIFY(m_api.start());
         StandInClient::pointAt(m_api.origin());
         m_student.broker().addUser(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("session"));
+        m_student.broker().addUser(kOwnUid, kSigKey);
         QString error;
         QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
         m_layer = Singleton<SendAndReceiveMsg>::instance();
@@ -500,6 +506,61 @@ private slots:
         deliver(profile, IMMsgType::SetVideoProfile, QStringLiteral("server"), true);
         QTRY_VERIFY_WITH_TIMEOUT(record.events.contains(QStringLiteral("engine:profile 30")), 5000);
         QVERIFY(!record.events.contains(QStringLiteral("engine:profile 40")));
+    }
+
+    // SIGTERM, as a desktop session sends when it ends: the lesson is left as the user leaves it
+    // (this client's ExitClass goes out) and the event loop ends as the user's quit ends it.
+    void aTerminationSignalLeavesTheLessonAndQuits()
+    {
+        TerminationSignals termination;
+        QVERIFY(termination.isActive());
+        AppTermination onTermination;
+        connect(
+            &termination, &TerminationSignals::signal_received, &onTermination, &AppTermination::onSignal);
+        ClassroomRecord record;
+        auto room = startedRoom(&record);
+        MessageCapture logs;
+        QTimer guard; // bounds the loop should nothing end it
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(onTermination.isEnding());
+        QVERIFY(logs.contains(QStringLiteral("received SIGTERM: leaving the lesson and quitting")));
+        QTRY_COMPARE_WITH_TIMEOUT(seen(IMMsgType::ExitClass).size(), 1, 5000);
+        QCOMPARE(objectOf(seen(IMMsgType::ExitClass).first().text).value("sender").toString(), kOwnUid);
+    }
+
+    // Runs last: it brings the signalling service in. A member who is in the media channel before
+    // the class page has joined the signalling channel is answered with this client's EnterClass
+    // only once the join is through, so no copy is refused as "not in channel".
+    void theEntryMessageWaitsForTheSignallingChannel()
+    {
+        AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+        agora->init();
+        QSignalSpy joined(agora, &AgoraIMSdk::signal_onChannelJoined);
+        MessageCapture logs;
+        ClassroomRecord record;
+        auto room = std::make_unique<WidgetClassRoom>(ClassroomFixture::services(&record), nullptr);
+        room->setAttribute(Qt::WA_DeleteOnClose, false);
+        UserList::instance()->setClassId(kClassId);
+        ClassInfoEntity lesson = ClassroomFixture::lesson(kClassId, kTeacherUid, {kOtherUid, kOwnUid}, -300);
+        lesson.agorainfo.sig_key = kSigKey;
+        room->startClass(lesson, false);
+        UserList::instance()->setIsInChannel(kTeacherUid, false);
+        ZoLiveUtils::instance()->dispatchEvent(QStringLiteral("ZOLIVE_USER_JOIN"), KxAny(kTeacherUid));
+        QVERIFY(!agora->isInChannel());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!joined.isEmpty(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen(IMMsgType::EnterClass).size(), 1, 5000);
+        const QStringList lines = logs.messages();
+        QVERIFY(!logs.contains(QStringLiteral("not in channel")));
+        const int joinedAt = lineOf(lines, QStringLiteral("onChannelJoined"));
+        const int sentAt = lineOf(lines, QStringLiteral("enterClassMsgId"));
+        QVERIFY2(joinedAt >= 0 && sentAt > joinedAt,
+            qPrintable(QStringLiteral("%1 %2").arg(joinedAt).arg(sentAt)));
+        room->close();
     }
 };
 

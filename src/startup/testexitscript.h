@@ -10,7 +10,8 @@
 //   NORVALE_TEST_CYCLE_LOG   a file to which each cycle appends one line when it starts and one when
 //                            it ends ("start pid=.. cycle=.. arguments=.. loginWindow=0|1",
 //                            "end pid=.. cycle=.. code=..")
-// Without them nothing happens. Compiled only into the copies of the programs that the tests build
+// With the log alone the cycles are noted and none is ended by the script. Without either nothing
+// happens. Compiled only into the copies of the programs that the tests build
 // for themselves (NORVALE_TEST_HOOKS), never into the shipped programs.
 class TestExitScript
 {

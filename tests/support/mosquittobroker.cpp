@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 constexpr int kStartAttempts = 5;
@@ -256,6 +258,16 @@ void MosquittoBroker::exportToEnvironment() const
 {
     qputenv("NORVALE_IM_MQTT_HOST", host().toUtf8());
     qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_port));
+}
+
+bool MosquittoBroker::pause()
+{
+    return isRunning() && ::kill(pid_t(m_process->processId()), SIGSTOP) == 0;
+}
+
+bool MosquittoBroker::resume()
+{
+    return isRunning() && ::kill(pid_t(m_process->processId()), SIGCONT) == 0;
 }
 
 bool MosquittoBroker::isRunning() const
