@@ -109,9 +109,15 @@ private slots:
         }
 
         // The relogins bring both members back; what waited goes out, and nothing twice.
-        QTRY_VERIFY_WITH_TIMEOUT(teacher.events(QStringLiteral("msg.draw")).size() >= kCount
-                && teacher.events(QStringLiteral("msg.text")).size() >= kCount,
-            kWaitMs);
+        const auto strokesSeen = [&] { return int(teacher.events(QStringLiteral("msg.draw")).size()); };
+        const auto linesSeen = [&] { return int(teacher.events(QStringLiteral("msg.text")).size()); };
+        const bool arrived
+            = QTest::qWaitFor([&] { return strokesSeen() >= kCount && linesSeen() >= kCount; }, kWaitMs);
+        QVERIFY2(arrived,
+            qPrintable(QStringLiteral("%1 strokes and %2 lines of %3 arrived")
+                           .arg(strokesSeen())
+                           .arg(linesSeen())
+                           .arg(kCount)));
         QTRY_COMPARE_WITH_TIMEOUT(delivered.count(), kCount, kWaitMs);
         QCOMPARE(failed.count(), 0);
         // Late copies (a second transport, a replay) would come within moments.

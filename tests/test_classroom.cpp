@@ -533,25 +533,26 @@ private slots:
     }
 
     // Runs last: it brings the signalling service in. A member who is in the media channel before
-    // the class page has joined the signalling channel is answered with this client's EnterClass
-    // only once the join is through, so no copy is refused as "not in channel".
+    // this client has joined the signalling channel is answered with this client's EnterClass only
+    // once the join is through, so no copy is refused as "not in channel".
     void theEntryMessageWaitsForTheSignallingChannel()
     {
         AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
         agora->init();
-        QSignalSpy joined(agora, &AgoraIMSdk::signal_onChannelJoined);
         MessageCapture logs;
         ClassroomRecord record;
-        auto room = std::make_unique<WidgetClassRoom>(ClassroomFixture::services(&record), nullptr);
-        room->setAttribute(Qt::WA_DeleteOnClose, false);
-        UserList::instance()->setClassId(kClassId);
-        ClassInfoEntity lesson = ClassroomFixture::lesson(kClassId, kTeacherUid, {kOtherUid, kOwnUid}, -300);
-        lesson.agorainfo.sig_key = kSigKey;
-        room->startClass(lesson, false);
+        auto room = startedRoom(&record);
         UserList::instance()->setIsInChannel(kTeacherUid, false);
         ZoLiveUtils::instance()->dispatchEvent(QStringLiteral("ZOLIVE_USER_JOIN"), KxAny(kTeacherUid));
         QVERIFY(!agora->isInChannel());
+        QTest::qWait(300);
+        QCOMPARE(seen(IMMsgType::EnterClass).size(), 0);
 
+        QSignalSpy loggedIn(agora, &AgoraIMSdk::signal_onLoginSuccess);
+        QSignalSpy joined(agora, &AgoraIMSdk::signal_onChannelJoined);
+        agora->login(kOwnUid, kSigKey);
+        QTRY_VERIFY_WITH_TIMEOUT(!loggedIn.isEmpty(), 15000);
+        agora->joinChannel(kClassId);
         QTRY_VERIFY_WITH_TIMEOUT(!joined.isEmpty(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(seen(IMMsgType::EnterClass).size(), 1, 5000);
         const QStringList lines = logs.messages();
@@ -560,7 +561,8 @@ private slots:
         const int sentAt = lineOf(lines, QStringLiteral("enterClassMsgId"));
         QVERIFY2(joinedAt >= 0 && sentAt > joinedAt,
             qPrintable(QStringLiteral("%1 %2").arg(joinedAt).arg(sentAt)));
-        room->close();
+        agora->leaveChannel();
+        agora->logout();
     }
 };
 

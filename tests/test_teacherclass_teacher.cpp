@@ -712,6 +712,7 @@ private slots:
         WidgetWhiteBoard* board = m_page->getWhiteBoard();
         const int drawsBefore = m_student.events(QStringLiteral("msg.draw")).size();
         const int textsBefore = m_student.events(QStringLiteral("msg.wbtext")).size();
+        QTRY_VERIFY_WITH_TIMEOUT(!board->pageImage().isNull(), kWait);
         if (!board->isPenMode())
             board->on_btnPen_clicked();
         BoardDriver::drawStroke(board, BoardDriver::strokePath(board, 120, QPoint(40, 60)));
@@ -719,7 +720,7 @@ private slots:
             board->on_btnText_clicked();
         BoardDriver::typeText(board, BoardDriver::onPage(board, QPoint(60, 200)), QStringLiteral("x = 2"),
             BoardDriver::onPage(board, QPoint(400, 400)));
-        QCOMPARE(board->drawings().unitCount(board->currentPage()), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(board->drawings().unitCount(board->currentPage()), 2, kWait);
         QVERIFY(waitForCount("msg.draw", drawsBefore + 3));
         QVERIFY(waitForCount("msg.wbtext", textsBefore + 1));
         const QVector<QStringList> drawn = receivedSince("msg.draw", drawsBefore);

@@ -672,7 +672,7 @@ void MqttImSdk::topicRequest(const QString& topic, bool subscribing)
     // The topic travels with the request, so its completion reports the topic it was made for even
     // when classId or uid have changed since.
     const QByteArray topicBytes = topic.toUtf8();
-    auto* request = new Request {m_context, topic};
+    auto* request = new Request {m_context, topic, 0, false, {}};
     int rc = MQTTASYNC_FAILURE;
     if (m_client && m_context) {
         {
