@@ -71,6 +71,21 @@ QNetworkAccessManager* HttpMgr::networkAccessManager() const
     return m_manager;
 }
 
+void HttpMgr::endRequests()
+{
+    if (!m_manager)
+        return;
+    const QList<QNetworkReply*> running = m_manager->findChildren<QNetworkReply*>();
+    qInfo("ending %d running request(s)", int(running.size()));
+    for (QNetworkReply* reply : running)
+        reply->abort();
+    if (m_cookieJar)
+        m_cookieJar->setParent(this); // the access manager must not take the cookies with it
+    delete m_manager.data();
+    // The handles that went with their aborted requests are deleted now, not after the loop ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QByteArray HttpMgr::encodeParams(const QMap<QString, QString>& params)
 {
     QByteArray text;
