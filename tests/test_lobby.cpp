@@ -5,7 +5,6 @@
 #include "live/kxany.h"
 #include "live/zoliveutils.h"
 #include "mgr/appcontext.h"
-#include "mgr/baseapplication.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
@@ -139,10 +138,6 @@ private slots:
         me.nickname = StandInApi::demoStudent().nickname;
         Singleton<StudentCurrentUser>::instance()->setLoginData(me);
     }
-
-    // As the program's cycle ends: requests still running (the lobby's loads, the login event)
-    // are ended while the application object exists, so nothing of them outlives it.
-    void cleanupTestCase() { BaseApplication::endCycle(); }
 
     void init()
     {

@@ -76,6 +76,8 @@ public:
     // internals is deleted while the application object still exists. The next request makes a
     // fresh manager; the cookies stay.
     void endRequests();
+    // endRequests() of the instance, if there is one; also run as the application object goes.
+    static void endRequestsOfThisCycle();
 
 private:
     friend class Singleton<HttpMgr>;
