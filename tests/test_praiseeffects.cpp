@@ -110,14 +110,15 @@ private slots:
     {
         Room room(false);
         QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+        // The flight's timer starts with the overlay: the clock starts before it.
+        QElapsedTimer clock;
+        clock.start();
         auto* overlay = new PraiseEffectsWidget(room.window.get());
         overlay->setTargetWidget(room.tile);
         QPointer<QMediaPlayer> player = overlay->soundPlayer();
         QVERIFY(player);
         QCOMPARE(player->parent(), overlay);
         QSignalSpy closed(overlay, &PraiseEffectsWidget::signal_close);
-        QElapsedTimer clock;
-        clock.start();
         overlay->show();
         QTRY_VERIFY_WITH_TIMEOUT(overlay->findChild<QPropertyAnimation*>(), kWait);
         // A coarse timer may come a little early, never much.
