@@ -2,10 +2,12 @@
 #include "mgr/baseapplication.h"
 #include "platform/privatefiles.h"
 #include "platform/processutil.h"
+#include "platform/terminationsignals.h"
 #include "startup/exitcode.h"
 #include "startup/screenscalefactors.h"
 #include "utility/pathutil.h"
 #include "utility/settingsutil.h"
+#include "widget/apptermination.h"
 #ifdef NORVALE_TEST_HOOKS
 #include "startup/testexitscript.h"
 #endif
@@ -91,6 +93,13 @@ int main(int argc, char* argv[])
         ProcessUtil processUtil;
         processUtil.killOtherInstance();
 
+        // SIGTERM (the desktop session ends), SIGINT and SIGHUP leave the lesson and quit as the
+        // user's quit does.
+        auto termination = std::make_unique<TerminationSignals>();
+        auto onTermination = std::make_unique<AppTermination>();
+        QObject::connect(termination.get(), &TerminationSignals::signal_received, onTermination.get(),
+            &AppTermination::onSignal);
+
         std::unique_ptr<BaseApplication> roleApplication = BaseApplication::createForBuildRole();
         roleApplication->run(argc, argv);
         roleApplication.reset(); // nothing refers to it once run has returned
@@ -116,6 +125,8 @@ int main(int argc, char* argv[])
             startNewCopy();
         }
         deleteRemainingWindows();
+        onTermination.reset();
+        termination.reset();
         font.reset();
         application.reset();
 

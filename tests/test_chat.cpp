@@ -753,8 +753,9 @@ private slots:
         m_panel->textEdit()->clear();
     }
 
-    // Runs last: it takes this process out of the signalling channel and back.
-    void sendStatesFollowTheSignallingReports()
+    // Runs last: it takes this process out of the signalling channel and back, and logs MQTT out.
+    // A line is failed only when no transport delivered it.
+    void sendStatesFollowTheTransportsReports()
     {
         const int rowsBefore = m_panel->rowCount();
         sendHere(QStringLiteral("delivered"));
@@ -767,12 +768,24 @@ private slots:
         QVERIFY(delivered->sendStateLabel()->isHidden());
         QVERIFY(!delivered->isSpinning());
 
-        // The signalling service refuses a message over its size limit (the panel's own line limit
-        // is raised past it for this line).
+        // The signalling service refuses a message over its size limit, but the broker takes it: sent
+        // (the panel's own line limit is raised past it for this line).
         qputenv("NORVALE_CHAT_MAX_LINE_CHARS", QByteArray::number(100 * 1024));
-        sendHere(QString(70 * 1024, QLatin1Char('x')));
+        const QString oversized(70 * 1024, QLatin1Char('x'));
+        sendHere(oversized);
+        WidgetMessageItemRight* carried = rightRowAt(rowsBefore + 1);
+        QVERIFY(carried);
+        QTRY_COMPARE_WITH_TIMEOUT(carried->sendMessageState(), 2, kWaitMs);
+
+        // Without MQTT the same line fails on every transport.
+        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+        QSignalSpy mqttOut(mqtt, &MqttImSdk::signal_logoutSuccess);
+        mqtt->leaveChannel();
+        mqtt->logout();
+        QVERIFY(mqttOut.wait(kWaitMs));
+        sendHere(oversized);
         qunsetenv("NORVALE_CHAT_MAX_LINE_CHARS");
-        WidgetMessageItemRight* refused = rightRowAt(rowsBefore + 1);
+        WidgetMessageItemRight* refused = rightRowAt(rowsBefore + 2);
         QTRY_COMPARE_WITH_TIMEOUT(refused->sendMessageState(), 1, kWaitMs);
         QVERIFY(refused->sendStateLabel()->styleSheet().contains("icon_fail.png"));
         QVERIFY(!refused->isSpinning());
@@ -803,7 +816,7 @@ private slots:
         // A line sent out of the channel gets no signalling id, so no report will ever come for it:
         // its row is failed at once instead of spinning for ever.
         sendHere(QStringLiteral("while away"));
-        WidgetMessageItemRight* away = rightRowAt(rowsBefore + 2);
+        WidgetMessageItemRight* away = rightRowAt(rowsBefore + 3);
         QVERIFY(away);
         QVERIFY(away->messageId().isEmpty());
         QCOMPARE(away->sendMessageState(), 1);

@@ -1,4 +1,5 @@
 #include "biz/httpapi/baseapis.h"
+#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/kxany.h"
 #include "live/zoliveutils.h"
@@ -8,6 +9,7 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/zodevicemgr.h"
+#include "platform/terminationsignals.h"
 #include "support/classroomfixture.h"
 #include "support/messagecapture.h"
 #include "support/rawmqtt.h"
@@ -18,6 +20,7 @@
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
 #include "utility/widget/promptmessagewidget.h"
+#include "widget/apptermination.h"
 #include "widget/classroompresence.h"
 #include "widget/classroomtime.h"
 
@@ -35,12 +38,14 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 const QString kClassId = QStringLiteral("9001");
 const QString kOwnUid = QStringLiteral("10001");
 const QString kOtherUid = QStringLiteral("10002");
 const QString kTeacherUid = QStringLiteral("20001");
+const QString kSigKey = QStringLiteral("signalling-key-10001");
 
 QJsonObject objectOf(const QString& text)
 {
@@ -118,6 +123,7 @@ private slots:
         QVERIFY(m_api.start());
         StandInClient::pointAt(m_api.origin());
         m_student.broker().addUser(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("session"));
+        m_student.broker().addUser(kOwnUid, kSigKey);
         QString error;
         QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
         m_layer = Singleton<SendAndReceiveMsg>::instance();
@@ -588,6 +594,63 @@ private slots:
         deliver(profile, IMMsgType::SetVideoProfile, QStringLiteral("server"), true);
         QTRY_VERIFY_WITH_TIMEOUT(record.events.contains(QStringLiteral("engine:profile 30")), 5000);
         QVERIFY(!record.events.contains(QStringLiteral("engine:profile 40")));
+    }
+
+    // SIGTERM, as a desktop session sends when it ends: the lesson is left as the user leaves it
+    // (this client's ExitClass goes out) and the event loop ends as the user's quit ends it.
+    void aTerminationSignalLeavesTheLessonAndQuits()
+    {
+        TerminationSignals termination;
+        QVERIFY(termination.isActive());
+        AppTermination onTermination;
+        connect(
+            &termination, &TerminationSignals::signal_received, &onTermination, &AppTermination::onSignal);
+        ClassroomRecord record;
+        auto room = startedRoom(&record);
+        MessageCapture logs;
+        QTimer guard; // bounds the loop should nothing end it
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(onTermination.isEnding());
+        QVERIFY(logs.contains(QStringLiteral("received SIGTERM: leaving the lesson and quitting")));
+        QTRY_COMPARE_WITH_TIMEOUT(seen(IMMsgType::ExitClass).size(), 1, 5000);
+        QCOMPARE(objectOf(seen(IMMsgType::ExitClass).first().text).value("sender").toString(), kOwnUid);
+    }
+
+    // Runs last: it brings the signalling service in. A member who is in the media channel before
+    // this client has joined the signalling channel is answered with this client's EnterClass only
+    // once the join is through, so no copy is refused as "not in channel".
+    void theEntryMessageWaitsForTheSignallingChannel()
+    {
+        AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
+        agora->init();
+        MessageCapture logs;
+        ClassroomRecord record;
+        auto room = startedRoom(&record);
+        UserList::instance()->setIsInChannel(kTeacherUid, false);
+        ZoLiveUtils::instance()->dispatchEvent(QStringLiteral("ZOLIVE_USER_JOIN"), KxAny(kTeacherUid));
+        QVERIFY(!agora->isInChannel());
+        QTest::qWait(300);
+        QCOMPARE(seen(IMMsgType::EnterClass).size(), 0);
+
+        QSignalSpy loggedIn(agora, &AgoraIMSdk::signal_onLoginSuccess);
+        QSignalSpy joined(agora, &AgoraIMSdk::signal_onChannelJoined);
+        agora->login(kOwnUid, kSigKey);
+        QTRY_VERIFY_WITH_TIMEOUT(!loggedIn.isEmpty(), 15000);
+        agora->joinChannel(kClassId);
+        QTRY_VERIFY_WITH_TIMEOUT(!joined.isEmpty(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen(IMMsgType::EnterClass).size(), 1, 5000);
+        const QStringList lines = logs.messages();
+        QVERIFY(!logs.contains(QStringLiteral("not in channel")));
+        const int joinedAt = lineOf(lines, QStringLiteral("onChannelJoined"));
+        const int sentAt = lineOf(lines, QStringLiteral("enterClassMsgId"));
+        QVERIFY2(joinedAt >= 0 && sentAt > joinedAt,
+            qPrintable(QStringLiteral("%1 %2").arg(joinedAt).arg(sentAt)));
+        agora->leaveChannel();
+        agora->logout();
     }
 };
 

@@ -132,6 +132,47 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 30000);
     }
 
+    // What a desktop sends when its session ends (SIGTERM), or a terminal that closes (SIGHUP) or
+    // is interrupted (SIGINT): the program says so in its log and ends its cycle through the quit
+    // a user's quit takes (status 0, a normal exit), rather than dying where it stood.
+    void terminationSignalsQuitAsTheUserDoes_data()
+    {
+        QTest::addColumn<int>("signo");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("SIGINT") << int(SIGINT) << "SIGINT";
+        QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP";
+    }
+
+    void terminationSignalsQuitAsTheUserDoes()
+    {
+        QFETCH(int, signo);
+        QFETCH(QString, name);
+        const QString logPath = m_dir.filePath(QStringLiteral("signal-%1.log").arg(name));
+        QFile::remove(logPath);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("NORVALE_TEST_EXIT_CODES"));
+        environment.insert(QStringLiteral("NORVALE_TEST_CYCLE_LOG"), logPath);
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(m_program, QStringList());
+        QVERIFY(program.waitForStarted(10000));
+        // The login window is up and the event loop runs.
+        QTRY_VERIFY_WITH_TIMEOUT(readCycleLog(logPath).size() == 1, 30000);
+        QVERIFY(::kill(pid_t(program.processId()), signo) == 0);
+        QVERIFY(program.waitForFinished(30000));
+        const QString output = QString::fromUtf8(program.readAll());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(output.contains(QStringLiteral("received %1: leaving the lesson and quitting").arg(name)),
+            qPrintable(output.right(2000)));
+        const QList<CycleLine> lines = readCycleLog(logPath);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(!lines.at(1).start);
+        QCOMPARE(lines.at(1).code, 0);
+    }
+
     // The hooks exist only in the copies the tests build: the shipped programs never read the
     // variables that end their cycles.
     void shippedProgramsHaveNoTestHooks_data()

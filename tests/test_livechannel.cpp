@@ -8,12 +8,20 @@
 #include "support/channelmember.h"
 #include "support/janusserver.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 #include <memory>
 
 namespace {
 
 const QString kPin = QStringLiteral("media-key-7f3a");
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+// How long the first picture at a new size may take (see twoMembersSeeHearAndLeave).
+constexpr int kFormatChangeWaitMs = kSanitized ? 40000 : 10000;
 constexpr int kToneLevel = 100; // a 0.5 sine at the default 25 % gain is about 165; silence is 0
 
 bool isUid(const QJsonValue& payload, const QString& uid)
@@ -135,12 +143,19 @@ void TestLiveChannel::twoMembersSeeHearAndLeave()
     QTRY_VERIFY_WITH_TIMEOUT(b->heardLevel() > kToneLevel, 10000);
     QCOMPARE(a->heardLevel(), 0);
 
-    // A new video profile: B's view gets the new picture size.
+    // A new video profile: B's view gets the new picture size. The encoder starts again at the new
+    // size and the first picture of it waits for a key frame; under AddressSanitizer encoding and
+    // decoding run several times slower, so the wait is longer there (and says so).
+    QElapsedTimer resized;
+    resized.start();
     a->send("format", {{"width", 160}, {"height", 120}, {"fps", 15}, {"kbps", 150}});
-    QVERIFY(!b->waitFor("frames", 10000, [](const ChannelMember::Event& e) {
-                  return e.args.at(0).toString() == "2001" && e.args.at(2).toInt() == 160
-                      && e.args.at(3).toInt() == 120;
-              }).name.isEmpty());
+    const bool newSizeSeen = !b->waitFor("frames", kFormatChangeWaitMs, [](const ChannelMember::Event& e) {
+                                   return e.args.at(0).toString() == "2001" && e.args.at(2).toInt() == 160
+                                       && e.args.at(3).toInt() == 120;
+                               }).name.isEmpty();
+    qInfo("the new picture size arrived after %lld ms (wait bounded at %d ms%s)", resized.elapsed(),
+        kFormatChangeWaitMs, kSanitized ? ", longer under AddressSanitizer" : "");
+    QVERIFY(newSizeSeen);
 
     a->send("leave");
     QVERIFY(!b->waitForLive("ZOLIVE_USER_LEAVE", 15000, [](const QJsonValue& p) {

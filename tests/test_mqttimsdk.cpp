@@ -422,6 +422,9 @@ private slots:
         QSignalSpy failed(m_mqtt, &MqttImSdk::signal_sendMsgFailure);
         constexpr int kCount = 300;
         QSet<int> tokens;
+        // The broker acknowledges nothing while frozen, so the window fills and the rest must queue,
+        // however fast the library would otherwise be.
+        QVERIFY(m_broker.pause());
         for (int i = 0; i < kCount; ++i) {
             const int token
                 = m_mqtt->sendMsg(QStringLiteral("{\"sender\":\"1001\",\"type\":1,\"uuid\":\"b%1\"}").arg(i));
@@ -430,7 +433,9 @@ private slots:
             QVERIFY(m_mqtt->sendsInFlight() <= MqttImSdk::kMaxInflight);
         }
         QCOMPARE(tokens.size(), kCount);
-        QVERIFY(m_mqtt->sendsQueued() > 0);
+        QVERIFY2(m_mqtt->sendsQueued() >= kCount - MqttImSdk::kMaxInflight,
+            qPrintable(QString::number(m_mqtt->sendsQueued())));
+        QVERIFY(m_broker.resume());
         // (Our presence 111 may be confirmed in the same stretch.)
         const auto confirmed = [&] {
             QSet<int> found;
@@ -467,10 +472,124 @@ private slots:
         RawMqtt watcher;
         QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-relogin")));
         QVERIFY(watcher.subscribe(QStringLiteral("tp/mirelo/signal/#")));
+        // Sent before the class topic is joined again, it waits for the join.
         QVERIFY(m_mqtt->sendMsg(QStringLiteral("{\"type\":1}")) > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.messages().size(), 1, 5000);
+        QSignalSpy joined(m_mqtt, &MqttImSdk::signal_joinChannelSuccess);
+        m_mqtt->joinChannel(kClassId, kOwnUid);
+        QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, 10000);
+        const auto plainTexts = [&] {
+            int count = 0;
+            for (const RawMqtt::Message& message : watcher.messages())
+                count += message.text == QLatin1String("{\"type\":1}") ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(plainTexts(), 1, 5000);
         m_mqtt->leaveChannel();
         QTRY_VERIFY_WITH_TIMEOUT(!m_mqtt->isInChannel(), 10000);
+        QVERIFY(leaveLesson());
+    }
+
+    // Sent while the broker is away, messages wait (bounded) and go out in order under their own
+    // tokens once the class topic is joined again; a send beyond the bound is refused at once.
+    void messagesSentWhileTheBrokerIsAwayGoOutWhenItIsBack()
+    {
+        QVERIFY(enterLesson());
+        QSignalSpy lost(m_mqtt, &MqttImSdk::signal_connectionLost);
+        m_broker.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        QVERIFY(m_mqtt->isBrokerAway());
+        m_mqtt->setMaxWaitingWhileAway(5);
+        QSignalSpy sent(m_mqtt, &MqttImSdk::signal_sendMsgSuccess);
+        QSignalSpy failed(m_mqtt, &MqttImSdk::signal_sendMsgFailure);
+        QList<int> tokens;
+        for (int i = 0; i < 5; ++i) {
+            tokens << m_mqtt->sendMsg(
+                QStringLiteral("{\"sender\":\"1001\",\"type\":1,\"uuid\":\"w%1\"}").arg(i));
+            QVERIFY(tokens.last() > 0);
+        }
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("messages wait already")));
+        QCOMPARE(m_mqtt->sendMsg(QStringLiteral("{\"uuid\":\"beyond\"}")), -1);
+        QCOMPARE(m_mqtt->sendsWaitingWhileAway(), 5);
+
+        QString error;
+        QVERIFY2(m_broker.restart(&error), qPrintable(error));
+        RawMqtt watcher;
+        QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-away")));
+        QVERIFY(watcher.subscribe(m_mqtt->classTopic()));
+        // Logged in again, nothing goes yet: the class topic is not joined.
+        QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QVERIFY(loggedIn.wait(10000));
+        QCOMPARE(m_mqtt->sendsWaitingWhileAway(), 5);
+        QSignalSpy joined(m_mqtt, &MqttImSdk::signal_joinChannelSuccess);
+        m_mqtt->joinChannel(kClassId, kOwnUid);
+        QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, 10000);
+        QVERIFY(!m_mqtt->isBrokerAway());
+        const auto confirmed = [&] {
+            QSet<int> found;
+            for (const auto& args : qAsConst(sent))
+                found.insert(args.at(0).toInt());
+            return found.contains(QSet<int>(tokens.cbegin(), tokens.cend()));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(confirmed(), 10000);
+        QCOMPARE(failed.count(), 0);
+        QStringList order;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                order.clear();
+                for (const RawMqtt::Message& message : watcher.messages()) {
+                    if (message.text.contains(QLatin1String("\"w")))
+                        order << message.text;
+                }
+                return order.size() >= 5;
+            }(),
+            10000);
+        QCOMPARE(order.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(order.at(i).contains(QStringLiteral("\"w%1\"").arg(i)), qPrintable(order.at(i)));
+        m_mqtt->setMaxWaitingWhileAway(MqttImSdk::kMaxWaitingWhileAway);
+        QVERIFY(leaveLesson());
+    }
+
+    // A logout ends the wait: what still waited is reported failed, and nothing goes later.
+    void aLogoutFailsWhatWaitsForTheBroker()
+    {
+        QVERIFY(enterLesson());
+        QSignalSpy lost(m_mqtt, &MqttImSdk::signal_connectionLost);
+        m_broker.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        const int token = m_mqtt->sendMsg(QStringLiteral("{\"uuid\":\"never\"}"));
+        QVERIFY(token > 0);
+        QSignalSpy failed(m_mqtt, &MqttImSdk::signal_sendMsgFailure);
+        m_mqtt->logout();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toInt(), token);
+        QVERIFY(!m_mqtt->isBrokerAway());
+        QCOMPARE(m_mqtt->sendsWaitingWhileAway(), 0);
+        QString error;
+        QVERIFY2(m_broker.restart(&error), qPrintable(error));
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+    }
+
+    // A relogin after a failed one starts a fresh library client too (the old one would wait about
+    // a second before it connects).
+    void aReloginAfterAFailedOneUsesAFreshClient()
+    {
+        QVERIFY(enterLesson());
+        QSignalSpy lost(m_mqtt, &MqttImSdk::signal_connectionLost);
+        m_broker.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        QSignalSpy refused(m_mqtt, &MqttImSdk::signal_loginFailure);
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QVERIFY(refused.wait(20000));
+        QString error;
+        QVERIFY2(m_broker.restart(&error), qPrintable(error));
+        MessageCapture logs;
+        QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QVERIFY(loggedIn.wait(10000));
+        QVERIFY(logs.contains(QStringLiteral("a fresh client connects")));
         QVERIFY(leaveLesson());
     }
 

@@ -110,7 +110,7 @@ private slots:
     {
         Room room(false);
         QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
-        // The flight's timer starts with the overlay: so does the clock.
+        // The flight's timer starts with the overlay: the clock starts before it.
         QElapsedTimer clock;
         clock.start();
         auto* overlay = new PraiseEffectsWidget(room.window.get());

@@ -19,10 +19,12 @@
 #include "mgr/teachercurrentuser.h"
 #include "mgr/zodevicemgr.h"
 #include "mgr/zostrovamgr.h"
+#include "support/boarddriver.h"
 #include "support/impeer.h"
 #include "support/loopbackchannel.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
+#include "support/rawmqtt.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
@@ -45,6 +47,8 @@
 
 #include <QDesktopServices>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -698,6 +702,52 @@ private slots:
         QVERIFY(waitForCount("msg.page", pages + 3));
         QCOMPARE(receivedSince("msg.page", pages).at(2),
             (QStringList {kTeacherUid, kClassId, QString(), "0", "3"}));
+    }
+
+    // A student who comes back has an empty board: after the page it gets the page's drawings, to
+    // it alone, as they were sent while drawn (a 120-point stroke in its three pieces, then the
+    // text), the page cleared on its side first so that nothing is doubled.
+    void aStudentWhoComesBackGetsThePagesDrawings()
+    {
+        QVERIFY(startPage());
+        WidgetWhiteBoard* board = m_page->getWhiteBoard();
+        const int drawsBefore = m_student.events(QStringLiteral("msg.draw")).size();
+        const int textsBefore = m_student.events(QStringLiteral("msg.wbtext")).size();
+        QTRY_VERIFY_WITH_TIMEOUT(!board->pageImage().isNull(), kWait);
+        if (!board->isPenMode())
+            board->on_btnPen_clicked();
+        BoardDriver::drawStroke(board, BoardDriver::strokePath(board, 120, QPoint(40, 60)));
+        if (!board->isTextMode())
+            board->on_btnText_clicked();
+        BoardDriver::typeText(board, BoardDriver::onPage(board, QPoint(60, 200)), QStringLiteral("x = 2"),
+            BoardDriver::onPage(board, QPoint(400, 400)));
+        QTRY_COMPARE_WITH_TIMEOUT(board->drawings().unitCount(board->currentPage()), 2, kWait);
+        QVERIFY(waitForCount("msg.draw", drawsBefore + 3));
+        QVERIFY(waitForCount("msg.wbtext", textsBefore + 1));
+        const QVector<QStringList> drawn = receivedSince("msg.draw", drawsBefore);
+        QCOMPARE(drawn.size(), 3);
+
+        RawMqtt watcher;
+        QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-rejoin-drawings")));
+        QVERIFY(watcher.subscribe(Singleton<MqttImSdk>::instance()->classTopic()));
+        const int erasuresBefore = m_student.events(QStringLiteral("msg.erasure")).size();
+        m_page->slot_onChannelUserJoined(kStudentUid);
+        QVERIFY(waitForCount("msg.erasure", erasuresBefore + 1));
+        QVERIFY(waitForCount("msg.draw", drawsBefore + 6));
+        QVERIFY(waitForCount("msg.wbtext", textsBefore + 2));
+        QCOMPARE(receivedSince("msg.erasure", erasuresBefore).constFirst(),
+            (QStringList {kTeacherUid, QString::number(board->currentPage() + 1)}));
+        QCOMPARE(receivedSince("msg.draw", drawsBefore + 3), drawn);
+        QCOMPARE(
+            receivedSince("msg.wbtext", textsBefore + 1), receivedSince("msg.wbtext", textsBefore).mid(0, 1));
+        // To the student alone: nothing of it on the lesson's topic.
+        QTest::qWait(300);
+        for (const RawMqtt::Message& message : watcher.messages()) {
+            const int type = QJsonDocument::fromJson(message.text.toUtf8()).object().value("type").toInt();
+            QVERIFY2(type != int(IMMsgType::WBDraw) && type != int(IMMsgType::WBText)
+                    && type != int(IMMsgType::WBErasure),
+                qPrintable(message.text.left(200)));
+        }
     }
 
     // Selecting the student's tile highlights it on the student's side; cancelling releases it;

@@ -39,20 +39,42 @@ private slots:
         QCOMPARE(WbPacking::unpackColor(packed), color);
     }
 
-    void unreadableColoursFallBackToThePenColour_data()
+    // A received colour is truncated to a 64-bit integer of which the low 32 bits count; 0 (also
+    // what a missing or unreadable colour reads as) paints opaque blue, not the red of the pen.
+    void receivedColoursReadTheLow32Bits_data()
     {
         QTest::addColumn<double>("value");
-        QTest::newRow("zero") << 0.0;
-        QTest::newRow("negative") << -1.0;
-        QTest::newRow("above-32-bits") << 4294967296.0;
-        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<QColor>("color");
+        const QColor opaqueBlue(0, 0, 255, 255);
+        QTest::newRow("zero") << 0.0 << opaqueBlue;
+        QTest::newRow("fraction-below-one") << 0.75 << opaqueBlue;
+        QTest::newRow("exactly-2^32") << 4294967296.0 << opaqueBlue;
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << opaqueBlue;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << opaqueBlue;
+        QTest::newRow("beyond-64-bits") << 1e30 << opaqueBlue;
+        QTest::newRow("negative-one") << -1.0 << QColor(255, 255, 255, 255);
+        QTest::newRow("2^32-plus-red") << 4294967296.0 + 4278190335.0 << QColor(255, 0, 0, 255);
+        QTest::newRow("fraction-truncated") << 4278190335.9 << QColor(255, 0, 0, 255);
     }
 
-    void unreadableColoursFallBackToThePenColour()
+    void receivedColoursReadTheLow32Bits()
     {
         QFETCH(double, value);
-        QCOMPARE(WbPacking::unpackColor(value), QColor(255, 0, 0));
+        QFETCH(QColor, color);
+        QCOMPARE(WbPacking::unpackColor(value), color);
         QCOMPARE(WbPacking::defaultPenColor(), QColor(255, 0, 0));
+    }
+
+    // The whole receiving path: a stroke whose colour is 0 is read as an opaque blue stroke.
+    void aStrokeOfColourZeroIsOpaqueBlue()
+    {
+        DrawUnitData data;
+        data.objectdetail = QStringLiteral(
+            "{\"element\":{\"color\":0,\"page\":1,\"ptArray\":[131073000,163841500],\"size\":3,"
+            "\"type\":1},\"version\":1}");
+        WbStroke stroke;
+        QVERIFY(WbMessageCodec::readStroke(data, stroke));
+        QCOMPARE(stroke.color, QColor(0, 0, 255, 255));
     }
 
     void pointPacking_data()

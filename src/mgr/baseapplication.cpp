@@ -71,6 +71,7 @@ const std::vector<ManagerEntry> kTeacherManagers = {
 const std::vector<ManagerStep> kCycleEndSteps = {
     {"MqttImSdk", &stopManagerIfCreated<MqttImSdk, &MqttImSdk::destory>},
     {"FrozenDetectorMgr", &stopManagerIfCreated<FrozenDetectorMgr, &FrozenDetectorMgr::end>},
+    {"HttpMgr", &stopManagerIfCreated<HttpMgr, &HttpMgr::endRequests>},
 };
 
 // Before the process ends: every manager that owns a thread stops it here

@@ -49,7 +49,8 @@ qint64 residentKiB()
 TestExitScript TestExitScript::fromEnvironment()
 {
     TestExitScript script;
-    if (!qEnvironmentVariableIsSet(kCodesVariable))
+    // The log alone notes the cycles and ends none: the test ends the program its own way.
+    if (!qEnvironmentVariableIsSet(kCodesVariable) && !qEnvironmentVariableIsSet(kLogVariable))
         return script;
     const QStringList parts
         = qEnvironmentVariable(kCodesVariable).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -66,11 +67,14 @@ TestExitScript TestExitScript::fromEnvironment()
 
 void TestExitScript::startCycle(int cycle, int argumentCount)
 {
-    if (!m_active || m_codes.isEmpty())
+    if (!m_active)
         return;
-    const int code = m_codes.takeFirst();
+    const bool ends = !m_codes.isEmpty();
+    if (!ends && qEnvironmentVariableIsSet(kCodesVariable))
+        return; // every code was used: nothing more to do
+    const int code = ends ? m_codes.takeFirst() : 0;
     // Once the loop runs: the login window has been shown by then.
-    QTimer::singleShot(0, qApp, [this, cycle, argumentCount, code] {
+    QTimer::singleShot(0, qApp, [this, cycle, argumentCount, code, ends] {
         appendLine(
             QStringLiteral("start pid=%1 cycle=%2 arguments=%3 loginWindow=%4 monotonicUs=%5 rssKiB=%6")
                 .arg(QCoreApplication::applicationPid())
@@ -79,6 +83,8 @@ void TestExitScript::startCycle(int cycle, int argumentCount)
                 .arg(loginWindowVisible() ? 1 : 0)
                 .arg(monotonicMicroseconds())
                 .arg(residentKiB()));
+        if (!ends)
+            return;
         qInfo("test exit script: ending the loop with %d", code);
         QCoreApplication::exit(code);
     });

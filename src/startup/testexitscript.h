@@ -11,7 +11,8 @@
 //                            it ends ("start pid=.. cycle=.. arguments=.. loginWindow=0|1
 //                            monotonicUs=.. rssKiB=..", with the monotonic clock and the resident
 //                            memory once the first window shows, and "end pid=.. cycle=.. code=..")
-// Without them nothing happens. Compiled only into the copies of the programs that the tests build
+// With the log alone the cycles are noted and none is ended by the script. Without either nothing
+// happens. Compiled only into the copies of the programs that the tests build
 // for themselves (NORVALE_TEST_HOOKS), never into the shipped programs.
 class TestExitScript
 {

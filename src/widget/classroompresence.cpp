@@ -79,7 +79,7 @@ void ClassroomPresence::onZoLiveUserJoined(const QString& uid)
         return; // already present: no sound, no announcement (this ends the exchange)
     playSound();
     members->setIsInChannel(uid, true);
-    sendEnterOrLeaveMsg(true);
+    announceEntry();
     mode->slot_onChannelUserJoined(uid);
     if (isStudentApp() != 1) {
         // A newcomer shows the mode the teacher shows.
@@ -137,6 +137,27 @@ void ClassroomPresence::onExitClassMsg(const ImMsgInfo& info, const ProtocolEnte
     const QString uid = memberUidOf(info, data);
     if (!uid.isEmpty())
         onZoLiveUserLeave(uid);
+}
+
+void ClassroomPresence::announceEntry()
+{
+    if (!m_room.signallingReady || m_room.signallingReady()) {
+        sendEnterOrLeaveMsg(true);
+        return;
+    }
+    if (!m_enterWaiting)
+        qInfo("entermsg:the signalling channel is not joined yet; the EnterClass waits for the join");
+    // One EnterClass about this client answers every member who joined meanwhile.
+    m_enterWaiting = true;
+}
+
+void ClassroomPresence::onSignallingChannelJoined()
+{
+    if (!m_enterWaiting)
+        return;
+    m_enterWaiting = false;
+    qInfo("entermsg:the signalling channel is joined; the waiting EnterClass goes out");
+    sendEnterOrLeaveMsg(true);
 }
 
 QString ClassroomPresence::sendEnterOrLeaveMsg(bool bEnterMsg)

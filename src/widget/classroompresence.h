@@ -28,6 +28,9 @@ public:
         std::function<QString()> lessonClassId; // the class page's lesson (messages accepted)
         std::function<int()> videoLocalPlayCapability;
         std::function<int()> systemVolume; // percent; the system's master volume when unset
+        // Whether the signalling channel is joined, so that a channel message reaches it; unset:
+        // always.
+        std::function<bool()> signallingReady;
     };
 
     ClassroomPresence(Room room, JoinSoundPlayer* sound, QObject* parent = nullptr);
@@ -44,6 +47,9 @@ public:
     void onExitClassMsg(const ImMsgInfo& info, const ProtocolEnterOrLeaveClass& data);
     // This client's EnterClass (true) or ExitClass (false); returns the message's uuid.
     QString sendEnterOrLeaveMsg(bool bEnterMsg);
+    // The signalling channel is joined: an EnterClass that waited for it goes out now.
+    void onSignallingChannelJoined();
+    bool isEnterMsgWaiting() const { return m_enterWaiting; }
 
     // The join sound: "audioTest/io.mp3" in the program's folder.
     static QString getSoundEffectFile();
@@ -53,7 +59,10 @@ public:
 private:
     QString memberUidOf(const ImMsgInfo& info, const ProtocolEnterOrLeaveClass& data) const;
     void playSound();
+    // This client's EnterClass, at once when the signalling channel is joined, else once it is.
+    void announceEntry();
 
     Room m_room;
     JoinSoundPlayer* m_sound;
+    bool m_enterWaiting = false;
 };

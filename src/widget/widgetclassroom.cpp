@@ -5,6 +5,7 @@
 #include "biz/httpapi/entity/webentity.h"
 #include "biz/httpapi/studentapis.h"
 #include "biz/httpapi/webpageopener.h"
+#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/imtext.h"
 #include "live/kxany.h"
 #include "live/zoliveutils.h"
@@ -117,7 +118,15 @@ WidgetClassRoom::WidgetClassRoom(ClassroomServices services, QWidget* parent)
     room.classId = [this] { return classId; };
     room.lessonClassId = [this] { return classWidget ? classWidget->getClassId() : QString(); };
     room.videoLocalPlayCapability = [this] { return videoLocalPlayCapability; };
+    // Without a signalling service (none configured) nothing can be waited for.
+    room.signallingReady = [] {
+        const AgoraIMSdk* signalling = Singleton<AgoraIMSdk>::instance();
+        return !signalling->hasSdk() || signalling->isInChannel();
+    };
     m_presence = new ClassroomPresence(room, m_services.sound.get(), this);
+    // The join is reported on the signalling thread: queued to the presence.
+    connect(Singleton<AgoraIMSdk>::instance(), &AgoraIMSdk::signal_onChannelJoined, m_presence,
+        [presence = m_presence](const QString&) { presence->onSignallingChannelJoined(); });
 
     setModule(WidgetClassMode::ClassMode);
     getMemberCenterUrl();

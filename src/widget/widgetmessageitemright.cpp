@@ -1,6 +1,6 @@
 #include "widget/widgetmessageitemright.h"
 
-#include "biz/im/agora/agoraimsdk.h"
+#include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "ui_widgetmessageitemright.h"
 
@@ -23,11 +23,11 @@ WidgetMessageItemRight::WidgetMessageItemRight(QWidget* parent)
     ui->labelMessage->setWordWrap(true);
     ui->labelName->setWordWrap(false);
     ui->labelSendState->installEventFilter(this);
-    // The reports come from the signalling library's thread: queued to this row.
-    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-    connect(agora, &AgoraIMSdk::signal_onMessageSendError, this,
-        &WidgetMessageItemRight::slot_onMessageSendError);
-    connect(agora, &AgoraIMSdk::signal_onMessageSendSuccess, this,
+    // The message layer's delivery reports: failed only when no transport delivered the line.
+    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    connect(layer, &SendAndReceiveMsg::signal_messageDeliveryFailed, this,
+        [this](const QString& msgId) { slot_onMessageSendError(msgId, 0); });
+    connect(layer, &SendAndReceiveMsg::signal_messageDelivered, this,
         &WidgetMessageItemRight::slot_onMessageSendSuccess);
     m_timer.setInterval(300);
     connect(&m_timer, &QTimer::timeout, this, &WidgetMessageItemRight::slot_showLoadingImage);
@@ -104,10 +104,10 @@ bool WidgetMessageItemRight::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->labelSendState && event->type() == QEvent::MouseButtonRelease) {
         if (m_state.state() == ChatSendState::Failed) {
-            // Only the signalling copy is sent again; a refusal (not in the channel, no kept copy)
-            // leaves the row failed.
-            const bool resent = m_state.resend(
-                [](const QString& id) { return Singleton<AgoraIMSdk>::instance()->reSendChannelMsg(id); });
+            // Sent again on the transports that take it; when none does the row stays failed.
+            const bool resent = m_state.resend([](const QString& id) {
+                return Singleton<SendAndReceiveMsg>::instance()->resendForDelivery(id);
+            });
             if (resent)
                 showState();
             qInfo("sendMessageState:%d", int(m_state.state()));

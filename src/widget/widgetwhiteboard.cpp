@@ -640,20 +640,71 @@ void WidgetWhiteBoard::finishStroke(int x, int y)
     update();
 }
 
+namespace {
+WbStroke strokeMessage(const DrawCurveUnit& stroke, int page)
+{
+    WbStroke message;
+    message.pageIndex = page;
+    message.penWidth = stroke.penWidth();
+    message.color = stroke.color();
+    message.points = stroke.points();
+    return message;
+}
+
+WbText textMessage(const TextUnit& unit, int page)
+{
+    WbText text;
+    text.pageIndex = page;
+    text.color = unit.color();
+    text.rect = unit.rect();
+    text.fontName = unit.fontFamily();
+    text.fontSize = unit.fontSize();
+    text.text = unit.text();
+    return text;
+}
+} // namespace
+
 void WidgetWhiteBoard::sendStroke(DrawLayer* unit, int maxPoints)
 {
     const auto* stroke = dynamic_cast<const DrawCurveUnit*>(unit);
     if (!stroke)
         return;
-    WbStroke message;
-    message.pageIndex = m_currentPage;
-    message.penWidth = stroke->penWidth();
-    message.color = stroke->color();
-    message.points = stroke->points();
-    const QVector<DrawUnitData> pieces
-        = WbMessageCodec::splitStroke(message, m_classId, m_fallback.courseId(), maxPoints);
+    const QVector<DrawUnitData> pieces = WbMessageCodec::splitStroke(
+        strokeMessage(*stroke, m_currentPage), m_classId, m_fallback.courseId(), maxPoints);
     for (const DrawUnitData& piece : pieces)
         sendDrawMsg(piece);
+}
+
+int WidgetWhiteBoard::sendPageDrawingsTo(const QString& uid)
+{
+    const QString sender = localUid();
+    if (sender.isEmpty() || uid.isEmpty())
+        return 0;
+    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    const int page = m_currentPage;
+    ErasureData erasure;
+    erasure.classid = m_classId;
+    erasure.mtlid = m_fallback.courseId();
+    erasure.toPage = page + 1;
+    layer->sendMsg(erasure, IMMsgType::WBErasure, sender, uid);
+    int sent = 0;
+    const QVector<DrawLayer*> units = m_units.units(page);
+    for (const DrawLayer* unit : units) {
+        if (const auto* stroke = dynamic_cast<const DrawCurveUnit*>(unit)) {
+            const QVector<DrawUnitData> pieces = WbMessageCodec::splitStroke(
+                strokeMessage(*stroke, page), m_classId, m_fallback.courseId(), kStrokeChunkPoints);
+            for (const DrawUnitData& piece : pieces)
+                layer->sendMsg(piece, IMMsgType::WBDraw, sender, uid);
+            ++sent;
+        } else if (const auto* text = dynamic_cast<const TextUnit*>(unit)) {
+            layer->sendMsg(WbMessageCodec::textMessage(textMessage(*text, page), m_classId),
+                IMMsgType::WBText, sender, uid);
+            ++sent;
+        }
+    }
+    qInfo().noquote()
+        << QStringLiteral("sent the %1 drawings of page %2 to %3").arg(sent).arg(page + 1).arg(uid);
+    return sent;
 }
 
 DrawCurveUnit* WidgetWhiteBoard::createDrawUnitFromJson(
@@ -732,14 +783,7 @@ void WidgetWhiteBoard::commitTextInput()
     if (!box->getPlainText().trimmed().isEmpty() && !m_pageImage.isNull()) {
         TextUnit* unit = getTextUnit(box);
         addDrawUnit(m_currentPage, unit);
-        WbText text;
-        text.pageIndex = m_currentPage;
-        text.color = unit->color();
-        text.rect = unit->rect();
-        text.fontName = unit->fontFamily();
-        text.fontSize = unit->fontSize();
-        text.text = unit->text();
-        sendInputTextMsg(WbMessageCodec::textMessage(text, m_classId));
+        sendInputTextMsg(WbMessageCodec::textMessage(textMessage(*unit, m_currentPage), m_classId));
         update();
     }
     // The box may be the widget whose event led here: it goes once that event is over.

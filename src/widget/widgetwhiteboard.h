@@ -114,6 +114,11 @@ public:
     TextUnit* getTextUnit(TextInputBox* box);
     // Tells the lesson to turn to `page` (1-based).
     void sendTurnToPage(int page);
+    // The drawings of the page shown, to the member uid alone (one who came back into the lesson
+    // with an empty board): first the page cleared on its side, so that a member who kept them
+    // does not get them twice, then every stroke (in the pieces it was sent in) and every text,
+    // oldest first. Returns how many drawings were sent.
+    int sendPageDrawingsTo(const QString& uid);
 
     // The drawing tools: the tool strips connect their buttons here. Not slots of the form: the
     // buttons live on the strips, so the form's connection by name must not look for them.

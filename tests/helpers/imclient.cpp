@@ -7,6 +7,7 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
+#include "support/lessonconnections.h"
 #include "support/signedinstudent.h"
 #include "support/stdincommands.h"
 #include "utility/userlist.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +82,18 @@ void connectReports()
         layer, &SendAndReceiveMsg::signal_receiveTextMsg, [](const ImMsgInfo& info, const TextMessage& data) {
             report(QStringLiteral("msg.text"), {info.uid, data.content});
         });
+    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveDrawMsg,
+        [](const ImMsgInfo& info, const DrawUnitData& data) {
+            report(QStringLiteral("msg.draw"), {info.uid, data.objectdetail});
+        });
+    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveWBTextMsg,
+        [](const ImMsgInfo& info, const WBTextData& data) {
+            report(QStringLiteral("msg.wbtext"), {info.uid, data.text, data.page});
+        });
+    QObject::connect(layer, &SendAndReceiveMsg::signal_receiveErasureMsg,
+        [](const ImMsgInfo& info, const ErasureData& data) {
+            report(QStringLiteral("msg.erasure"), {info.uid, data.toPage});
+        });
     QObject::connect(layer, &SendAndReceiveMsg::signal_receiveFunctionControl,
         [](const ImMsgInfo& info, const FunctionControl& data) {
             report(QStringLiteral("msg.functionControl"), {info.uid, data.uid, data.type, data.enabled});
@@ -111,6 +125,9 @@ QString arg(const QJsonObject& command, const char* key)
 {
     return command.value(QLatin1String(key)).toString();
 }
+
+// The lesson's connections as the class page runs them (relogins included), after "class.enter".
+std::unique_ptr<LessonConnections> g_lesson;
 
 void run(const QJsonObject& command)
 {
@@ -173,6 +190,16 @@ void run(const QJsonObject& command)
         praise.name = arg(command, "name");
         report(QStringLiteral("reply"),
             {name, layer->sendMsg(praise, IMMsgType::Encourage, arg(command, "sender"))});
+    } else if (name == QLatin1String("class.enter")) {
+        // Both services, with the client's own relogins: init, login and join as the page does.
+        agora->init();
+        mqtt->destory();
+        mqtt->init(arg(command, "uid"));
+        g_lesson = std::make_unique<LessonConnections>(arg(command, "password"));
+        g_lesson->enter(arg(command, "classId"), arg(command, "uid"), arg(command, "key"));
+    } else if (name == QLatin1String("class.leave")) {
+        if (g_lesson)
+            g_lesson->leave();
     } else if (name == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {
@@ -188,6 +215,7 @@ int main(int argc, char** argv)
     StdinCommands commands(run);
     report(QStringLiteral("ready"));
     const int code = app.exec();
+    g_lesson.reset();
     Singleton<MqttImSdk>::instance()->destory();
     return code;
 }

@@ -13,7 +13,9 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QUuid>
+#include <csignal>
 #include <pwd.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -306,6 +308,16 @@ void MosquittoBroker::exportToEnvironment() const
 {
     qputenv("NORVALE_IM_MQTT_HOST", host().toUtf8());
     qputenv("NORVALE_IM_MQTT_PORT", QByteArray::number(m_port));
+}
+
+bool MosquittoBroker::pause()
+{
+    return isRunning() && ::kill(pid_t(m_process->processId()), SIGSTOP) == 0;
+}
+
+bool MosquittoBroker::resume()
+{
+    return isRunning() && ::kill(pid_t(m_process->processId()), SIGCONT) == 0;
 }
 
 bool MosquittoBroker::isRunning() const

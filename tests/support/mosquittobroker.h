@@ -52,6 +52,10 @@ public:
     void stop();
     // Starts it again on the same port (clients see their connection lost, then may reconnect).
     bool restart(QString* error = nullptr);
+    // Freezes the broker (SIGSTOP) and lets it go on (SIGCONT): while frozen, connections stay
+    // open but nothing is read or acknowledged. False when it is not running.
+    bool pause();
+    bool resume();
 
     // Points this process's transports (and the child processes it starts) at this broker: the
     // start-up settings im/mqtt_host and im/mqtt_port through their environment variables.

@@ -84,7 +84,9 @@ QString StudentApis::eventsJson(const QList<LogEventEntity>& events)
 
 EntityNetworkReplyHolder* StudentApis::wrap(QObject* receiver, NetWorkReplyHolder* holder, bool secretReply)
 {
-    auto* entity = new EntityNetworkReplyHolder(receiver, holder);
+    // A request nobody receives (it deletes itself when it ends) still has an owner: one still
+    // running when the program ends goes with the HTTP manager instead of being left behind.
+    auto* entity = new EntityNetworkReplyHolder(receiver ? receiver : HttpMgr::instance(), holder);
     if (secretReply)
         entity->setResponseCarriesCredentials(true);
     return entity;

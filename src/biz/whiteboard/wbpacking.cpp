@@ -6,6 +6,11 @@
 
 namespace WbPacking {
 
+namespace {
+// What a received colour of 0 stands for: alpha 255, blue 255, green 0, red 0 (opaque blue).
+constexpr std::uint32_t kZeroColorReplacement = 0xFFFF0000u;
+} // namespace
+
 double packColor(const QColor& color)
 {
     const std::uint32_t packed = (static_cast<std::uint32_t>(color.alpha() & 0xFF) << 24)
@@ -17,9 +22,13 @@ double packColor(const QColor& color)
 
 QColor unpackColor(double value)
 {
-    if (!std::isfinite(value) || value < 1.0 || value > 4294967295.0)
-        return defaultPenColor();
-    const auto packed = static_cast<std::uint32_t>(value); // truncated toward zero
+    // Truncated to a 64-bit integer, of which the low 32 bits are taken. A value that has no such
+    // integer (not finite, beyond 64 bits) reads as 0, like a missing colour.
+    std::uint32_t packed = 0;
+    if (std::isfinite(value) && value > -9223372036854775808.0 && value < 9223372036854775808.0)
+        packed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+    if (packed == 0)
+        packed = kZeroColorReplacement;
     return QColor(static_cast<int>(packed & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
         static_cast<int>((packed >> 16) & 0xFF), static_cast<int>(packed >> 24));
 }

@@ -11,11 +11,11 @@ namespace WbPacking {
 // alpha * 2^24 + blue * 2^16 + green * 2^8 + red (red is the lowest byte), an unsigned 32-bit
 // value carried in a double.
 double packColor(const QColor& color);
-// The reverse of packColor. A value of 0 (a missing colour, or one that was not a number), a value
-// outside 0..4294967295 and a non-finite value give defaultPenColor().
+// The reverse of packColor: the value is truncated to a 64-bit integer and its low 32 bits are
+// unpacked. A value of 0 (also a missing colour, one that was not a number, and a non-finite value
+// or one beyond 64 bits) paints opaque blue.
 QColor unpackColor(double value);
-// Opaque red: the whiteboard's initial pen colour and the colour of a received stroke or text whose
-// colour could not be read.
+// Opaque red: the whiteboard's initial pen colour.
 QColor defaultPenColor();
 
 // (y << 16) | (x & 0xFFFF) as an unsigned 32-bit value, carried in an int of the same bits. Each

@@ -61,6 +61,10 @@ QNetworkAccessManager* HttpMgr::networkAccessManager() const
         auto* self = const_cast<HttpMgr*>(this);
         QObject* owner = QCoreApplication::instance();
         m_manager = new QNetworkAccessManager(owner ? owner : self);
+        // Requests still running when the application object goes are ended first, while it still
+        // exists (the routine runs once, at the start of its destructor).
+        if (owner)
+            qAddPostRoutine(&HttpMgr::endRequestsOfThisCycle);
         // The cookie store is kept across application cycles, like the session id: the access
         // manager takes the jar as its child, so it is handed back to this manager at once.
         if (!m_cookieJar)
@@ -69,6 +73,27 @@ QNetworkAccessManager* HttpMgr::networkAccessManager() const
         m_cookieJar->setParent(self);
     }
     return m_manager;
+}
+
+void HttpMgr::endRequestsOfThisCycle()
+{
+    if (Singleton<HttpMgr>::exists())
+        HttpMgr::instance()->endRequests();
+}
+
+void HttpMgr::endRequests()
+{
+    if (!m_manager)
+        return;
+    const QList<QNetworkReply*> running = m_manager->findChildren<QNetworkReply*>();
+    qInfo("ending %d running request(s)", int(running.size()));
+    for (QNetworkReply* reply : running)
+        reply->abort();
+    if (m_cookieJar)
+        m_cookieJar->setParent(this); // the access manager must not take the cookies with it
+    delete m_manager.data();
+    // The handles that went with their aborted requests are deleted now, not after the loop ends.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QByteArray HttpMgr::encodeParams(const QMap<QString, QString>& params)

@@ -71,6 +71,13 @@ public:
     static QByteArray encodeParams(const QMap<QString, QString>& params);
 
     QNetworkAccessManager* networkAccessManager() const;
+    // At the end of an application cycle: every request still running is aborted (its handle
+    // reports the abort and goes, when it deletes itself) and the access manager with its network
+    // internals is deleted while the application object still exists. The next request makes a
+    // fresh manager; the cookies stay.
+    void endRequests();
+    // endRequests() of the instance, if there is one; also run as the application object goes.
+    static void endRequestsOfThisCycle();
 
 private:
     friend class Singleton<HttpMgr>;

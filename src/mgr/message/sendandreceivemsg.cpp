@@ -27,6 +27,7 @@ SendAndReceiveMsg::SendAndReceiveMsg()
     MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
     connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
+    connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
     // The MQTT client's presence messages are numbered with every other message of this process.
     mqtt->setPresenceBuilder([this](int type, const QString& classId, const QString& uid) {
         EmptyData payload;
@@ -73,6 +74,70 @@ QString SendAndReceiveMsg::sendChannelText(const QString& text, const QString& u
     return msgId;
 }
 
+QString SendAndReceiveMsg::sendChannelTextForDelivery(const QString& text, const QString& uuid, int type)
+{
+    const QString msgId = Singleton<AgoraIMSdk>::instance()->sendChannelMsg(text);
+    qInfo().noquote() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(msgId, ImText::cut(text));
+    sendStream(UserList::instance()->getOtherUser().uid, text, uuid);
+    const int token = Singleton<MqttImSdk>::instance()->sendMsg(text);
+    qInfo().noquote() << "Send mqtt msg.";
+    ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), ImText::cut(text));
+    if (msgId.isEmpty() && token <= 0)
+        return QString();
+    const QString deliveryId = msgId.isEmpty() ? uuid : msgId;
+    Delivery& delivery = m_deliveries[deliveryId];
+    delivery.text = text;
+    delivery.signallingPending = !msgId.isEmpty();
+    delivery.mqttToken = token;
+    if (token > 0)
+        m_deliveryByToken.insert(token, deliveryId);
+    return deliveryId;
+}
+
+bool SendAndReceiveMsg::resendForDelivery(const QString& deliveryId)
+{
+    auto found = m_deliveries.find(deliveryId);
+    if (found == m_deliveries.end() || !found->failed)
+        return false;
+    // The signalling copy goes again under its id when the signalling layer kept it; the MQTT copy
+    // goes as a new publish.
+    const bool signalling = Singleton<AgoraIMSdk>::instance()->reSendChannelMsg(deliveryId);
+    const int token = Singleton<MqttImSdk>::instance()->sendMsg(found->text);
+    qInfo().noquote() << QStringLiteral("resend msg %1: signalling:%2, mqtt token:%3")
+                             .arg(deliveryId)
+                             .arg(signalling ? 1 : 0)
+                             .arg(token);
+    if (!signalling && token <= 0)
+        return false;
+    found->failed = false;
+    found->signallingPending = signalling;
+    found->mqttToken = token;
+    if (token > 0)
+        m_deliveryByToken.insert(token, deliveryId);
+    return true;
+}
+
+void SendAndReceiveMsg::onDeliveryReport(const QString& deliveryId, bool signalling, bool delivered)
+{
+    auto found = m_deliveries.find(deliveryId);
+    if (found == m_deliveries.end() || found->failed)
+        return;
+    if (signalling)
+        found->signallingPending = false;
+    else
+        found->mqttToken = -1;
+    if (delivered) {
+        m_deliveries.erase(found);
+        emit signal_messageDelivered(deliveryId);
+        return;
+    }
+    if (found->signallingPending || found->mqttToken > 0)
+        return; // another transport may still deliver it
+    found->failed = true;
+    qCritical().noquote() << QStringLiteral("no transport delivered msg %1").arg(deliveryId);
+    emit signal_messageDeliveryFailed(deliveryId);
+}
+
 void SendAndReceiveMsg::sendPeerText(
     const QString& text, const QString& uuid, int type, const QString& dstUid)
 {
@@ -104,6 +169,7 @@ void SendAndReceiveMsg::slot_onMessageSendSuccess(QString msgId)
     qDebug().noquote() << QStringLiteral("send msg ok,msg:%1").arg(record.toString());
     ActionLog::instance()->NormalInfo(
         QStringLiteral("sig_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
+    onDeliveryReport(msgId, true, true);
 }
 
 void SendAndReceiveMsg::slot_onMessageSendError(QString msgId, int ecode)
@@ -114,6 +180,7 @@ void SendAndReceiveMsg::slot_onMessageSendError(QString msgId, int ecode)
     qCritical().noquote() << QStringLiteral("send msg failed,msg:%1").arg(record.toString());
     ActionLog::instance()->ErrorInfo(QStringLiteral("sig_message_send_failure"),
         QStringLiteral("{code:%1, msgId:%2}").arg(ecode).arg(msgId));
+    onDeliveryReport(msgId, true, false);
 }
 
 void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const QString& errMsg)
@@ -122,6 +189,16 @@ void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const Q
                                  .arg(token)
                                  .arg(errCode)
                                  .arg(errMsg);
+    const QString deliveryId = m_deliveryByToken.take(token);
+    if (!deliveryId.isEmpty())
+        onDeliveryReport(deliveryId, false, false);
+}
+
+void SendAndReceiveMsg::slot_mqtt_sendMsgSuccess(int token)
+{
+    const QString deliveryId = m_deliveryByToken.take(token);
+    if (!deliveryId.isEmpty())
+        onDeliveryReport(deliveryId, false, true);
 }
 
 // ---- receiving ----

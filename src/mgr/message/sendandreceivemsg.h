@@ -10,6 +10,7 @@
 #include "mgr/message/whiteboardmsg.h"
 #include "mgr/singletonmgrbase.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QPair>
 #include <QSet>
@@ -53,14 +54,20 @@ public:
         return built.second;
     }
     // The channel form for a sender that follows the delivery of its message (the chat): the same
-    // sending, but the result is the signalling transport's own message id, under which AgoraIMSdk
-    // reports this send (signal_onMessageSendSuccess / signal_onMessageSendError) and resends it
-    // (reSendChannelMsg). Empty when the signalling client is not in the channel: no report comes.
+    // sending, and the result is the delivery id under which signal_messageDelivered or
+    // signal_messageDeliveryFailed reports it and resendForDelivery sends it again: the signalling
+    // transport's own message id, or the envelope's uuid when the signalling client is not in the
+    // channel. The message is delivered as soon as one confirming transport (signalling, MQTT)
+    // confirms it, failed only when every one has failed (the data stream confirms nothing). Empty
+    // when no transport took it: no report comes.
     template <typename T> QString sendMsgForDelivery(T payload, IMMsgType type, const QString& sender)
     {
         const QPair<QString, QString> built = buildMsg(std::move(payload), type, sender);
-        return sendChannelText(built.first, built.second, static_cast<int>(type));
+        return sendChannelTextForDelivery(built.first, built.second, static_cast<int>(type));
     }
+    // Sends a failed message of sendMsgForDelivery again under its delivery id; false when no
+    // transport took it (no report comes then).
+    bool resendForDelivery(const QString& deliveryId);
     // Peer form: to dstUid on all three transports; returns the envelope's uuid.
     template <typename T>
     QString sendMsg(T payload, IMMsgType type, const QString& sender, const QString& dstUid)
@@ -127,11 +134,15 @@ signals:
     void signal_receiveSwitchClass(const ImMsgInfo& info, const SwitchClass& data);
     void signal_receiveMessageWarn();
     void signal_onMessageSendError(QString msgId, int ecode);
+    // The delivery reports of sendMsgForDelivery.
+    void signal_messageDelivered(QString deliveryId);
+    void signal_messageDeliveryFailed(QString deliveryId);
 
 public slots:
     void slot_onMessageSendError(QString msgId, int ecode);
     void slot_onMessageSendSuccess(QString msgId);
     void slot_mqtt_sendMsgFailure(int token, int errCode, const QString& errMsg);
+    void slot_mqtt_sendMsgSuccess(int token);
     void slot_onMessageChannelReceive(QString channelId, QString uid, QString msg);
     void slot_onMessagePeerReceive(const QString& peerId, const QString& msg);
     void slot_receiveMqttMsg(const QString& strMsg, const QJsonObject& envelope);
@@ -139,6 +150,10 @@ public slots:
 private:
     // Returns the signalling message id.
     QString sendChannelText(const QString& text, const QString& uuid, int type);
+    QString sendChannelTextForDelivery(const QString& text, const QString& uuid, int type);
+    // A transport's report on a followed message: delivered at the first confirmation, failed when
+    // no transport is left that may still confirm it.
+    void onDeliveryReport(const QString& deliveryId, bool signalling, bool delivered);
     void sendPeerText(const QString& text, const QString& uuid, int type, const QString& dstUid);
     int sendServerText(const QString& text, int type);
     void sendStream(const QString& targetUid, const QString& text, const QString& uuid);
@@ -153,6 +168,17 @@ private:
         entity.readJson(envelope);
         emit(this->*signal)(info, entity.data);
     }
+
+    // A message followed for its delivery, by delivery id.
+    struct Delivery
+    {
+        QString text;
+        bool signallingPending = false;
+        int mqttToken = -1; // pending while > 0
+        bool failed = false; // reported failed; kept for a resend
+    };
+    QHash<QString, Delivery> m_deliveries;
+    QHash<int, QString> m_deliveryByToken;
 
     MessageEnvelope m_envelope;
     QSet<QString> m_receivedUuids;

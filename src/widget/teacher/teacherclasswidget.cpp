@@ -139,9 +139,13 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
     if (!tile || !tile->getIsInChannel())
         return;
     const int page = boardPage();
-    if (WidgetWhiteBoard* board = getWhiteBoard())
+    WidgetWhiteBoard* board = getWhiteBoard();
+    if (board)
         board->sendTurnToPage(page + 1);
     TeacherClassMessages::resendToJoinedMember(getClassId(), page, isInSharingDesktop());
+    // Its board is empty after re-entering: the page's drawings follow the page.
+    if (board)
+        board->sendPageDrawingsTo(uid);
 }
 
 void TeacherClassWidget::slot_onImLoginSuccess(uint32_t uidParam, int fd)

@@ -12,6 +12,7 @@
 #include "role/buildrole.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
@@ -24,18 +25,14 @@
 // thread hands the next waiting message to the library at once.
 struct MqttClientContext
 {
+    using Outgoing = MqttOutgoing;
     struct Request
     {
         MqttClientContext* client = nullptr;
         QString topic; // the topic of a subscribe or unsubscribe, formed when it was requested
         int token = 0; // of a publish: its own token (the library's is not known until it returns)
-        bool abandoned = false; // a publish already reported failed (the connection went)
-    };
-    struct Outgoing
-    {
-        int token = 0;
-        QByteArray topic;
-        QByteArray payload;
+        bool abandoned = false; // a publish already taken back (the connection went)
+        Outgoing outgoing; // of a publish: what it sends, should it have to go again
     };
 
     ~MqttClientContext()
@@ -200,7 +197,7 @@ void onSendFailure(void* context, MQTTAsync_failureData* response)
 bool startPublish(
     MqttClientContext* client, MQTTAsync handle, const MqttClientContext::Outgoing& outgoing, int* rc)
 {
-    auto* request = new Request {client, QString(), outgoing.token, false};
+    auto* request = new Request {client, QString(), outgoing.token, false, outgoing};
     {
         QMutexLocker locker(&client->mutex);
         client->requests.insert(request);
@@ -407,6 +404,7 @@ void MqttImSdk::createClient()
     m_context = context.get();
     m_contexts.push_back(std::move(context));
     m_hasConnected = false;
+    m_connectFailed = false;
 
     int rc = MQTTAsync_create(
         &m_client, m_serverUri.constData(), m_clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
@@ -451,10 +449,13 @@ void MqttImSdk::destory()
     MqttClientContext* context = m_context;
     releaseClient();
     failAllSends(context, MQTTASYNC_DISCONNECTED, QStringLiteral("client destroyed"));
+    failWaiting(QStringLiteral("client destroyed"));
 }
 
 void MqttImSdk::login(const QString& classId, const QString& uid, const QString& password)
 {
+    if (m_away && classId != m_awayClassId)
+        failWaiting(QStringLiteral("login for another lesson"));
     m_classId = classId;
     m_uid = uid;
     m_userName = userNameFor(uid).toUtf8();
@@ -483,11 +484,12 @@ void MqttImSdk::loginImpl()
     if (m_isDoingLogin)
         return;
     m_isDoingLogin = true;
-    if (m_client && m_hasConnected && !MQTTAsync_isConnected(m_client)) {
-        // A client whose connection was lost connects again only after a second: the library's
-        // network thread checks a new socket for a completed TCP connect before it waits (up to a
-        // second) for data on it, and only then sends the MQTT connect. A fresh client starts fresh
-        // threads, which look again after 10 ms; ending the old ones costs about 0.1 s.
+    if (m_client && (m_hasConnected || m_connectFailed) && !MQTTAsync_isConnected(m_client)) {
+        // A client whose connection was lost, or whose connect failed, connects again only after a
+        // second: the library's network thread checks a new socket for a completed TCP connect
+        // before it waits (up to a second) for data on it, and only then sends the MQTT connect. A
+        // fresh client starts fresh threads, which look again after 10 ms; ending the old ones costs
+        // about 0.1 s.
         qInfo().noquote() << "connectMqtt: the earlier connection is gone; a fresh client connects";
         releaseClient();
         createClient();
@@ -559,6 +561,7 @@ void MqttImSdk::slot_loginSuccess()
 
 void MqttImSdk::slot_loginFailure(int errCode, QString errMsg)
 {
+    m_connectFailed = true;
     m_isDoingLogout = false;
     m_isLoginInFuture = false;
     m_isDoingLogin = false;
@@ -581,6 +584,7 @@ void MqttImSdk::slot_loginFailure(int errCode, QString errMsg)
 void MqttImSdk::logout()
 {
     qInfo().noquote() << "connectMqtt: start logout, ";
+    failWaiting(QStringLiteral("logout"));
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_logout_start"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
@@ -668,7 +672,7 @@ void MqttImSdk::topicRequest(const QString& topic, bool subscribing)
     // The topic travels with the request, so its completion reports the topic it was made for even
     // when classId or uid have changed since.
     const QByteArray topicBytes = topic.toUtf8();
-    auto* request = new Request {m_context, topic};
+    auto* request = new Request {m_context, topic, 0, false, {}};
     int rc = MQTTASYNC_FAILURE;
     if (m_client && m_context) {
         {
@@ -706,8 +710,10 @@ void MqttImSdk::slot_joinChannelSuccess(QString topic)
         m_classTopicSubscribed = true;
     else if (topic == ownP2pTopic())
         m_p2pTopicSubscribed = true;
-    if (isClassTopic)
+    if (isClassTopic) {
+        flushWaiting();
         sendPresence(classTopic(), static_cast<int>(IMMsgType::JoinChannel));
+    }
     emit signal_joinChannelSuccess(m_classId);
 }
 
@@ -757,18 +763,52 @@ void MqttImSdk::slot_leaveChannelFailure(QString topic, int errCode, QString err
 
 int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
 {
-    MqttClientContext::Outgoing message;
+    return send(topic, text, true);
+}
+
+int MqttImSdk::send(const QString& topic, const QString& text, bool replayable)
+{
+    MqttOutgoing message;
     message.topic = topic.toUtf8();
     message.payload = text.toUtf8();
-    if (!m_client || !m_context || !MQTTAsync_isConnected(m_client)) {
+    message.replayable = replayable;
+    if (!m_client || !m_context || (!m_away && !MQTTAsync_isConnected(m_client))) {
         qCritical().noquote() << QStringLiteral(
             "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
                                      .arg(0)
                                      .arg(MQTTASYNC_DISCONNECTED);
         return -1;
     }
+    if (m_away && int(m_waiting.size()) >= m_maxWaiting) {
+        qCritical().noquote() << QStringLiteral("<SendMqttMsg> the broker is away and %1 messages wait "
+                                                "already: this one is refused, msgContent:%2")
+                                     .arg(m_waiting.size())
+                                     .arg(ImText::cut(text));
+        return -1;
+    }
     m_lastToken = m_lastToken >= 0x7fffffff ? 1 : m_lastToken + 1;
     message.token = m_lastToken;
+    keepForReplay(message);
+    if (m_away) {
+        m_waiting.push_back(message);
+        qInfo().noquote() << QStringLiteral("<SendMqttMsg> the broker is away: token:%1 waits (%2 waiting), "
+                                            "msgContent:%3")
+                                 .arg(message.token)
+                                 .arg(m_waiting.size())
+                                 .arg(ImText::cut(text));
+        return message.token;
+    }
+    if (!hand(message))
+        return -1;
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
+                             .arg(0)
+                             .arg(message.token)
+                             .arg(ImText::cut(text));
+    return message.token;
+}
+
+bool MqttImSdk::hand(const MqttOutgoing& message)
+{
     bool direct = false;
     {
         QMutexLocker locker(&m_context->mutex);
@@ -781,25 +821,127 @@ int MqttImSdk::innerSendMsg(const QString& topic, const QString& text)
             m_context->outbox.push_back(message);
         }
     }
-    if (direct) {
-        int rc = MQTTASYNC_SUCCESS;
-        if (!startPublish(m_context, m_client, message, &rc)) {
-            {
-                QMutexLocker locker(&m_context->mutex);
-                --m_context->inflight;
-            }
-            qCritical().noquote() << QStringLiteral(
-                "<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
-                                         .arg(message.token)
-                                         .arg(rc);
-            return -1;
-        }
+    if (!direct)
+        return true;
+    int rc = MQTTASYNC_SUCCESS;
+    if (startPublish(m_context, m_client, message, &rc))
+        return true;
+    {
+        QMutexLocker locker(&m_context->mutex);
+        --m_context->inflight;
     }
-    qInfo().noquote() << QStringLiteral("<SendMqttMsg> after SendMsg msgId:%1, respToken:%2, msgContent:%3")
-                             .arg(0)
-                             .arg(message.token)
-                             .arg(ImText::cut(text));
-    return message.token;
+    qCritical().noquote() << QStringLiteral("<SendMqttMsg> MQTTAsync_sendMessage error. token:%1, errCode:%2")
+                                 .arg(message.token)
+                                 .arg(rc);
+    return false;
+}
+
+namespace {
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+} // namespace
+
+void MqttImSdk::beginAway(MqttClientContext* context)
+{
+    std::vector<MqttOutgoing> unsent = takeUnsent(context);
+    if (!m_away) {
+        m_away = true;
+        m_awayClassId = m_classId;
+        m_replay.clear();
+    }
+    // The unconfirmed ones are older than anything waiting already.
+    m_waiting.insert(m_waiting.begin(), unsent.begin(), unsent.end());
+    QList<int> refused;
+    while (int(m_waiting.size()) > m_maxWaiting) {
+        refused.append(m_waiting.back().token);
+        m_waiting.pop_back();
+    }
+    qWarning().noquote() << QStringLiteral("<SendMqttMsg> the broker is away: %1 messages wait for it, %2 "
+                                           "beyond the bound are failed")
+                                .arg(m_waiting.size())
+                                .arg(refused.size());
+    for (const int token : qAsConst(refused))
+        emit signal_sendMsgFailure(token, MQTTASYNC_DISCONNECTED, QStringLiteral("too many waiting"));
+}
+
+void MqttImSdk::flushWaiting()
+{
+    if (!m_away)
+        return;
+    m_away = false;
+    m_replayUntilMs = monotonicMs() + kReplayWindowMs;
+    std::deque<MqttOutgoing> waiting;
+    waiting.swap(m_waiting);
+    qInfo().noquote()
+        << QStringLiteral("<SendMqttMsg> the broker is back: %1 waiting messages go out").arg(waiting.size());
+    for (const MqttOutgoing& message : waiting) {
+        if (!hand(message))
+            emit signal_sendMsgFailure(message.token, MQTTASYNC_FAILURE, QStringLiteral("refused"));
+    }
+}
+
+void MqttImSdk::failWaiting(const QString& reason)
+{
+    m_replay.clear();
+    m_replayUntilMs = 0;
+    if (!m_away)
+        return;
+    m_away = false;
+    std::deque<MqttOutgoing> waiting;
+    waiting.swap(m_waiting);
+    if (waiting.empty())
+        return;
+    qCritical().noquote() << QStringLiteral("<SendMqttMsg> %1 messages waited for the broker in vain: %2")
+                                 .arg(waiting.size())
+                                 .arg(reason);
+    for (const MqttOutgoing& message : waiting)
+        emit signal_sendMsgFailure(message.token, MQTTASYNC_DISCONNECTED, reason);
+}
+
+void MqttImSdk::keepForReplay(const MqttOutgoing& message)
+{
+    if (!message.replayable)
+        return;
+    if (!m_away && monotonicMs() >= m_replayUntilMs) {
+        m_replay.clear();
+        return;
+    }
+    m_replay.push_back(message);
+    while (int(m_replay.size()) > m_maxWaiting)
+        m_replay.pop_front();
+}
+
+void MqttImSdk::replayTo(const QString& uid)
+{
+    if (m_away || m_replay.empty())
+        return;
+    if (monotonicMs() >= m_replayUntilMs) {
+        m_replay.clear();
+        return;
+    }
+    const QByteArray classTopicBytes = classTopic().toUtf8();
+    const QByteArray ownTopicOfPeer = p2pTopic(uid).toUtf8();
+    int count = 0;
+    for (const MqttOutgoing& kept : m_replay) {
+        if (kept.topic != classTopicBytes && kept.topic != ownTopicOfPeer)
+            continue;
+        MqttOutgoing again = kept;
+        again.topic = ownTopicOfPeer;
+        again.replayable = false;
+        m_lastToken = m_lastToken >= 0x7fffffff ? 1 : m_lastToken + 1;
+        again.token = m_lastToken;
+        if (hand(again))
+            ++count;
+    }
+    qInfo().noquote() << QStringLiteral("<SendMqttMsg> %1 joined after the broker came back: %2 messages "
+                                        "of the outage go to it again")
+                             .arg(ImText::cut(uid))
+                             .arg(count);
 }
 
 int MqttImSdk::sendsInFlight() const
@@ -849,6 +991,27 @@ void MqttImSdk::failAllSends(MqttClientContext* context, int errCode, const QStr
         emit signal_sendMsgFailure(token, errCode, errMsg);
 }
 
+std::vector<MqttOutgoing> MqttImSdk::takeUnsent(MqttClientContext* context)
+{
+    std::vector<MqttOutgoing> unsent;
+    if (!context)
+        return unsent;
+    QMutexLocker locker(&context->mutex);
+    for (Request* request : context->requests) {
+        if (request->token > 0 && !request->abandoned) {
+            request->abandoned = true;
+            unsent.push_back(request->outgoing);
+        }
+    }
+    std::sort(unsent.begin(), unsent.end(),
+        [](const MqttOutgoing& a, const MqttOutgoing& b) { return a.token < b.token; });
+    for (auto& message : context->outbox)
+        unsent.push_back(std::move(message));
+    context->outbox.clear();
+    context->inflight = 0;
+    return unsent;
+}
+
 int MqttImSdk::sendMsg(const QString& text)
 {
     return innerSendMsg(classTopic(), text);
@@ -894,7 +1057,8 @@ void MqttImSdk::slot_connectionLost(QString lostCause)
     qInfo().noquote() << QStringLiteral("slot_connectionLost, {uid:%1, cause:%2}").arg(m_uid, lostCause);
     ActionLog::instance()->ErrorInfo(
         QStringLiteral("mqtt_connection_lost"), QStringLiteral("{uid:%1, cause:%2}").arg(m_uid, lostCause));
-    failAllSends(m_context, MQTTASYNC_DISCONNECTED, QStringLiteral("connection lost"));
+    // What was not confirmed waits for the broker with what is sent from now on.
+    beginAway(m_context);
     emit signal_connectionLost(lostCause);
 }
 
@@ -916,6 +1080,7 @@ void MqttImSdk::slot_messageArrived(QString strMsg, QJsonObject envelope)
     switch (header.type) {
     case static_cast<int>(IMMsgType::JoinChannel):
         sendPresence(p2pTopic(header.sender), static_cast<int>(IMMsgType::UserJoin));
+        replayTo(header.sender);
         slot_channelUserJoined(header.sender);
         break;
     case static_cast<int>(IMMsgType::LeaveChannel):
@@ -955,5 +1120,5 @@ void MqttImSdk::sendPresence(const QString& topic, int type)
 {
     const QString text = buildPresence(type);
     if (!text.isEmpty())
-        innerSendMsg(topic, text);
+        send(topic, text, false);
 }

@@ -13,6 +13,16 @@
 
 struct MqttClientContext;
 
+// A publish of the client: its token, topic and text; replayable when a member who joins again
+// after a broker outage may be sent it once more (the classroom's own messages, not presence).
+struct MqttOutgoing
+{
+    int token = 0;
+    QByteArray topic;
+    QByteArray payload;
+    bool replayable = false;
+};
+
 // The MQTT transport of the classroom messages: one Paho asynchronous client per process, logged in
 // for one lesson at a time. It subscribes to the lesson's class topic and the user's own peer topic,
 // announces itself with presence 111 (and 112 on leaving, also its last will), answers another
@@ -27,6 +37,16 @@ struct MqttClientContext;
 // line; the others are parsed once there and handed on with their parsed envelope. Publishes beyond
 // the window of messages in flight wait in the client's own queue; each completion (on the
 // library's thread) hands the next one to the library. The token a send returns is the client's own.
+//
+// When the connection is lost, the broker is away: what was not yet confirmed and everything sent
+// until the client has joined the class topic again waits in a bounded queue (kMaxWaitingWhileAway
+// messages; a send beyond it is refused with -1) and goes out, in order and under its own token,
+// once it has. Receivers drop a repeated uuid, so a message that reached the broker before its
+// confirmation was lost does no harm when it goes again. A member whose own relogin comes after
+// ours missed what went out meanwhile: while the outage lasts and for kReplayWindowMs after our
+// rejoin, the classroom messages sent are kept, and a member who announces its join (presence 111)
+// gets them again on its peer topic. A logout or destory() ends the wait; what still waits is then
+// reported failed.
 //
 // The password (the session value of the operator's API) lives in memory only and is never logged.
 class MqttImSdk : public QObject
@@ -73,6 +93,13 @@ public:
     int sendsInFlight() const;
     int sendsQueued() const;
     static constexpr int kMaxInflight = 10;
+    // Messages waiting for the broker to come back.
+    int sendsWaitingWhileAway() const { return int(m_waiting.size()); }
+    bool isBrokerAway() const { return m_away; }
+    static constexpr int kMaxWaitingWhileAway = 2000;
+    static constexpr int kReplayWindowMs = 60000;
+    // The bound of the waiting queue (tests make it small).
+    void setMaxWaitingWhileAway(int count) { m_maxWaiting = qMax(1, count); }
 
 signals:
     // envelope: the text's top-level JSON object (empty when the text is not one).
@@ -123,6 +150,19 @@ private slots:
 
 private:
     void loginImpl();
+    // Publishes or, while the broker is away, queues; the token, or -1 when refused.
+    int send(const QString& topic, const QString& text, bool replayable);
+    // Hands a publish to the window or its queue; false when the library refused it at once.
+    bool hand(const MqttOutgoing& message);
+    // The broker is away from here on: the unconfirmed publishes of context wait again.
+    void beginAway(MqttClientContext* context);
+    // The class topic is joined again: the waiting messages go out.
+    void flushWaiting();
+    // The wait ends without the broker: what waits is reported failed.
+    void failWaiting(const QString& reason);
+    void keepForReplay(const MqttOutgoing& message);
+    // A member announced its join: what it may have missed goes to its peer topic.
+    void replayTo(const QString& uid);
     // Makes the library client for m_clientId with a fresh callback context.
     void createClient();
     // Destroys the library client; its callbacks reach nobody from here on.
@@ -134,12 +174,16 @@ private:
     void sendPresence(const QString& topic, int type);
     // Reports every waiting and unfinished publish of context as failed (the connection is gone).
     void failAllSends(MqttClientContext* context, int errCode, const QString& errMsg);
+    // Takes every waiting and unfinished publish of context, oldest first; their completions, should
+    // the library still report any, are ignored.
+    std::vector<MqttOutgoing> takeUnsent(MqttClientContext* context);
     QString flagsText() const;
     void connectInternalSignals();
 
     MQTTAsync m_client = nullptr;
     QByteArray m_clientId;
     bool m_hasConnected = false; // the current library client has been connected
+    bool m_connectFailed = false; // a connect of the current library client has failed
     PresenceBuilder m_presenceBuilder;
     int m_lastToken = 0;
     QString m_classId;
@@ -165,4 +209,12 @@ private:
     // running for a destroyed client find their owner gone and do nothing.
     MqttClientContext* m_context = nullptr;
     std::vector<std::unique_ptr<MqttClientContext>> m_contexts;
+
+    // The broker outage (GUI thread only).
+    bool m_away = false;
+    QString m_awayClassId; // the lesson the waiting messages belong to
+    std::deque<MqttOutgoing> m_waiting;
+    int m_maxWaiting = kMaxWaitingWhileAway;
+    std::deque<MqttOutgoing> m_replay;
+    qint64 m_replayUntilMs = 0; // while not away: the end of the replay window (monotonic clock)
 };
