@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace agora_sdk_win {
 
@@ -311,7 +312,7 @@ void SignalClient::handle(Event& event)
                        const auto found = m_inflight.find(delivered.token);
                        if (found == m_inflight.end())
                            return;
-                       const QByteArray messageId = found.value();
+                       const QByteArray messageId = found.value().messageId;
                        m_inflight.erase(found);
                        if (!messageId.isEmpty()) {
                            if (ICallBack* cb = callback())
@@ -452,8 +453,10 @@ void SignalClient::sendMessage(
     const QString& topic, int targetError, const QByteArray& message, const QByteArray& messageId)
 {
     int code = 0;
-    if (m_state != State::LoggedIn)
+    if (m_state != State::LoggedIn && m_state != State::Reconnecting)
         code = MESSAGE_E_NOT_LOGGED_IN;
+    else if (m_state == State::Reconnecting && m_outbox.size() >= size_t(kMaxWaitingSends))
+        code = MESSAGE_E_NET; // the connection has been away too long for more to wait
     else if (targetError != 0)
         code = targetError;
     else if (unsigned(message.size()) > kMaxMessageBytes)
@@ -614,7 +617,12 @@ void SignalClient::connectionLost()
 {
     log(QStringLiteral("connection lost, account:%1").arg(m_account));
     destroyClient();
-    failPendingSends(MESSAGE_E_NET);
+    // What was not acknowledged goes again, first, once the connection is back (receivers drop a
+    // message id they have seen); it fails only when the login ends.
+    std::vector<int> tokens(m_inflight.keyBegin(), m_inflight.keyEnd());
+    std::sort(tokens.begin(), tokens.end(), std::greater<int>());
+    for (int token : tokens)
+        m_outbox.push_front(m_inflight.take(token));
     clearMembers();
     m_hereDue.reset();
     if (m_retryCount <= 0) {
@@ -645,6 +653,9 @@ void SignalClient::tryReconnect()
                     cb->onChannelLeaved(id.constData(), unsigned(id.size()), CHANNEL_E_NET);
             }
         }
+        if (!m_outbox.empty())
+            log(QStringLiteral("connection back: %1 waiting messages go now").arg(m_outbox.size()));
+        flushOutbox();
         return;
     }
     if (m_retriesDone >= m_retryCount) {
@@ -805,7 +816,7 @@ void SignalClient::flushOutbox()
         const int rc = MQTTClient_publish(m_client, message.topic.constData(), message.payload.size(),
             message.payload.data(), 1, 0, &token);
         if (rc == MQTTCLIENT_SUCCESS) {
-            m_inflight.insert(token, message.messageId);
+            m_inflight.insert(token, std::move(message));
             continue;
         }
         error("publish", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
@@ -821,7 +832,7 @@ void SignalClient::failPendingSends(int code)
 {
     std::vector<QByteArray> failed;
     for (auto it = m_inflight.cbegin(); it != m_inflight.cend(); ++it)
-        failed.push_back(it.value());
+        failed.push_back(it.value().messageId);
     for (const Outgoing& message : m_outbox)
         failed.push_back(message.messageId);
     m_inflight.clear();

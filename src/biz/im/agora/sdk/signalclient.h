@@ -44,6 +44,8 @@ class SignalClient final : public IAgoraAPI
 public:
     // Messages handed to Paho and not yet acknowledged, at most.
     static constexpr int kSendWindow = 32;
+    // Messages kept while the connection is being made again, at most; a send beyond fails at once.
+    static constexpr int kMaxWaitingSends = 2000;
     // Channel members kept; joins beyond are not reported.
     static constexpr int kMaxMembers = 256;
     // How long a "here" answer waits, so that one answers every join of a burst.
@@ -253,7 +255,7 @@ private:
     bool m_memberLimitLogged = false;
     std::optional<std::chrono::steady_clock::time_point> m_hereDue;
     std::deque<Outgoing> m_outbox;
-    QHash<int, QByteArray> m_inflight; // publish token -> message id
+    QHash<int, Outgoing> m_inflight; // publish token -> the message, until acknowledged
 };
 
 } // namespace agora_sdk_win
