@@ -45,8 +45,7 @@ QString text(const char* key)
 } // namespace
 
 PrizeModel::PrizeModel(QWidget* parent)
-    : WidgetClassMode(parent)
-    , videoWidgets(std::make_unique<WidgetVideoItemList>())
+    : OwnTilesMode(parent)
 {
     modeType = PrizeMode;
     connect(userList, &UserList::onVideoMuteChange, this, &PrizeModel::slot_videoMuteChanged);
@@ -173,7 +172,7 @@ void PrizeModel::paintPrizeArea(QPainter& painter, const QRect& area, QPoint cen
 
 void PrizeModel::showEvent(QShowEvent* event)
 {
-    WidgetClassMode::showEvent(event);
+    OwnTilesMode::showEvent(event);
     lightTimer.start();
     checkAwardInfo();
 }
@@ -181,45 +180,7 @@ void PrizeModel::showEvent(QShowEvent* event)
 void PrizeModel::hideEvent(QHideEvent* event)
 {
     lightTimer.stop();
-    WidgetClassMode::hideEvent(event);
-}
-
-void PrizeModel::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles)
-{
-    Q_UNUSED(room)
-    Q_UNUSED(previousTiles)
-    setFocus(Qt::OtherFocusReason);
-    if (!userList || !videoWidgets) {
-        qWarning("videoWidgets or videoWidgets is NULL.");
-        return;
-    }
-    // The tiles are built once, on the first entry; building them again would put a second set of
-    // cards on the page.
-    if (videoWidgets->count() == 0) {
-        CreateVideo(*userList);
-        return;
-    }
-    for (int i = 0; i < videoWidgets->count(); ++i) {
-        WidgetVideoItem* item = videoWidgets->getWidgetByIdx(i);
-        if (!item)
-            break;
-        item->showVideo();
-        item->muteVideo(false);
-        const QString uid = item->getUserInfo().uid;
-        const bool inChannel = userList->getIsInChannel(uid);
-        if (inChannel) {
-            const bool muted = userList->getIsMuteVideo(uid);
-            qInfo().noquote() << QStringLiteral("prize model ") << ImText::cut(uid) << muted;
-            item->muteVideo(muted);
-            item->setAlertText(muted ? text("cameraNotOpen") : QString());
-        } else {
-            item->muteVideo(true);
-            item->setAlertText(text("notcomingyet"));
-        }
-        qInfo().noquote() << QStringLiteral("是否加入房间：") << inChannel;
-        item->hideTool();
-        updateMemberTile(uid);
-    }
+    OwnTilesMode::hideEvent(event);
 }
 
 void PrizeModel::slot_videoMuteChanged(QString uid, bool mute)
@@ -232,61 +193,4 @@ void PrizeModel::slot_videoMuteChanged(QString uid, bool mute)
         item->setAlertText(QString());
     else if (userList->getIsInChannel(uid))
         item->setAlertText(text("cameraNotOpen"));
-}
-
-void PrizeModel::leave()
-{
-    for (int i = videoWidgets->count() - 1; i >= 0; --i) {
-        if (WidgetVideoItem* item = videoWidgets->getWidgetByIdx(i))
-            item->hideVideo();
-    }
-}
-
-void PrizeModel::destoryMode()
-{
-    leave();
-}
-
-void PrizeModel::setVideoVisible(QString uid, bool visible)
-{
-    WidgetVideoItem* item = videoWidgets->getWidgetByUid(uid);
-    if (!item)
-        return;
-    if (visible)
-        item->showVideo();
-    else
-        item->hideVideo();
-}
-
-void PrizeModel::slot_onChannelUserJoined(QString uid)
-{
-    qInfo().noquote()
-        << QStringLiteral("videoTxt start slot_onChannelUserJoined, uid:%1").arg(ImText::cut(uid));
-    if (WidgetVideoItem* item = videoWidgets->getWidgetByUid(uid)) {
-        qInfo("videoTxt pItem not NULL");
-        item->muteVideo(false);
-        item->setRenderFlag(true);
-        item->showVideo();
-        item->setIsInChannel(true);
-        item->setAlertText(QString());
-        item->hideTool();
-    }
-    qInfo().noquote()
-        << QStringLiteral("videoTxt end slot_onChannelUserJoined, uid:%1").arg(ImText::cut(uid));
-}
-
-void PrizeModel::slot_onChannelUserLeaved(QString uid)
-{
-    if (WidgetVideoItem* item = videoWidgets->getWidgetByUid(uid)) {
-        item->muteVideo(true);
-        item->setAlertText(item->getUserInfo().nickname + text("alreadyleftclassroom"));
-        item->hideVideo();
-        item->setIsInChannel(false);
-    }
-    qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(ImText::cut(uid));
-}
-
-WidgetVideoItemList* PrizeModel::getVideoList()
-{
-    return videoWidgets.get();
 }

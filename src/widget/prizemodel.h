@@ -1,7 +1,7 @@
 #pragma once
 
+#include "widget/owntilesmode.h"
 #include "widget/prizemodelanimation.h"
-#include "widget/widgetclassmode.h"
 
 #include <QImage>
 #include <QList>
@@ -16,11 +16,10 @@ class ModelWidgetVideo;
 
 class QPainter;
 
-// The prize mode's page base (mode 1) of both roles: it keeps the page's own video tiles, made on
-// the first entry and refreshed on every later one, follows the members' camera, channel and
-// mute state on them, and knows the six awards. The pages (PrizemodelwidgetStu, PrizeModelWidget)
-// build the tiles into their award-layout cards and show the awards.
-class PrizeModel : public WidgetClassMode
+// The prize mode's page base (mode 1) of both roles: on its own video tiles (OwnTilesMode) it also
+// follows the members' camera mute state, and it knows the six awards. The pages (PrizemodelwidgetStu,
+// PrizeModelWidget) build the tiles into their award-layout cards and show the awards.
+class PrizeModel : public OwnTilesMode
 {
     Q_OBJECT
 public:
@@ -37,20 +36,6 @@ public:
 
     explicit PrizeModel(QWidget* parent = nullptr);
     ~PrizeModel() override;
-
-    void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) override;
-    // Hides the video of every own tile, last first.
-    void leave() override;
-    void destoryMode() override;
-    void setVideoVisible(QString uid, bool visible) override;
-    void slot_onChannelUserJoined(QString uid) override;
-    void slot_onChannelUserLeaved(QString uid) override;
-    WidgetVideoItemList* getVideoList() override;
-
-    // Builds the page's own tiles from the member list.
-    virtual void CreateVideo(const UserList& users) = 0;
-    // Refreshes the award-layout card of a member.
-    virtual void updateMemberTile(const QString& uid) = 0;
 
     // Awards 1 to 6 have a picture; any other id shows nothing.
     static bool isDrawnAward(int awardId);
@@ -92,7 +77,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-    std::unique_ptr<WidgetVideoItemList> videoWidgets;
     QList<ModelWidgetVideo*> wrappers; // one card per student, in member-list order
     QList<QPointer<PrizeModelAnimation>> animations; // at most one per student uid
     QImage background;

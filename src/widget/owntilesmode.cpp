@@ -1,4 +1,4 @@
-#include "widget/fullmodel.h"
+#include "widget/owntilesmode.h"
 
 #include "biz/im/imtext.h"
 #include "utility/translatelanguage.h"
@@ -8,16 +8,15 @@
 
 #include <QtDebug>
 
-FullModel::FullModel(QWidget* parent)
+OwnTilesMode::OwnTilesMode(QWidget* parent)
     : WidgetClassMode(parent)
     , videoWidgets(std::make_unique<WidgetVideoItemList>())
 {
-    modeType = FullMode;
 }
 
-FullModel::~FullModel() = default;
+OwnTilesMode::~OwnTilesMode() = default;
 
-void FullModel::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles)
+void OwnTilesMode::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles)
 {
     Q_UNUSED(room)
     setFocus(Qt::OtherFocusReason);
@@ -57,7 +56,7 @@ void FullModel::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTi
     }
 }
 
-void FullModel::leave()
+void OwnTilesMode::leave()
 {
     for (int i = videoWidgets->count() - 1; i >= 0; --i) {
         if (WidgetVideoItem* item = videoWidgets->getWidgetByIdx(i))
@@ -65,12 +64,12 @@ void FullModel::leave()
     }
 }
 
-void FullModel::destoryMode()
+void OwnTilesMode::destoryMode()
 {
     leave();
 }
 
-void FullModel::setVideoVisible(QString uid, bool visible)
+void OwnTilesMode::setVideoVisible(QString uid, bool visible)
 {
     WidgetVideoItem* item = videoWidgets->getWidgetByUid(uid);
     if (!item)
@@ -81,7 +80,7 @@ void FullModel::setVideoVisible(QString uid, bool visible)
         item->hideVideo();
 }
 
-void FullModel::slot_onChannelUserJoined(QString uid)
+void OwnTilesMode::slot_onChannelUserJoined(QString uid)
 {
     qInfo().noquote()
         << QStringLiteral("videoTxt start slot_onChannelUserJoined, uid:%1").arg(ImText::cut(uid));
@@ -98,7 +97,7 @@ void FullModel::slot_onChannelUserJoined(QString uid)
         << QStringLiteral("videoTxt end slot_onChannelUserJoined, uid:%1").arg(ImText::cut(uid));
 }
 
-void FullModel::slot_onChannelUserLeaved(QString uid)
+void OwnTilesMode::slot_onChannelUserLeaved(QString uid)
 {
     if (WidgetVideoItem* item = videoWidgets->getWidgetByUid(uid)) {
         item->muteVideo(true);
@@ -110,7 +109,7 @@ void FullModel::slot_onChannelUserLeaved(QString uid)
     qDebug().noquote() << QStringLiteral("slot_onChannelUserLeaved, uid:%1").arg(ImText::cut(uid));
 }
 
-WidgetVideoItemList* FullModel::getVideoList()
+WidgetVideoItemList* OwnTilesMode::getVideoList()
 {
     return videoWidgets.get();
 }
