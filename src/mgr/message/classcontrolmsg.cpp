@@ -48,6 +48,20 @@ QString ProtocolVideoControl::stepName(int type)
     }
 }
 
+ProtocolVideoControl ProtocolVideoControl::about(
+    int type, const ClassInfoEntity& lesson, const VideoMaterial& material)
+{
+    ProtocolVideoControl protocol;
+    protocol.type = type;
+    protocol.classid = lesson.class_id;
+    protocol.mid = lesson.material.mid;
+    protocol.videoid = material.id;
+    protocol.video = material.video;
+    protocol.voice = material.voice;
+    protocol.name = material.name;
+    return protocol;
+}
+
 QString ProtocolVideoControl::toString() const
 {
     return QStringLiteral(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "biz/httpapi/entity/classinfoentity.h"
 #include "mgr/message/messageentity.h"
 #include "mgr/message/payloadcodec.h"
 
@@ -163,6 +164,8 @@ struct ProtocolVideoControl
     QString voice;
     QString name;
 
+    // The step `type` of the lesson's teaching video `material`.
+    static ProtocolVideoControl about(int type, const ClassInfoEntity& lesson, const VideoMaterial& material);
     // "VIDEO_PLAY" ... "VIDEO_STUDENT_READY", "unknown" for other values.
     static QString stepName(int type);
     // "video_protocol:type:%1, classId:%2, mid:%3, videoid:%4, video:%5, voice:%6, name:%7".

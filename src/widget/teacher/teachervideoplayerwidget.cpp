@@ -317,14 +317,7 @@ void TeacherVideoPlayerWidget::slot_to_close()
 
 void TeacherVideoPlayerWidget::sendVideoControlProtocol(int type)
 {
-    ProtocolVideoControl protocol;
-    protocol.type = type;
-    protocol.classid = m_classInfo.class_id;
-    protocol.mid = m_classInfo.material.mid;
-    protocol.videoid = m_material.id;
-    protocol.video = m_material.video;
-    protocol.voice = m_material.voice;
-    protocol.name = m_material.name;
+    const ProtocolVideoControl protocol = ProtocolVideoControl::about(type, m_classInfo, m_material);
     qInfo("sendVideoControlProtocol:%s", qUtf8Printable(protocol.toString()));
     Singleton<SendAndReceiveMsg>::instance()->sendMsg(
         protocol, IMMsgType::VideoControl, Singleton<GlobalCurrentUser>::instance()->getUserId());
