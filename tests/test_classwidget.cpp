@@ -263,10 +263,10 @@ private slots:
         QVERIFY(page->getMessageWidget() && page->isChatShown());
         QVERIFY(!page->getMessageWidget()->isHidden());
         QVERIFY(page->findChild<QWidget*>("widget_spacer")->isHidden());
-        page->on_btnChat_clicked();
+        page->slot_toggleChat();
         QVERIFY(page->getMessageWidget()->isHidden());
         QVERIFY(!page->findChild<QWidget*>("widget_spacer")->isHidden());
-        page->on_btnChat_clicked();
+        page->slot_toggleChat();
         QVERIFY(!page->getMessageWidget()->isHidden());
         const int joins = m_channel->joins;
 

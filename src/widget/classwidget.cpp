@@ -764,7 +764,7 @@ void ClassWidget::showTrophyCartoon(QString uid)
 
 // ---- panels, screen cut, keys ----
 
-void ClassWidget::on_btnChat_clicked()
+void ClassWidget::slot_toggleChat()
 {
     m_panels->toggleChat();
 }
@@ -779,12 +779,12 @@ void ClassWidget::slot_receiveMessageWarn()
     m_panels->messageArrived();
 }
 
-void ClassWidget::on_btnColor_clicked()
+void ClassWidget::slot_toggleColorPallet()
 {
     m_panels->toggleColorPallet();
 }
 
-void ClassWidget::on_btnAudio_clicked()
+void ClassWidget::slot_togglePlayback()
 {
     m_panels->togglePlayback();
 }
@@ -814,7 +814,7 @@ void ClassWidget::keyReleaseEvent(QKeyEvent* event)
 
 // ---- small slots ----
 
-void ClassWidget::on_pushButtonHelp_clicked()
+void ClassWidget::slot_openHelpCentre()
 {
     goToHelpCenter();
 }
