@@ -11,6 +11,7 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "mgr/zodevicemgr.h"
 #include "mgr/zostrovamgr.h"
 #include "support/loopbackchannel.h"
 #include "support/messagecapture.h"
@@ -263,14 +264,18 @@ private slots:
         QVERIFY(page->getMessageWidget() && page->isChatShown());
         QVERIFY(!page->getMessageWidget()->isHidden());
         QVERIFY(page->findChild<QWidget*>("widget_spacer")->isHidden());
-        page->on_btnChat_clicked();
+        page->slot_toggleChat();
         QVERIFY(page->getMessageWidget()->isHidden());
         QVERIFY(!page->findChild<QWidget*>("widget_spacer")->isHidden());
-        page->on_btnChat_clicked();
+        page->slot_toggleChat();
         QVERIFY(!page->getMessageWidget()->isHidden());
         const int joins = m_channel->joins;
+        // No camera was found on this machine.
+        const ZoLiveDeviceList cameras = ZoDeviceMgr::instance()->cameraList();
+        ZoDeviceMgr::instance()->cameraList().devices.clear();
 
         page->StartClass(nullptr, lessonInfo(), false);
+        ZoDeviceMgr::instance()->cameraList() = cameras;
         QVERIFY(page->isInClass());
         QCOMPARE(page->getClassId(), m_classId);
         QCOMPARE(*m_calls,
@@ -287,6 +292,7 @@ private slots:
         QCOMPARE(alertOf(teacher), text("pleasebepatient"));
         QVERIFY(qobject_cast<WidgetVideoItemS*>(own)->videoButton());
         QVERIFY(own->getIsInChannel());
+        QCOMPARE(alertOf(own), text("notpluggedcameradevice"));
         QTRY_VERIFY_WITH_TIMEOUT(UserList::instance()->getIsInChannel(kSelf), kWait);
 
         // The logins' reports join the channel and the topics.

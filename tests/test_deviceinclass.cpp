@@ -6,6 +6,7 @@
 #include "support/testsupport.h"
 #include "support/verifiedsender.h"
 #include "utility/pathutil.h"
+#include "utility/translatelanguage.h"
 #include "utility/userlist.h"
 #include "widget/classwidgetsetting.h"
 #include "widget/devicesettinginclasswidget.h"
@@ -132,6 +133,26 @@ private slots:
         QCOMPARE(window.microphoneBox()->currentText(), QStringLiteral("Mic A"));
         QCOMPARE(window.cameraBox()->currentText(), QStringLiteral("Camera B"));
         QCOMPARE(window.windowFlags(), Qt::ToolTip | Qt::FramelessWindowHint);
+    }
+
+    // A kind of device with none found says so in words under its empty box; a device plugged in
+    // takes the words away.
+    void emptyBoxesSayWhy()
+    {
+        DeviceSettingInClassWidget window;
+        QCOMPARE(window.noDeviceText(), QString());
+        m_devices->speakerList().devices.clear();
+        m_devices->cameraList().devices.clear();
+        emit m_devices->onDeviceUpdate();
+        const Translatelanguage* texts = Translatelanguage::instance();
+        QVERIFY(!texts->getText(QStringLiteral("notanyspeakerdevices")).isEmpty());
+        QCOMPARE(window.noDeviceText(),
+            texts->getText(QStringLiteral("notanyspeakerdevices")) + QLatin1Char('\n')
+                + texts->getText(QStringLiteral("notpluggedcameradevice")));
+        setList(m_devices->cameraList(), {{"Camera C", "cam-c"}}, "Camera C", "cam-c");
+        m_devices->speakerList().devices = {{"Speaker A", "spk-a"}};
+        emit m_devices->onDeviceUpdate();
+        QCOMPARE(window.noDeviceText(), QString());
     }
 
     void aRefillNeverChangesTheChosenDevice()

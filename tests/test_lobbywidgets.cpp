@@ -168,7 +168,10 @@ void TestLobbyWidgets::timetableCellTexts()
     QCOMPARE(cell.dayText(), today.toString("MM-dd ") + QStringLiteral("今天"));
     const QDate other = today.addDays(-3);
     cell.setDate(other);
-    QCOMPARE(cell.dayText(), other.toString("MM-dd ") + QLocale::system().toString(other, "dddd"));
+    const QStringList days {QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
+        QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"),
+        QStringLiteral("星期日")};
+    QCOMPARE(cell.dayText(), other.toString("MM-dd ") + days.at(other.dayOfWeek() - 1));
     cell.setClassNum(0);
     QCOMPARE(cell.classNumText(), QStringLiteral("0节课"));
     cell.setClassNum(12);

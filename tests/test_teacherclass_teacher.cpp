@@ -841,7 +841,7 @@ private slots:
         QVERIFY(startPage());
         UrlSink sink;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &sink, "open");
-        m_page->on_pushButtonHelp_clicked();
+        m_page->slot_openHelpCentre();
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(
             sink.opened, QList<QUrl> {QUrl(BaseApis::origins().mainWeb + QStringLiteral("/Web/Index/faq"))});

@@ -38,7 +38,7 @@ public:
     int colorClicks = 0;
 
 public slots:
-    void on_btnColor_clicked() { ++colorClicks; }
+    void slot_toggleColorPallet() { ++colorClicks; }
 };
 
 class TeacherClassWidget : public ClassWidget
@@ -52,7 +52,7 @@ public slots:
     void slot_video_btn_clicked(QPushButton* btn) { calls.append({QStringLiteral("video"), btn}); }
     void slot_audio_btn_clicked(QPushButton* btn) { calls.append({QStringLiteral("audio"), btn}); }
     void slot_desktop_btn_clicked(QPushButton* btn) { calls.append({QStringLiteral("desktop"), btn}); }
-    void on_btnSwitch_clicked() { calls.append({QStringLiteral("switch"), nullptr}); }
+    void slot_switchClass() { calls.append({QStringLiteral("switch"), nullptr}); }
 };
 
 QPushButton* buttonOf(QWidget* strip, const char* name)
@@ -203,6 +203,42 @@ private slots:
         QVERIFY(!video->isChecked());
         strip.enableOnlyTeachingBtn(buttonOf(&strip, "btnPen"));
         QVERIFY(!plan->isEnabled() && !video->isEnabled() && !audio->isEnabled());
+    }
+
+    // The switch button shown near the lesson's end moves no other button of the strip, inside the
+    // class page's tools row.
+    void switchButtonMovesNoOtherButton()
+    {
+        QWidget row;
+        auto* layout = new QHBoxLayout(&row);
+        layout->addStretch();
+        auto* strip = new WidgetInteractionTeacher(&row);
+        layout->addWidget(strip);
+        layout->addStretch();
+        row.resize(1024, 42);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        const QStringList names {QStringLiteral("btnPen"), QStringLiteral("btnText"),
+            QStringLiteral("btnErase"), QStringLiteral("btnColor"), QStringLiteral("btnTeachingPlan"),
+            QStringLiteral("btnTeachingVideo"), QStringLiteral("btnTeachingAudio"),
+            QStringLiteral("btnUndo")};
+        const auto positions = [&] {
+            QVector<QPoint> at;
+            for (const QString& name : names)
+                at.append(buttonOf(strip, qPrintable(name))->mapTo(&row, QPoint(0, 0)));
+            return at;
+        };
+        const QVector<QPoint> before = positions();
+        strip->showSwitchBtn();
+        QApplication::processEvents();
+        QPushButton* switchButton = buttonOf(strip, "btnSwitch");
+        QVERIFY(switchButton->isVisible());
+        QCOMPARE(positions(), before);
+        QVERIFY(switchButton->mapTo(&row, QPoint(0, 0)).x() >= before.last().x() + 46);
+        QVERIFY(strip->geometry().contains(switchButton->mapTo(&row, QPoint(45, 41))));
+        strip->hideSwitchBtn();
+        QApplication::processEvents();
+        QCOMPARE(positions(), before);
     }
 
     void supervisionLeavesOnlyUndo()

@@ -242,7 +242,7 @@ private slots:
         MessageCapture logs;
         m_board->on_countDownButton_clicked();
         for (int tick = 0; tick < 6; ++tick)
-            m_board->on_time_out();
+            m_board->slot_countDownTick();
         QVERIFY(!m_board->isCountDownRunning() && !m_board->isCountDownTicking());
         QCOMPARE(bar()->maximum(), 6);
         QCOMPARE(bar()->value(), 6);
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(promptTexts().contains(QStringLiteral("Time is up!")));
 
         m_board->on_countDownButton_clicked();
-        m_board->on_time_out();
+        m_board->slot_countDownTick();
         m_board->slot_StudentLeaveCountDownStop();
         QVERIFY(!m_board->isCountDownRunning() && !m_board->isCountDownTicking());
         QCOMPARE(bar()->value(), 6);

@@ -653,15 +653,15 @@ private slots:
         data.classid = kClassId;
         data.seconds = 2;
         board->slot_receiveCountDownMsg(from(kTeacher), data);
-        board->on_time_out();
+        board->slot_countDownTick();
         QCOMPARE(bar->text(), QStringLiteral("1s"));
         QVERIFY(!bar->isHidden());
-        board->on_time_out();
+        board->slot_countDownTick();
         QVERIFY(bar->isHidden());
         QVERIFY(!board->isCountDownTicking());
         QVERIFY(promptTexts(board).contains(QStringLiteral("倒计时结束！")));
         // A late tick below zero changes nothing.
-        board->on_time_out();
+        board->slot_countDownTick();
         QVERIFY(bar->isHidden());
 
         board->slot_receiveCountDownMsg(from(kTeacher), data);

@@ -146,11 +146,14 @@ private slots:
     {
         openBoard(m_portrait);
         QCOMPARE(m_board->pageLabelText(), QStringLiteral("01/03"));
-        const float expected = qMin(800 / 595.0f, 600 / 842.0f) * 100.0f;
+        // The page area lies below the tools row.
+        const int top = m_board->pageTop();
+        const float expected = qMin(800 / 595.0f, (600 - top) / 842.0f) * 100.0f;
         QVERIFY(qAbs(m_board->zoomRate() - expected) < 0.01f);
         const QImage page = m_board->pageImage();
-        QVERIFY(qAbs(page.height() - 600) <= 1);
-        QCOMPARE(m_board->imageOffset(), QPoint((800 - page.width()) / 2, (600 - page.height()) / 2));
+        QVERIFY(qAbs(page.height() - (600 - top)) <= 1);
+        QCOMPARE(
+            m_board->imageOffset(), QPoint((800 - page.width()) / 2, top + (600 - top - page.height()) / 2));
         QVERIFY(bar(*m_board, "horizontalScrollBar")->isHidden());
         QVERIFY(bar(*m_board, "verticalScrollBar")->isHidden());
 
@@ -234,7 +237,7 @@ private slots:
         m_board->on_btnZoomReset_clicked();
         QCOMPARE(m_board->zoomRate(), fitZoom);
         waitShown();
-        QVERIFY(qAbs(m_board->pageImage().height() - 600) <= 1);
+        QVERIFY(qAbs(m_board->pageImage().height() - (600 - m_board->pageTop())) <= 1);
     }
 
     void zoomedPageScrollsByWheelAndDrag()
@@ -247,11 +250,13 @@ private slots:
         QScrollBar* vertical = bar(*m_board, "verticalScrollBar");
         QScrollBar* horizontal = bar(*m_board, "horizontalScrollBar");
         QVERIFY(!vertical->isHidden());
-        QVERIFY(!horizontal->isHidden()); // twice the fit of the height is wider than the board too
+        QCOMPARE(!horizontal->isHidden(), m_board->pageImage().width() > 800);
+        // The page scrolls in the area below the tools row.
+        const int top = m_board->pageTop();
         const int ih = m_board->pageImage().height();
-        QCOMPARE(vertical->maximum(), ih - 600);
-        QCOMPARE(vertical->value(), (ih - 600) / 2); // centred
-        QCOMPARE(m_board->imageOffset().y(), -vertical->value());
+        QCOMPARE(vertical->maximum(), ih - (600 - top));
+        QCOMPARE(vertical->value(), (ih - (600 - top)) / 2); // centred
+        QCOMPARE(m_board->imageOffset().y(), top - vertical->value());
 
         const auto wheel = [&](int delta) {
             QWheelEvent event(QPointF(400, 300), m_board->mapToGlobal(QPoint(400, 300)), QPoint(),
@@ -263,7 +268,7 @@ private slots:
         QCOMPARE(vertical->value(), start);
         wheel(-240); // two notches toward the user: 240 pixels down
         QCOMPARE(vertical->value(), qMin(start + 240, vertical->maximum()));
-        QCOMPARE(m_board->imageOffset().y(), -vertical->value());
+        QCOMPARE(m_board->imageOffset().y(), top - vertical->value());
         wheel(120 * 50);
         QCOMPARE(vertical->value(), 0);
 
@@ -277,10 +282,24 @@ private slots:
         QMouseEvent far(QEvent::MouseMove, QPoint(400, 200), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_board.get(), &far);
         QCOMPARE(vertical->value(), 100);
-        QCOMPARE(m_board->imageOffset().y(), -100);
+        QCOMPARE(m_board->imageOffset().y(), top - 100);
         QMouseEvent release(
             QEvent::MouseButtonRelease, QPoint(400, 200), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_board.get(), &release);
+    }
+
+    // The page fits and is placed in the area below the tools row: nothing of it lies under the
+    // page counter, the countdown or the zoom buttons.
+    void thePageStartsBelowTheToolsRow()
+    {
+        openBoard(m_portrait);
+        const int top = m_board->topBarBottom();
+        QVERIFY(top > 0);
+        QCOMPARE(m_board->pageTop(), top);
+        QCOMPARE(m_board->zoomRate(),
+            qMin(kBoardSize.width() / 595.0f, (kBoardSize.height() - top) / 842.0f) * 100.0f);
+        QVERIFY(m_board->imageOffset().y() >= top);
+        QVERIFY(m_board->imageOffset().y() + m_board->pageImage().height() <= kBoardSize.height() + 1);
     }
 
     void resizeResetsTheZoomToFit()
@@ -290,9 +309,10 @@ private slots:
         QVERIFY(m_board->zoomRate() > fit());
         m_board->resize(1000, 900);
         QTRY_COMPARE(m_board->size(), QSize(1000, 900));
-        QCOMPARE(m_board->zoomRate(), qMin(1000 / 595.0f, 900 / 842.0f) * 100.0f);
+        const int top = m_board->pageTop();
+        QCOMPARE(m_board->zoomRate(), qMin(1000 / 595.0f, (900 - top) / 842.0f) * 100.0f);
         waitShown();
-        QVERIFY(qAbs(m_board->pageImage().height() - 900) <= 1);
+        QVERIFY(qAbs(m_board->pageImage().height() - (900 - top)) <= 1);
     }
 
     void aNewDocumentFitsItsOwnFirstPage()
@@ -303,7 +323,7 @@ private slots:
         QVERIFY(m_board->openPdfFile(m_landscape)); // it has no page 3
         waitShown();
         QCOMPARE(m_board->currentPage(), 0);
-        QCOMPARE(m_board->zoomRate(), qMin(800 / 842.0f, 600 / 595.0f) * 100.0f);
+        QCOMPARE(m_board->zoomRate(), qMin(800 / 842.0f, (600 - m_board->pageTop()) / 595.0f) * 100.0f);
         QVERIFY(m_board->pageImage().width() > m_board->pageImage().height());
         QCOMPARE(m_board->pageLabelText(), QStringLiteral("01/02"));
     }

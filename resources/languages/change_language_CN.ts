@@ -646,4 +646,65 @@ Pausing the video will make both sides be able to hear the other side again</sou
         <translation>排行榜</translation>
     </message>
 </context>
+<context>
+    <name>loadingWidget</name>
+    <message>
+        <source>Loading...</source>
+        <translation>加载中...</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetQuit</name>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+</context>
+<context>
+    <name>FullModelWidget</name>
+    <message>
+        <source>Prizeroom</source>
+        <translation>颁奖</translation>
+    </message>
+</context>
+<context>
+    <name>CourseMainWidget</name>
+    <message>
+        <source>Reload</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>通知</translation>
+    </message>
+    <message>
+        <source>Minimise</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetClassRoom</name>
+    <message>
+        <source>Classroom</source>
+        <translation>教室</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetColorPallet</name>
+    <message>
+        <source>Select color</source>
+        <translation>选择颜色</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetWhiteBoard</name>
+    <message>
+        <source>Help desk</source>
+        <translation>求助</translation>
+    </message>
+</context>
 </TS>

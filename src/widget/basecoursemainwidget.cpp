@@ -167,7 +167,7 @@ void BaseCourseMainWidget::onCloseButtonClicked()
     case LobbyShell::CloseButtonAction::AskQuitDialog:
         // Over the middle of the lobby.
         m_quitDialog->adjustSize();
-        m_quitDialog->move(frameGeometry().center() - m_quitDialog->rect().center());
+        m_quitDialog->move(WindowPlacement::centredOver(m_quitDialog, this));
         m_quitDialog->show();
         m_quitDialog->raise();
         break;

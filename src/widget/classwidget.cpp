@@ -13,6 +13,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "mgr/zodevicemgr.h"
 #include "mgr/zostrovamgr.h"
 #include "role/buildrole.h"
 #include "ui_classwidget.h"
@@ -348,7 +349,10 @@ void ClassWidget::joinVideoChannel(QString channel, QString uid, const QString& 
         const QString nickname = tile->getUserInfo().nickname;
         if (joinMediaChannel(channel, key)) {
             tile->setIsInChannel(true);
-            tile->setAlertText(QString());
+            // Without a camera the own tile stays black: it says why.
+            tile->setAlertText(ZoDeviceMgr::instance()->cameraList().devices.isEmpty()
+                    ? uiText("notpluggedcameradevice")
+                    : QString());
             qInfo().noquote() << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3")
                                      .arg(channel, uid, nickname);
         } else {
@@ -764,7 +768,7 @@ void ClassWidget::showTrophyCartoon(QString uid)
 
 // ---- panels, screen cut, keys ----
 
-void ClassWidget::on_btnChat_clicked()
+void ClassWidget::slot_toggleChat()
 {
     m_panels->toggleChat();
 }
@@ -779,12 +783,12 @@ void ClassWidget::slot_receiveMessageWarn()
     m_panels->messageArrived();
 }
 
-void ClassWidget::on_btnColor_clicked()
+void ClassWidget::slot_toggleColorPallet()
 {
     m_panels->toggleColorPallet();
 }
 
-void ClassWidget::on_btnAudio_clicked()
+void ClassWidget::slot_togglePlayback()
 {
     m_panels->togglePlayback();
 }
@@ -814,7 +818,7 @@ void ClassWidget::keyReleaseEvent(QKeyEvent* event)
 
 // ---- small slots ----
 
-void ClassWidget::on_pushButtonHelp_clicked()
+void ClassWidget::slot_openHelpCentre()
 {
     goToHelpCenter();
 }

@@ -119,8 +119,8 @@ signals:
     void signal_startCutImage();
 
 public slots:
-    void on_btnColor_clicked();
-    void on_btnChat_clicked();
+    void slot_toggleColorPallet();
+    void slot_toggleChat();
     void slot_hideMessageWidget();
     void slot_clickCutImage();
     void slot_clickCutImageFinish();
@@ -149,7 +149,7 @@ public slots:
     virtual void slot_switchSmallVideo(WidgetVideoItem* widget);
     // A Yes/No box over the page with the UI text of msg; the button pressed.
     int deviceChangeMessageBox(QString msg);
-    void on_btnAudio_clicked();
+    void slot_togglePlayback();
     void slot_setEnableAudio(QString uid, bool enable);
     void slot_setEnableDraw(QString uid, bool enable);
     void sendFunctionalControl(QString uid, bool enable, ControlTyp type);
@@ -157,7 +157,7 @@ public slots:
     void slot_clickePraise(UserInfo user);
     void slot_VideoDeviceStateChanged(const char* deviceId, int deviceType, int deviceState);
     void slot_onMessageSendError(QString msgId, int ecode);
-    void on_pushButtonHelp_clicked();
+    void slot_openHelpCentre();
 
 protected:
     virtual WidgetWhiteBoard* createWhiteBoard();

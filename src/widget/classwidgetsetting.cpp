@@ -1,6 +1,7 @@
 #include "widget/classwidgetsetting.h"
 
 #include "ui_classwidgetsetting.h"
+#include "utility/widget/windowplacement.h"
 #include "widget/devicesettinginclasswidget.h"
 
 #include <QEventLoop>
@@ -14,9 +15,9 @@ ClassWidgetSetting::ClassWidgetSetting(QWidget* parent)
 {
     ui->setupUi(this);
     // On a class page the audio button toggles the page's playback volume panel (the page's
-    // on_btnAudio_clicked slot); on any other parent the signal is for whoever connects to it.
+    // slot_togglePlayback slot); on any other parent the signal is for whoever connects to it.
     if (parent && parent->inherits("ClassWidget")) {
-        connect(this, SIGNAL(signal_btnAudioClicked()), parent, SLOT(on_btnAudio_clicked()));
+        connect(this, SIGNAL(signal_btnAudioClicked()), parent, SLOT(slot_togglePlayback()));
     }
 }
 
@@ -36,6 +37,8 @@ void ClassWidgetSetting::on_btnCamera_clicked()
     qInfo() << "on_btnCamera_clicked: the device window opens";
     QPointer<DeviceSettingInClassWidget> window(m_deviceWindow);
     window->setAttribute(Qt::WA_ShowModal, true);
+    // Over the middle of the classroom window.
+    window->move(WindowPlacement::centredOver(window, this));
     window->show();
     window->raise();
     QEventLoop loop;

@@ -5,6 +5,7 @@
 #include "mgr/singleton.h"
 #include "mgr/zodevicemgr.h"
 #include "ui_devicesettinginclasswidget.h"
+#include "utility/translatelanguage.h"
 #include "widget/remotedeviceswitch.h"
 
 #include <QStyledItemDelegate>
@@ -92,6 +93,22 @@ void DeviceSettingInClassWidget::updateDeviceBoxes()
     setPlayoutDeviceBox();
     setVideoDeviceBox();
     setRecordingDeviceBox();
+    // An empty box says why below the boxes.
+    QStringList missing;
+    const Translatelanguage* texts = Translatelanguage::instance();
+    if (ui->AiBoxPlayer->count() == 0)
+        missing.append(texts->getText(QStringLiteral("notanyspeakerdevices")));
+    if (ui->AiBoxMicro->count() == 0)
+        missing.append(texts->getText(QStringLiteral("notanymicrophonedevices")));
+    if (ui->AiBoxCamera->count() == 0)
+        missing.append(texts->getText(QStringLiteral("notpluggedcameradevice")));
+    ui->labelNoDevice->setText(missing.join(QLatin1Char('\n')));
+    ui->labelNoDevice->setVisible(!missing.isEmpty());
+}
+
+QString DeviceSettingInClassWidget::noDeviceText() const
+{
+    return ui->labelNoDevice->isHidden() ? QString() : ui->labelNoDevice->text();
 }
 
 bool DeviceSettingInClassWidget::choice(

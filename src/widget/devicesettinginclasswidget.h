@@ -35,6 +35,9 @@ public:
     QComboBox* playerBox() const;
     QComboBox* microphoneBox() const;
     QComboBox* cameraBox() const;
+    // The words under the boxes naming the kinds of device none was found of (empty when none is
+    // missing).
+    QString noDeviceText() const;
 
 public slots:
     void slot_AiBoxPlayerCurrentIndexChanged(int index);

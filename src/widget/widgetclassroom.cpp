@@ -30,6 +30,7 @@
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/switchmodecombobox.h"
 #include "utility/widget/widgettitlebar.h"
+#include "utility/widget/windowplacement.h"
 #include "widget/classcontrols.h"
 #include "widget/classmodefactory.h"
 #include "widget/classmodepage.h"
@@ -323,10 +324,13 @@ void WidgetClassRoom::startClass(const ClassInfoEntity& info, bool isSwitch)
     }
     setModule(WidgetClassMode::ClassMode);
 
-    if (isStudentApp() == 1 && !isMaximized())
+    if (isStudentApp() == 1 && !isMaximized()) {
         titleBar->on_pushButtonMax_clicked(); // shown maximised
-    else
+    } else {
+        if (!isVisible()) // a first show opens in the middle of the screen
+            move(WindowPlacement::centredOver(this, nullptr));
         show();
+    }
 
     if (info.class_type != QLatin1String("0"))
         remindClassTime(info.status.toInt());

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtDebug>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -93,7 +94,7 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
         ui->progressBar->setValue(100);
     }
     m_countDownTimer = new QTimer(this);
-    connect(m_countDownTimer, &QTimer::timeout, this, &WidgetWhiteBoard::on_time_out);
+    connect(m_countDownTimer, &QTimer::timeout, this, &WidgetWhiteBoard::slot_countDownTick);
 }
 
 WidgetWhiteBoard::~WidgetWhiteBoard()
@@ -130,6 +131,16 @@ int WidgetWhiteBoard::topBarBottom() const
     return ui->widget_tools->mapTo(this, QPoint(0, ui->widget_tools->height())).y();
 }
 
+int WidgetWhiteBoard::pageTop() const
+{
+    return ui->widget_tools->isHidden() ? 0 : std::clamp(topBarBottom(), 0, height());
+}
+
+QSize WidgetWhiteBoard::pageArea() const
+{
+    return QSize(width(), height() - pageTop());
+}
+
 float WidgetWhiteBoard::renderZoom(int page) const
 {
     return MaterialDoc::boundedZoom(m_doc.pageSize(page), m_zoomRate);
@@ -137,7 +148,7 @@ float WidgetWhiteBoard::renderZoom(int page) const
 
 bool WidgetWhiteBoard::fitZoom(float& fit) const
 {
-    return PageViewGeometry::fitZoom(m_doc.pageSize(targetPage()), size(), fit);
+    return PageViewGeometry::fitZoom(m_doc.pageSize(targetPage()), pageArea(), fit);
 }
 
 // --- pages -----------------------------------------------------------------------------------
@@ -215,7 +226,7 @@ void WidgetWhiteBoard::placeImage()
     PageViewGeometry::ScrollAxis horizontal = readAxis(ui->horizontalScrollBar);
     PageViewGeometry::ScrollAxis vertical = readAxis(ui->verticalScrollBar);
     m_offX = PageViewGeometry::placeAxis(m_pageImage.width(), width(), horizontal);
-    m_offY = PageViewGeometry::placeAxis(m_pageImage.height(), height(), vertical);
+    m_offY = pageTop() + PageViewGeometry::placeAxis(m_pageImage.height(), pageArea().height(), vertical);
     writeAxis(horizontal, ui->horizontalScrollBar);
     writeAxis(vertical, ui->verticalScrollBar);
 }
@@ -240,7 +251,7 @@ bool WidgetWhiteBoard::showDocument(MaterialDoc& document)
     ui->verticalScrollBar->hide();
     // The zoom fits the new document's first page; a page without size keeps the zoom as it was.
     float fit = 0.0f;
-    if (PageViewGeometry::fitZoom(m_doc.pageSize(0), size(), fit))
+    if (PageViewGeometry::fitZoom(m_doc.pageSize(0), pageArea(), fit))
         m_zoomRate = fit;
     else
         qWarning().noquote() << QStringLiteral("first page has no size, zoom stays %1").arg(m_zoomRate);
@@ -366,8 +377,9 @@ void WidgetWhiteBoard::wheelEvent(QWheelEvent* event)
     QScrollBar* bar = horizontal ? ui->horizontalScrollBar : ui->verticalScrollBar;
     PageViewGeometry::ScrollAxis axis = readAxis(bar);
     int& offset = horizontal ? m_offX : m_offY;
+    const int origin = horizontal ? 0 : pageTop();
     if (axis.shown && steps != 0) {
-        offset = PageViewGeometry::scrollBy(axis, -static_cast<int>(steps * 120.0), offset);
+        offset = origin + PageViewGeometry::scrollBy(axis, -static_cast<int>(steps * 120.0), offset - origin);
         bar->setValue(axis.value);
         repaint();
     }
@@ -383,7 +395,7 @@ void WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved(int position)
 
 void WidgetWhiteBoard::on_verticalScrollBar_sliderMoved(int position)
 {
-    m_offY = -position;
+    m_offY = pageTop() - position;
     update();
     qDebug() << "pos:" << position;
 }
@@ -579,7 +591,7 @@ void WidgetWhiteBoard::mouseMoveEvent(QMouseEvent* event)
     PageViewGeometry::ScrollAxis horizontal = readAxis(ui->horizontalScrollBar);
     PageViewGeometry::ScrollAxis vertical = readAxis(ui->verticalScrollBar);
     m_offX = PageViewGeometry::scrollBy(horizontal, moved.x(), m_offX);
-    m_offY = PageViewGeometry::scrollBy(vertical, moved.y(), m_offY);
+    m_offY = pageTop() + PageViewGeometry::scrollBy(vertical, moved.y(), m_offY - pageTop());
     if (horizontal.shown)
         ui->horizontalScrollBar->setValue(horizontal.value);
     if (vertical.shown)
@@ -1200,7 +1212,7 @@ void WidgetWhiteBoard::on_countDownButton_clicked()
     m_countDownRunning = true;
 }
 
-void WidgetWhiteBoard::on_time_out()
+void WidgetWhiteBoard::slot_countDownTick()
 {
     --m_countDownSeconds;
     ui->progressBar->setValue(qMax(m_countDownSeconds, ui->progressBar->minimum()));

@@ -135,6 +135,9 @@ public:
     // Where the board's top bar (page number, countdown, tools) ends, in board coordinates:
     // overlays of the class page start below it.
     int topBarBottom() const;
+    // The page lies below the tools row: the top of the area it is placed in, and that area's size.
+    int pageTop() const;
+    QSize pageArea() const;
     QPoint imageOffset() const { return QPoint(m_offX, m_offY); }
     QImage pageImage() const { return m_pageImage; }
     const DrawPageStore& drawings() const { return m_units; }
@@ -196,7 +199,7 @@ public slots:
     void slot_StudentLeaveCountDownStop();
     void slot_TeacherLeaveCountDownStop();
     void on_countDownButton_clicked();
-    void on_time_out();
+    void slot_countDownTick();
 
     void on_horizontalScrollBar_sliderMoved(int position);
     void on_verticalScrollBar_sliderMoved(int position);

@@ -88,7 +88,7 @@ void OneDayClassWidget::setClassInfo(const QList<BookedCourseDetail>& lessons)
             line->setObjectName(QStringLiteral("line"));
             line->setFrameShape(QFrame::HLine);
             line->setFrameShadow(QFrame::Sunken);
-            line->setStyleSheet(QStringLiteral("background-color: rgb(241, 241, 241, 100);"));
+            line->setStyleSheet(QStringLiteral("background-color: rgba(241, 241, 241, 100);"));
             column->addWidget(line);
         }
         column->addWidget(sectionLabel(QStringLiteral("已完结的课程"), this));

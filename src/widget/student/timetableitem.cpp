@@ -16,11 +16,13 @@ TimetableItem::~TimetableItem()
     delete ui;
 }
 
+// The day in the cell's language (its other words are Chinese too), not the machine's: a day's
+// name in English runs into the next cell's.
 void TimetableItem::setDate(const QDate& date)
 {
     const QString day = date == QDate::currentDate()
         ? QStringLiteral("今天")
-        : QLocale::system().toString(date, QStringLiteral("dddd"));
+        : QLocale(QLocale::Chinese, QLocale::China).toString(date, QStringLiteral("dddd"));
     ui->labelDay->setText(date.toString(QStringLiteral("MM-dd ")) + day);
 }
 

@@ -20,7 +20,7 @@ WidgetInteractionStudent::WidgetInteractionStudent(QWidget* parent)
     connect(ui->btnPen, &QPushButton::clicked, board, &WidgetWhiteBoard::on_btnPen_clicked);
     connect(ui->btnErase, &QPushButton::clicked, board, &WidgetWhiteBoard::on_btnErase_clicked);
     connect(ui->btnUndo, &QPushButton::clicked, board, &WidgetWhiteBoard::on_btnUndo_clicked);
-    connect(ui->btnColor, SIGNAL(clicked()), page, SLOT(on_btnColor_clicked()));
+    connect(ui->btnColor, SIGNAL(clicked()), page, SLOT(slot_toggleColorPallet()));
 }
 
 WidgetInteractionStudent::~WidgetInteractionStudent()

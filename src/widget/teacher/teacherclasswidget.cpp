@@ -215,7 +215,7 @@ void TeacherClassWidget::slot_updateTime()
         strip->hideSwitchBtn();
 }
 
-void TeacherClassWidget::on_btnSwitch_clicked()
+void TeacherClassWidget::slot_switchClass()
 {
     // The student of a one-to-one lesson: the member beside the teacher.
     const UserList* members = UserList::instance();

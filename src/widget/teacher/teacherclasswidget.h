@@ -64,7 +64,7 @@ public slots:
     void slot_ColorPalletHidden();
     void slot_show_big_video(bool isZoom);
     void slot_updateTime();
-    void on_btnSwitch_clicked();
+    void slot_switchClass();
 
 protected:
     WidgetWhiteBoard* createWhiteBoard() override;

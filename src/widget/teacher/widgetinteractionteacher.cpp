@@ -5,12 +5,27 @@
 
 #include <QtDebug>
 
+namespace {
+// The strip's background ends with its last shown button, at once.
+void fitButtonsWidth(Ui::WidgetInteractionTeacher* ui)
+{
+    ui->horizontalLayout->invalidate();
+    ui->widgetDraw->setFixedWidth(ui->horizontalLayout->sizeHint().width());
+}
+} // namespace
+
 WidgetInteractionTeacher::WidgetInteractionTeacher(QWidget* parent)
     : WidgetInteraction(parent)
     , ui(new Ui::WidgetInteractionTeacher)
 {
     ui->setupUi(this);
     ui->btnSwitch->hide();
+    // The strip keeps the width of all its buttons and its left edge: the switch button, shown in
+    // the lesson's last minutes, appears at the right end and moves no other button under the
+    // pointer.
+    setFixedWidth(ui->widgetDraw->maximumWidth());
+    ui->verticalLayout->setAlignment(ui->widgetDraw, Qt::AlignLeft);
+    fitButtonsWidth(ui);
     QWidget* page = classPageOf(parent);
     WidgetWhiteBoard* board = boardOf(page);
     if (!board) {
@@ -21,7 +36,7 @@ WidgetInteractionTeacher::WidgetInteractionTeacher(QWidget* parent)
     connect(ui->btnText, &QPushButton::clicked, board, &WidgetWhiteBoard::on_btnText_clicked);
     connect(ui->btnErase, &QPushButton::clicked, board, &WidgetWhiteBoard::on_btnErase_clicked);
     connect(ui->btnUndo, &QPushButton::clicked, board, &WidgetWhiteBoard::on_btnUndo_clicked);
-    connect(ui->btnColor, SIGNAL(clicked()), page, SLOT(on_btnColor_clicked()));
+    connect(ui->btnColor, SIGNAL(clicked()), page, SLOT(slot_toggleColorPallet()));
     if (!page->inherits("TeacherClassWidget"))
         return;
     connect(
@@ -32,7 +47,7 @@ WidgetInteractionTeacher::WidgetInteractionTeacher(QWidget* parent)
         SLOT(slot_audio_btn_clicked(QPushButton*)));
     connect(this, SIGNAL(signal_desktop_btn_clicked(QPushButton*)), page,
         SLOT(slot_desktop_btn_clicked(QPushButton*)));
-    connect(ui->btnSwitch, SIGNAL(clicked()), page, SLOT(on_btnSwitch_clicked()));
+    connect(ui->btnSwitch, SIGNAL(clicked()), page, SLOT(slot_switchClass()));
 }
 
 WidgetInteractionTeacher::~WidgetInteractionTeacher()
@@ -62,11 +77,13 @@ void WidgetInteractionTeacher::resetTeachingBtns()
 void WidgetInteractionTeacher::hideSwitchBtn()
 {
     ui->btnSwitch->hide();
+    fitButtonsWidth(ui);
 }
 
 void WidgetInteractionTeacher::showSwitchBtn()
 {
     ui->btnSwitch->show();
+    fitButtonsWidth(ui);
 }
 
 void WidgetInteractionTeacher::slot_setClickedTextBtn(bool bChecked)
