@@ -619,6 +619,7 @@ void SignalClient::connectionLost()
     destroyClient();
     // What was not acknowledged goes again, first, once the connection is back (receivers drop a
     // message id they have seen); it fails only when the login ends.
+    m_keepSendsUntil = Clock::now() + kKeepSentAfterLoss;
     std::vector<int> tokens(m_inflight.keyBegin(), m_inflight.keyEnd());
     std::sort(tokens.begin(), tokens.end(), std::greater<int>());
     for (int token : tokens)
@@ -733,6 +734,8 @@ void SignalClient::handleChannelPresence(const SignalPacket& packet)
         return;
     if (packet.op == QLatin1String("join")) {
         addMember(packet.session, packet.from, packet.uid);
+        if (packet.from != m_account)
+            sendKeptAgain();
         // One "here" answers every join of a burst: a flood of joins costs one reply, not one each.
         if (!m_hereDue)
             m_hereDue = Clock::now() + kHereDelay;
@@ -816,6 +819,7 @@ void SignalClient::flushOutbox()
         const int rc = MQTTClient_publish(m_client, message.topic.constData(), message.payload.size(),
             message.payload.data(), 1, 0, &token);
         if (rc == MQTTCLIENT_SUCCESS) {
+            keepIfAfterLoss(message);
             m_inflight.insert(token, std::move(message));
             continue;
         }
@@ -826,6 +830,36 @@ void SignalClient::flushOutbox()
                     message.messageId.constData(), unsigned(message.messageId.size()), MESSAGE_E_NET);
         }
     }
+}
+
+void SignalClient::keepIfAfterLoss(const Outgoing& message)
+{
+    if (m_keepSendsUntil <= Clock::now()) {
+        m_keptSends.clear();
+        return;
+    }
+    if (message.messageId.isEmpty() || m_channel.isEmpty()
+        || message.topic != ownChannelTopic(m_channel, "msg").toUtf8())
+        return;
+    if (m_keptSends.size() >= size_t(kMaxWaitingSends))
+        m_keptSends.pop_front();
+    m_keptSends.push_back(Outgoing {message.topic, message.payload, QByteArray()});
+}
+
+void SignalClient::sendKeptAgain()
+{
+    if (m_keepSendsUntil <= Clock::now()) {
+        m_keptSends.clear();
+        return;
+    }
+    if (m_keptSends.empty())
+        return;
+    // Receivers drop a message id they have seen, so a member that got them once shows them once.
+    log(QStringLiteral("a member joined after a lost connection: %1 channel messages go again")
+            .arg(m_keptSends.size()));
+    for (const Outgoing& message : m_keptSends)
+        m_outbox.push_back(message);
+    flushOutbox();
 }
 
 void SignalClient::failPendingSends(int code)

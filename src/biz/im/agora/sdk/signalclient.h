@@ -46,6 +46,9 @@ public:
     static constexpr int kSendWindow = 32;
     // Messages kept while the connection is being made again, at most; a send beyond fails at once.
     static constexpr int kMaxWaitingSends = 2000;
+    // After a lost connection, channel messages sent within this time are kept and sent again when
+    // another member (re)joins the channel: one that came back after this client did has missed them.
+    static constexpr std::chrono::seconds kKeepSentAfterLoss {60};
     // Channel members kept; joins beyond are not reported.
     static constexpr int kMaxMembers = 256;
     // How long a "here" answer waits, so that one answers every join of a burst.
@@ -206,6 +209,10 @@ private:
     void queuePublish(const QString& topic, const QJsonObject& object, const QByteArray& messageId);
     void flushOutbox();
     void failPendingSends(int code);
+    // Keeps a channel message just handed to the broker, while within kKeepSentAfterLoss of a loss.
+    void keepIfAfterLoss(const Outgoing& message);
+    // Sends the kept channel messages again (another member joined).
+    void sendKeptAgain();
     void announce(const QString& channelId, const char* op);
     QJsonObject presenceNotice(const char* op) const;
     void addMember(const QString& session, const QString& account, unsigned int uid);
@@ -256,6 +263,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_hereDue;
     std::deque<Outgoing> m_outbox;
     QHash<int, Outgoing> m_inflight; // publish token -> the message, until acknowledged
+    std::deque<Outgoing> m_keptSends; // channel messages sent since the last lost connection
+    std::chrono::steady_clock::time_point m_keepSendsUntil {};
 };
 
 } // namespace agora_sdk_win
