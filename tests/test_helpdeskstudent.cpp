@@ -8,9 +8,9 @@
 #include "mgr/studentcurrentuser.h"
 #include "support/logcollector.h"
 #include "support/mosquittobroker.h"
+#include "support/prompttexts.h"
 #include "support/rawmqtt.h"
 #include "utility/userlist.h"
-#include "utility/widget/promptmessagewidget.h"
 #include "widget/student/widgethelpdeskstudent.h"
 #include "widget/student/widgethelpremind.h"
 #include "widget/student/widgetwhiteboardstudent.h"
@@ -28,14 +28,6 @@ namespace {
 constexpr int kWaitMs = 10000;
 const QString kStudentUid = QStringLiteral("10001");
 const QString kClassId = QStringLiteral("9001");
-
-QStringList promptTexts(const QWidget& form)
-{
-    QStringList texts;
-    for (const promptMessageWidget* prompt : form.findChildren<promptMessageWidget*>())
-        texts << prompt->text();
-    return texts;
-}
 
 } // namespace
 
@@ -165,7 +157,7 @@ private slots:
         form.show();
         tick(form, boxes, QString());
         submit(form);
-        QCOMPARE(promptTexts(form), QStringList {prompt});
+        QCOMPARE(TestSupport::promptTexts(form), QStringList {prompt});
         QCOMPARE(form.pendingToken(), -1);
         QVERIFY(form.isVisible());
         QTest::qWait(200);
@@ -188,7 +180,7 @@ private slots:
         QVERIFY(form.isVisible());
         QCOMPARE(form.pendingToken(), token);
         QVERIFY(sent.isEmpty());
-        QVERIFY(promptTexts(form).isEmpty());
+        QVERIFY(TestSupport::promptTexts(form).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, kWaitMs);
         QVERIFY(!form.isVisible());
 
@@ -199,7 +191,7 @@ private slots:
         const int failing = form.pendingToken();
         QVERIFY(failing >= 0);
         form.slot_sendMsgFailure(failing, -3, QStringLiteral("lost"));
-        QCOMPARE(promptTexts(form), QStringList {QStringLiteral("提交失败，请检查网络!")});
+        QCOMPARE(TestSupport::promptTexts(form), QStringList {QStringLiteral("提交失败，请检查网络!")});
         QCOMPARE(form.pendingToken(), -1);
         QTest::qWait(300);
         QCOMPARE(sent.size(), 1);

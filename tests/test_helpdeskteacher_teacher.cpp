@@ -7,11 +7,11 @@
 #include "mgr/teachercurrentuser.h"
 #include "support/logcollector.h"
 #include "support/mosquittobroker.h"
+#include "support/prompttexts.h"
 #include "support/rawmqtt.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/userlist.h"
-#include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/usercheckbox.h"
 #include "widget/teacher/widgethelpdeskteacher.h"
 #include "widget/teacher/widgetwhiteboardteacher.h"
@@ -41,14 +41,6 @@ UserInfo member(const QString& uid, const QString& nickname, int userType)
     info.nickname = nickname;
     info.userType = userType;
     return info;
-}
-
-QStringList toastTexts(const QWidget& form)
-{
-    QStringList texts;
-    for (const promptMessageWidget* toast : form.findChildren<promptMessageWidget*>())
-        texts << toast->text();
-    return texts;
 }
 
 } // namespace
@@ -184,12 +176,12 @@ private slots:
         form.show();
         tick(form, {}, {"10001"});
         submit(form);
-        QCOMPARE(toastTexts(form), QStringList({"You have not select issue category!"}));
+        QCOMPARE(TestSupport::promptTexts(form), QStringList({"You have not select issue category!"}));
         QCOMPARE(form.pendingToken(), -1);
 
         tick(form, {"Audio"}, {});
         submit(form);
-        QVERIFY(toastTexts(form).contains("You have not select User!"));
+        QVERIFY(TestSupport::promptTexts(form).contains("You have not select User!"));
         QCOMPARE(form.pendingToken(), -1);
         QVERIFY(form.isVisible());
         QVERIFY(form.issueBoxes().first()->isChecked());
@@ -243,7 +235,7 @@ private slots:
         QVERIFY(form.isVisible());
         QCOMPARE(form.pendingToken(), token);
         QVERIFY(sent.isEmpty());
-        QVERIFY(toastTexts(form).isEmpty());
+        QVERIFY(TestSupport::promptTexts(form).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 1, kWaitMs);
         QVERIFY(!form.isVisible());
 
@@ -255,7 +247,8 @@ private slots:
         const int failing = form.pendingToken();
         QVERIFY(failing > 0);
         form.slot_sendMsgFailure(failing, -3, QStringLiteral("lost"));
-        QCOMPARE(toastTexts(form), QStringList({"Information submit failure, please check your network!"}));
+        QCOMPARE(TestSupport::promptTexts(form),
+            QStringList({"Information submit failure, please check your network!"}));
         QCOMPARE(form.pendingToken(), -1);
         QTest::qWait(300);
         QCOMPARE(sent.size(), 1);
@@ -294,7 +287,8 @@ private slots:
         tick(*form, {"Audio"}, {"10001"});
         QVERIFY(!submitAndDeliver(*form).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(
-            toastTexts(board).contains("You have sent helpdesk message to the backend system!"), kWaitMs);
+            TestSupport::promptTexts(board).contains("You have sent helpdesk message to the backend system!"),
+            kWaitMs);
     }
 
 private:

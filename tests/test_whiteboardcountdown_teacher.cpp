@@ -4,10 +4,10 @@
 #include "mgr/teachercurrentuser.h"
 #include "support/impeer.h"
 #include "support/messagecapture.h"
+#include "support/prompttexts.h"
 #include "support/signedinstudent.h"
 #include "support/testpdf.h"
 #include "utility/userlist.h"
-#include "utility/widget/promptmessagewidget.h"
 #include "widget/teacher/widgetwhiteboardteacher.h"
 
 #include <QComboBox>
@@ -103,14 +103,6 @@ private:
             QTest::qWait(50);
         } while (!deadline.hasExpired());
         return seen;
-    }
-
-    QStringList promptTexts() const
-    {
-        QStringList texts;
-        for (const promptMessageWidget* prompt : m_board->findChildren<promptMessageWidget*>())
-            texts.append(prompt->text());
-        return texts;
     }
 
 private slots:
@@ -216,7 +208,7 @@ private slots:
         QCOMPARE(bar()->value(), 8);
         QVERIFY(button()->styleSheet().contains(QLatin1String("countStop.png")));
         QCOMPARE(sentCountdownTypes(logs), QVector<int> {411});
-        QVERIFY(promptTexts().contains(QStringLiteral("Countdown started: 8 s")));
+        QVERIFY(TestSupport::promptTexts(*m_board).contains(QStringLiteral("Countdown started: 8 s")));
 
         StudentBar seen
             = studentBar([](const StudentBar& b) { return b.shown && b.maximum == 8 && b.ticking; });
@@ -247,7 +239,7 @@ private slots:
         QCOMPARE(bar()->maximum(), 6);
         QCOMPARE(bar()->value(), 6);
         QVERIFY(!bar()->isHidden());
-        QVERIFY(promptTexts().contains(QStringLiteral("Time is up!")));
+        QVERIFY(TestSupport::promptTexts(*m_board).contains(QStringLiteral("Time is up!")));
 
         m_board->on_countDownButton_clicked();
         m_board->slot_countDownTick();

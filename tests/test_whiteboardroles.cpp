@@ -5,6 +5,7 @@
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "support/localhttpserver.h"
 #include "support/messagecapture.h"
+#include "support/prompttexts.h"
 #include "support/signedinstudent.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
@@ -13,7 +14,6 @@
 #include "utility/startupconfig.h"
 #include "utility/userlist.h"
 #include "utility/widget/loadingwidget.h"
-#include "utility/widget/promptmessagewidget.h"
 #include "widget/student/widgethelpremind.h"
 #include "widget/student/widgetwhiteboardstudent.h"
 #include "widget/teacher/widgetwhiteboardteacher.h"
@@ -102,14 +102,6 @@ int countOfType(const QVector<QPair<int, QJsonObject>>& sent, int type)
     for (const auto& message : sent)
         count += message.first == type ? 1 : 0;
     return count;
-}
-
-QStringList promptTexts(QWidget* parent)
-{
-    QStringList texts;
-    for (const promptMessageWidget* prompt : parent->findChildren<promptMessageWidget*>())
-        texts.append(prompt->text());
-    return texts;
 }
 
 enum class BoardKind
@@ -584,7 +576,8 @@ private slots:
         board->slot_helpdeskSent(tags);
         if (pages.isEmpty()) {
             QVERIFY(!board->helpRemind());
-            QCOMPARE(promptTexts(board), QStringList {QStringLiteral("您已成功发送信息，感谢您的反馈!")});
+            QCOMPARE(TestSupport::promptTexts(*board),
+                QStringList {QStringLiteral("您已成功发送信息，感谢您的反馈!")});
             return;
         }
         QVERIFY(board->helpRemind() && board->helpRemind()->isVisible());
@@ -642,7 +635,7 @@ private slots:
             return;
         QCOMPARE(bar->maximum(), seconds);
         QCOMPARE(bar->text(), QStringLiteral("%1s").arg(seconds));
-        QVERIFY(promptTexts(board).contains(QStringLiteral("倒计时开始：%1 秒").arg(seconds)));
+        QVERIFY(TestSupport::promptTexts(*board).contains(QStringLiteral("倒计时开始：%1 秒").arg(seconds)));
     }
 
     void countdownEndsAtZeroAndStopsOnlyForTheTeacher()
@@ -659,7 +652,7 @@ private slots:
         board->slot_countDownTick();
         QVERIFY(bar->isHidden());
         QVERIFY(!board->isCountDownTicking());
-        QVERIFY(promptTexts(board).contains(QStringLiteral("倒计时结束！")));
+        QVERIFY(TestSupport::promptTexts(*board).contains(QStringLiteral("倒计时结束！")));
         // A late tick below zero changes nothing.
         board->slot_countDownTick();
         QVERIFY(bar->isHidden());
