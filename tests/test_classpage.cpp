@@ -8,16 +8,16 @@
 #include "live/zoliveutils.h"
 #include "mgr/appcontext.h"
 #include "mgr/singleton.h"
+#include "session/classconnections.h"
+#include "session/classkeyrenewal.h"
+#include "session/classtileevents.h"
+#include "session/reloginbackoff.h"
 #include "support/messagecapture.h"
 #include "utility/timeutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
-#include "widget/classconnections.h"
-#include "widget/classkeyrenewal.h"
-#include "widget/classtileevents.h"
 #include "widget/classtimeprogress.h"
 #include "widget/networkdisconnect.h"
-#include "widget/reloginbackoff.h"
 
 #include <QDateTime>
 #include <QSignalSpy>

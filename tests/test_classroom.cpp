@@ -10,6 +10,7 @@
 #include "mgr/singleton.h"
 #include "mgr/zodevicemgr.h"
 #include "platform/terminationsignals.h"
+#include "session/classroomtime.h"
 #include "support/classroomfixture.h"
 #include "support/messagecapture.h"
 #include "support/rawmqtt.h"
@@ -22,7 +23,6 @@
 #include "utility/widget/promptmessagewidget.h"
 #include "widget/apptermination.h"
 #include "widget/classroompresence.h"
-#include "widget/classroomtime.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,12 +8,12 @@
 #include "mgr/languageinternationalization.h"
 #include "mgr/zodevicemgr.h"
 #include "mgr/zostrovamgr.h"
+#include "session/devicetestverdicts.h"
 #include "support/messagecapture.h"
 #include "support/pulseaudioserver.h"
 #include "support/testsupport.h"
 #include "utility/widget/zocpuvideorender.h"
 #include "widget/devicedetectingwidget.h"
-#include "widget/devicetestverdicts.h"
 #include "widget/firstrundevicetest.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "mgr/zodevicemgr.h"
+#include "session/remotedeviceswitch.h"
 #include "support/messagecapture.h"
 #include "support/testsupport.h"
 #include "support/verifiedsender.h"
@@ -10,7 +11,6 @@
 #include "utility/userlist.h"
 #include "widget/classwidgetsetting.h"
 #include "widget/devicesettinginclasswidget.h"
-#include "widget/remotedeviceswitch.h"
 
 #include <QComboBox>
 #include <QLabel>

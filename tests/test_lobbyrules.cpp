@@ -3,12 +3,12 @@
 // unit names; the day panel's split; the banner strip; the web addresses that carry a sign-in token.
 #include "biz/httpapi/baseapis.h"
 #include "biz/httpapi/webpageopener.h"
+#include "session/student/bannerrotation.h"
+#include "session/student/daylessons.h"
+#include "session/student/lessoncardrules.h"
+#include "session/student/lobbywebpages.h"
+#include "session/student/lobbyweek.h"
 #include "utility/startupconfig.h"
-#include "widget/student/bannerrotation.h"
-#include "widget/student/daylessons.h"
-#include "widget/student/lessoncardrules.h"
-#include "widget/student/lobbywebpages.h"
-#include "widget/student/lobbyweek.h"
 
 #include <QDesktopServices>
 #include <QUrlQuery>

@@ -14,6 +14,8 @@
 #include "mgr/zodevicemgr.h"
 #include "mgr/zostrovamgr.h"
 #include "role/buildrole.h"
+#include "session/login/studentlogincontroller.h"
+#include "session/login/teacherlogincontroller.h"
 #include "support/messagecapture.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
@@ -22,8 +24,6 @@
 #include "utility/hashutil.h"
 #include "utility/settingsutil.h"
 #include "widget/login/logininfo.h"
-#include "widget/login/studentlogincontroller.h"
-#include "widget/login/teacherlogincontroller.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -8,6 +8,7 @@
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
 #include "mgr/zodevicemgr.h"
+#include "session/teacher/teacherlobbyrules.h"
 #include "support/classroomfixture.h"
 #include "support/logcollector.h"
 #include "support/messagecapture.h"
@@ -20,7 +21,6 @@
 #include "widget/teacher/studentsinfoitem.h"
 #include "widget/teacher/teachercoursemainwidget.h"
 #include "widget/teacher/teacherlobby.h"
-#include "widget/teacher/teacherlobbyrules.h"
 #include "widget/widgetclassroom.h"
 
 #include <QApplication>

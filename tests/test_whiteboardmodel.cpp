@@ -2,7 +2,7 @@
 #include "biz/whiteboard/drawunit.h"
 #include "biz/whiteboard/pagecanvas.h"
 #include "biz/whiteboard/wbmessagecodec.h"
-#include "widget/textlinebreaker.h"
+#include "session/textlinebreaker.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -4,10 +4,10 @@
 #include "mgr/http/baseentity.h"
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/messageentity.h"
+#include "session/classconnections.h"
+#include "session/reloginbackoff.h"
 #include "utility/userlist.h"
-#include "widget/classconnections.h"
 #include "widget/classmodepage.h"
-#include "widget/reloginbackoff.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "session/devicetestverdicts.h"
 #include "utility/widget/basemainwidget.h"
-#include "widget/devicetestverdicts.h"
 
 #include <QPointer>
 #include <QString>

@@ -4,9 +4,9 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/zodevicemgr.h"
+#include "session/remotedeviceswitch.h"
 #include "ui_devicesettinginclasswidget.h"
 #include "utility/translatelanguage.h"
-#include "widget/remotedeviceswitch.h"
 
 #include <QStyledItemDelegate>
 #include <QtDebug>

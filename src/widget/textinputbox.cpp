@@ -1,9 +1,9 @@
 #include "widget/textinputbox.h"
 
+#include "session/textlinebreaker.h"
 #include "ui_textinputbox.h"
 #include "utility/stringutility.h"
 #include "utility/widget/stylesheetutil.h"
-#include "widget/textlinebreaker.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

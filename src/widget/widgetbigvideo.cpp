@@ -7,8 +7,8 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
+#include "session/videoviewtarget.h"
 #include "ui_widgetbigvideo.h"
-#include "widget/videoviewtarget.h"
 #include "widget/widgetvideo.h"
 
 #include <QResizeEvent>

@@ -2,8 +2,8 @@
 
 #include "biz/httpapi/entity/classinfoentity.h"
 #include "mgr/http/baseentity.h"
+#include "session/classroomtime.h"
 #include "utility/widget/basemainwidget.h"
-#include "widget/classroomtime.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "widget/widgetmessageitemleft.h"
 
 #include "mgr/http/httplogmask.h"
+#include "session/chatlines.h"
 #include "ui_widgetmessageitemleft.h"
 #include "utility/logtext.h"
-#include "widget/chatlines.h"
 
 #include <QPixmap>
 #include <QtDebug>

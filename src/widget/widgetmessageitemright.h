@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mgr/message/immsgtype.h"
-#include "widget/chatsendstate.h"
+#include "session/chatsendstate.h"
 #include "widget/widgetmessageitembase.h"
 
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "widget/widgetvideoitem.h"
 
 #include "role/buildrole.h"
+#include "session/videoviewtarget.h"
 #include "ui_widgetvideoitem.h"
-#include "widget/videoviewtarget.h"
 #include "widget/widgetvideo.h"
 #include "widget/widgetvideotool.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "session/videotoolbuttons.h"
 #include "utility/userlist.h"
-#include "widget/videotoolbuttons.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "biz/httpapi/entity/classinfoentity.h"
+#include "session/classroomengine.h"
 #include "widget/classmodefactory.h"
 #include "widget/classmodepage.h"
-#include "widget/classroomengine.h"
 #include "widget/joinsoundplayer.h"
 #include "widget/widgetclassmode.h"
 #include "widget/widgetclassroom.h"

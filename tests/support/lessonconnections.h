@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widget/classconnections.h"
+#include "session/classconnections.h"
 
 #include <QObject>
 #include <QString>

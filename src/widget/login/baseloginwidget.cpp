@@ -2,10 +2,10 @@
 
 #include "mgr/apprestart.h"
 #include "mgr/singleton.h"
+#include "session/login/logincontroller.h"
 #include "ui_baseloginwidget.h"
 #include "utility/download/downloadutil.h"
 #include "utility/widget/stylesheetutil.h"
-#include "widget/login/logincontroller.h"
 #include "widget/login/logininfo.h"
 #include "widget/netlinksetting.h"
 

@@ -2,9 +2,9 @@
 
 #include "biz/httpapi/baseapis.h"
 #include "mgr/actionlog.h"
+#include "session/login/studentlogincontroller.h"
 #include "ui_baseloginwidget.h"
 #include "utility/widget/widgettitlebar.h"
-#include "widget/login/studentlogincontroller.h"
 #include "widget/student/coursemainwidget.h"
 
 #include <QDesktopServices>

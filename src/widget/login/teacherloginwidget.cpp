@@ -1,9 +1,9 @@
 #include "widget/login/teacherloginwidget.h"
 
 #include "mgr/actionlog.h"
+#include "session/login/teacherlogincontroller.h"
 #include "ui_baseloginwidget.h"
 #include "utility/widget/widgettitlebar.h"
-#include "widget/login/teacherlogincontroller.h"
 #include "widget/teacher/teachercoursemainwidget.h"
 
 #include <QDesktopServices>

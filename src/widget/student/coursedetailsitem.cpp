@@ -7,10 +7,10 @@
 #include "mgr/appcontext.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/singleton.h"
+#include "session/student/lobbywebpages.h"
 #include "ui_coursedetailsitem.h"
 #include "utility/jsonutil.h"
 #include "utility/translatelanguage.h"
-#include "widget/student/lobbywebpages.h"
 
 #include <QMessageBox>
 #include <QtDebug>

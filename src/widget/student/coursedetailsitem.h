@@ -1,7 +1,7 @@
 #pragma once
 
 #include "biz/httpapi/entity/lobbyentity.h"
-#include "widget/student/lessoncardrules.h"
+#include "session/student/lessoncardrules.h"
 
 #include <QMetaType>
 #include <QString>

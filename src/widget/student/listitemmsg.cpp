@@ -1,8 +1,8 @@
 #include "widget/student/listitemmsg.h"
 
+#include "session/noticetext.h"
 #include "ui_listitemmsg.h"
 #include "utility/translatelanguage.h"
-#include "widget/noticetext.h"
 
 #include <QDateTime>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "widget/student/onedayclasswidget.h"
 
+#include "session/student/daylessons.h"
 #include "ui_onedayclasswidget.h"
-#include "widget/student/daylessons.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -8,10 +8,10 @@
 #include "mgr/downloadresourcemgr.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/singleton.h"
+#include "session/student/lobbywebpages.h"
 #include "utility/jsonutil.h"
 #include "utility/pathutil.h"
 #include "utility/widget/loadingwidget.h"
-#include "widget/student/lobbywebpages.h"
 
 #include <QtDebug>
 

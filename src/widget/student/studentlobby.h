@@ -2,9 +2,9 @@
 
 #include "biz/httpapi/entity/lobbyentity.h"
 #include "mgr/http/baseentity.h"
+#include "session/student/bannerrotation.h"
+#include "session/student/lobbyweek.h"
 #include "utility/download/downloadfileinfo.h"
-#include "widget/student/bannerrotation.h"
-#include "widget/student/lobbyweek.h"
 
 #include <QDateTime>
 #include <QList>

@@ -3,10 +3,10 @@
 #include "biz/httpapi/studentapis.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/singleton.h"
+#include "session/noticetext.h"
 #include "ui_studentmsgwidget.h"
 #include "utility/logtext.h"
 #include "utility/widget/windowplacement.h"
-#include "widget/noticetext.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QShowEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "session/teacher/helpdesksubmission.h"
 #include "utility/widget/basemainwidget.h"
-#include "widget/teacher/helpdesksubmission.h"
 
 #include <QList>
 #include <QString>

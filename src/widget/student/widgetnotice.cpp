@@ -3,9 +3,9 @@
 #include "biz/httpapi/studentapis.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/singleton.h"
+#include "session/noticetext.h"
 #include "ui_widgetnotice.h"
 #include "utility/logtext.h"
-#include "widget/noticetext.h"
 #include "widget/student/listitemmsg.h"
 
 #include <QListWidgetItem>

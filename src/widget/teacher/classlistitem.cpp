@@ -1,7 +1,7 @@
 #include "widget/teacher/classlistitem.h"
 
+#include "session/teacher/teacherlobbyrules.h"
 #include "ui_classlistitem.h"
-#include "widget/teacher/teacherlobbyrules.h"
 
 #include <QDateTime>
 #include <QtDebug>

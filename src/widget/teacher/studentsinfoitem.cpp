@@ -1,9 +1,9 @@
 #include "widget/teacher/studentsinfoitem.h"
 
 #include "biz/httpapi/entity/studentsinfoitemif.h"
+#include "session/teacher/teacherlobbyrules.h"
 #include "ui_studentsinfoitem.h"
 #include "utility/download/downloadutil.h"
-#include "widget/teacher/teacherlobbyrules.h"
 
 StudentsInfoItem::StudentsInfoItem(QWidget* parent)
     : QWidget(parent)

@@ -5,6 +5,7 @@
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
 #include "mgr/upgrademgr.h"
+#include "session/teacher/teacherlobbyrules.h"
 #include "ui_teachercoursemainwidget.h"
 #include "utility/download/downloadutil.h"
 #include "utility/translatelanguage.h"
@@ -14,7 +15,6 @@
 #include "widget/teacher/classlistitem.h"
 #include "widget/teacher/studentsinfoitem.h"
 #include "widget/teacher/teacherlobby.h"
-#include "widget/teacher/teacherlobbyrules.h"
 #include "widget/widgetclassroom.h"
 
 #include <QDateTime>

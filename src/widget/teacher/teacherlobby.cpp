@@ -9,12 +9,12 @@
 #include "mgr/actionlog.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/singleton.h"
+#include "session/teacher/teacherlobbyrules.h"
 #include "utility/jsonutil.h"
 #include "utility/logtext.h"
 #include "utility/pathutil.h"
 #include "utility/widget/loadingwidget.h"
 #include "utility/widget/widgettitlebar.h"
-#include "widget/teacher/teacherlobbyrules.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

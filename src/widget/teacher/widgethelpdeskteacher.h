@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mgr/http/baseentity.h"
+#include "session/teacher/helpdesksubmission.h"
 #include "utility/widget/basemainwidget.h"
-#include "widget/teacher/helpdesksubmission.h"
 
 #include <QList>
 #include <QPointer>
