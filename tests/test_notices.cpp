@@ -2,8 +2,8 @@
 // up and marks only that one read, and only when acknowledged; the panel lists every notice with its
 // read dot, shows one in full and marks it read, and says so when there is none. A notice's text is
 // shown without pictures or links other than web pages, and only web pages open.
+#include "standin-server/standinapi.h"
 #include "support/logcollector.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "widget/noticetext.h"
 #include "widget/student/listitemmsg.h"
