@@ -213,14 +213,6 @@ private:
         return qobject_cast<WidgetMessageItemRight*>(m_panel->rowAt(index));
     }
 
-    bool enterSignallingChannel()
-    {
-        AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-        QSignalSpy joined(agora, &AgoraIMSdk::signal_onChannelJoined);
-        agora->joinChannel(kClassId);
-        return joined.wait(kWaitMs);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -810,7 +802,9 @@ private slots:
         QVERIFY(away->messageId().isEmpty());
         QCOMPARE(away->sendMessageState(), 1);
         QVERIFY(!away->isSpinning());
-        QVERIFY(enterSignallingChannel());
+        // Back in the channel for the cases that follow.
+        LessonTransports transports(kClassId, kSelf);
+        QVERIFY2(transports.join(LessonTransports::Signalling, kWaitMs), qPrintable(transports.error()));
     }
 };
 
