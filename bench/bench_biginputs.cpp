@@ -8,7 +8,7 @@
 #include "biz/whiteboard/materialdoc.h"
 #include "biz/whiteboard/materialdocloader.h"
 #include "mgr/http/httpmgr.h"
-#include "support/localhttpserver.h"
+#include "standin-server/localhttpserver.h"
 #include "support/testimages.h"
 #include "support/testpdf.h"
 #include "utility/userlist.h"

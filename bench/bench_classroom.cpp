@@ -9,13 +9,13 @@
 //
 // NORVALE_BENCH_CLASSROOM_MINUTES sets the whole run (default 10, at least 2) for a shorter run.
 
+#include "standin-server/standinapi.h"
 #include "support/channelmember.h"
 #include "support/impeer.h"
 #include "support/janusserver.h"
 #include "support/mosquittobroker.h"
 #include "support/networknamespace.h"
 #include "support/processstats.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 
 #include <QCoreApplication>

@@ -2,12 +2,12 @@
 // another member's board in another process, through a real local broker; beside the bare broker
 // round trip (publish and receive a message of about a stroke's size) measured in the same run.
 
-#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "platform/tcpnodelay.h"
 #include "support/boarddriver.h"
 #include "support/impeer.h"
+#include "support/lessontransports.h"
 #include "support/rawmqtt.h"
 #include "support/signedinstudent.h"
 #include "support/testpdf.h"
@@ -111,22 +111,9 @@ bool enterLesson()
     }
     members->setTeacherIdx(0);
     members->setCurUserIdx(1);
-    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-    agora->init();
-    mqtt->init(kSelf);
-    QSignalSpy mqttIn(mqtt, &MqttImSdk::signal_loginSuccess);
-    QSignalSpy sigIn(agora, &AgoraIMSdk::signal_onLoginSuccess);
-    mqtt->login(kClassId, kSelf, QStringLiteral("session"));
-    agora->login(kSelf, QStringLiteral("key"));
-    if (!QTest::qWaitFor([&] { return !mqttIn.isEmpty() && !sigIn.isEmpty(); }, 15000))
-        return fail("login failed");
-    QSignalSpy mqttJoined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-    QSignalSpy sigJoined(agora, &AgoraIMSdk::signal_onChannelJoined);
-    mqtt->joinChannel(kClassId, kSelf);
-    agora->joinChannel(kClassId);
-    if (!QTest::qWaitFor([&] { return mqttJoined.count() == 2 && !sigJoined.isEmpty(); }, 15000))
-        return fail("join failed");
+    LessonTransports transports(kClassId, kSelf);
+    if (!transports.enter())
+        return fail(qPrintable(transports.error()));
     return true;
 }
 
@@ -182,7 +169,7 @@ int main(int argc, char** argv)
         return 1;
     peer.send(ImPeer::command(
         QStringLiteral("user"), {{"uid", kPeer}, {"classId", kClassId}, {"members", membersJson()}}));
-    if (!peer.enterSignalling(kPeer, kClassId) || !peer.enterMqttLesson(kPeer, kClassId))
+    if (!peer.enterLesson(kPeer, kClassId))
         return 1;
     peer.send(ImPeer::command(QStringLiteral("board"), {{"pdf", pdf}, {"width", 800}, {"height", 600}}));
     if (peer.waitFor(QStringLiteral("board.page"), 15000).name.isEmpty())

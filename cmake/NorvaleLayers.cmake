@@ -129,7 +129,7 @@ endfunction()
 # "" when the include names none of the recorded files (Qt's generated headers, say).
 function(norvale_include_owner out from include)
   get_filename_component(dir ${from} DIRECTORY)
-  foreach(candidate "src/${include}" "${dir}/${include}" "tests/${include}")
+  foreach(candidate "src/${include}" "${dir}/${include}" "tests/${include}" "tools/${include}")
     get_property(owner GLOBAL PROPERTY "NORVALE_OWNER_${candidate}")
     if(owner)
       set(${out} ${owner} PARENT_SCOPE)

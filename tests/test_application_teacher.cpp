@@ -3,7 +3,7 @@
 #include "mgr/teachercurrentuser.h"
 #include "mgr/zodevicemgr.h"
 #include "role/buildrole.h"
-#include "support/standinapi.h"
+#include "standin-server/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/settingsutil.h"

@@ -2,12 +2,13 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "session/chatlines.h"
+#include "standin-server/localhttpserver.h"
+#include "standin-server/standinapi.h"
 #include "support/chatrows.h"
 #include "support/impeer.h"
-#include "support/localhttpserver.h"
+#include "support/lessontransports.h"
 #include "support/messagecapture.h"
 #include "support/signedinstudent.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testimages.h"
 #include "support/verifiedsender.h"
@@ -212,14 +213,6 @@ private:
         return qobject_cast<WidgetMessageItemRight*>(m_panel->rowAt(index));
     }
 
-    bool enterSignallingChannel()
-    {
-        AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-        QSignalSpy joined(agora, &AgoraIMSdk::signal_onChannelJoined);
-        agora->joinChannel(kClassId);
-        return joined.wait(kWaitMs);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -245,19 +238,8 @@ private slots:
         members->setTeacherIdx(0);
         members->setCurUserIdx(1);
 
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-        agora->init();
-        mqtt->init(kSelf);
-        QSignalSpy mqttIn(mqtt, &MqttImSdk::signal_loginSuccess);
-        QSignalSpy sigIn(agora, &AgoraIMSdk::signal_onLoginSuccess);
-        mqtt->login(kClassId, kSelf, QStringLiteral("session"));
-        agora->login(kSelf, QStringLiteral("key"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mqttIn.isEmpty() && !sigIn.isEmpty(), kWaitMs);
-        QSignalSpy mqttJoined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        mqtt->joinChannel(kClassId, kSelf);
-        QVERIFY(enterSignallingChannel());
-        QTRY_COMPARE_WITH_TIMEOUT(mqttJoined.count(), 2, kWaitMs);
+        LessonTransports transports(kClassId, kSelf);
+        QVERIFY2(transports.enter(LessonTransports::Both, kWaitMs), qPrintable(transports.error()));
 
         m_panel = std::make_unique<WidgetMessage>();
         m_panel->resize(280, 600);
@@ -275,8 +257,7 @@ private slots:
         QVERIFY2(m_peer.start(environment), qPrintable(m_peer.errors()));
         m_peer.send(ImPeer::command(
             QStringLiteral("user"), {{"uid", kTeacher}, {"classId", kClassId}, {"members", membersJson()}}));
-        QVERIFY2(m_peer.enterSignalling(kTeacher, kClassId), qPrintable(m_peer.errors().right(2000)));
-        QVERIFY2(m_peer.enterMqttLesson(kTeacher, kClassId), qPrintable(m_peer.errors().right(2000)));
+        QVERIFY2(m_peer.enterLesson(kTeacher, kClassId), qPrintable(m_peer.errors().right(2000)));
         m_peer.send(ImPeer::command(QStringLiteral("panel")));
         QVERIFY(!m_peer.waitFor(QStringLiteral("panel.ready")).name.isEmpty());
     }
@@ -821,7 +802,9 @@ private slots:
         QVERIFY(away->messageId().isEmpty());
         QCOMPARE(away->sendMessageState(), 1);
         QVERIFY(!away->isSpinning());
-        QVERIFY(enterSignallingChannel());
+        // Back in the channel for the cases that follow.
+        LessonTransports transports(kClassId, kSelf);
+        QVERIFY2(transports.join(LessonTransports::Signalling, kWaitMs), qPrintable(transports.error()));
     }
 };
 

@@ -1,13 +1,13 @@
-#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/rtcengine.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
+#include "standin-server/standinapi.h"
 #include "support/impeer.h"
+#include "support/lessontransports.h"
 #include "support/signedinstudent.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/userlist.h"
@@ -128,28 +128,13 @@ private slots:
         m_engine = ZoStrovaMgr::instance()->engine();
         QVERIFY(m_engine && m_engine->isInitialized());
 
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        mqtt->init(kSelf);
-        QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
-        mqtt->login(kClassId, kSelf, QStringLiteral("session"));
-        QTRY_VERIFY_WITH_TIMEOUT(!loggedIn.isEmpty(), kWait);
-        QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        mqtt->joinChannel(kClassId, kSelf);
-        QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
         // Signalling carries the verified copy of the teacher's orders.
-        AgoraIMSdk* signalling = Singleton<AgoraIMSdk>::instance();
-        signalling->init();
-        QSignalSpy signedIn(signalling, &AgoraIMSdk::signal_onLoginSuccess);
-        signalling->login(kSelf, QStringLiteral("key"));
-        QTRY_VERIFY_WITH_TIMEOUT(!signedIn.isEmpty(), kWait);
-        QSignalSpy channelJoined(signalling, &AgoraIMSdk::signal_onChannelJoined);
-        signalling->joinChannel(kClassId);
-        QTRY_VERIFY_WITH_TIMEOUT(!channelJoined.isEmpty(), kWait);
+        LessonTransports transports(kClassId, kSelf);
+        QVERIFY2(transports.enter(LessonTransports::Both, kWait), qPrintable(transports.error()));
 
         QVERIFY2(m_teacher.start(), qPrintable(m_teacher.errors().right(2000)));
         m_teacher.send(ImPeer::command(QStringLiteral("user"), {{"uid", kTeacher}, {"classId", kClassId}}));
-        QVERIFY(m_teacher.enterMqttLesson(kTeacher, kClassId));
-        QVERIFY(m_teacher.enterSignalling(kTeacher, kClassId));
+        QVERIFY(m_teacher.enterLesson(kTeacher, kClassId));
 
         // The page's parts: tiles, the board with the student's strip, the controls and praise.
         m_room = std::make_unique<QWidget>();

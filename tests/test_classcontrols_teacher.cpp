@@ -1,8 +1,8 @@
-#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
 #include "support/impeer.h"
+#include "support/lessontransports.h"
 #include "support/signedinstudent.h"
 #include "utility/userlist.h"
 #include "widget/classcontrols.h"
@@ -98,28 +98,12 @@ private slots:
         members->setTeacherIdx(0);
         members->setCurUserIdx(0);
 
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        mqtt->init(kSelf);
-        QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
-        mqtt->login(kClassId, kSelf, QStringLiteral("session"));
-        QTRY_VERIFY_WITH_TIMEOUT(!loggedIn.isEmpty(), kWait);
-        QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        mqtt->joinChannel(kClassId, kSelf);
-        QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, kWait);
-
+        // The teacher's orders reach the student verified by signalling.
+        LessonTransports transports(kClassId, kSelf);
+        QVERIFY2(transports.enter(LessonTransports::Both, kWait), qPrintable(transports.error()));
         QVERIFY2(m_student.start(), qPrintable(m_student.errors().right(2000)));
         m_student.send(ImPeer::command(QStringLiteral("user"), {{"uid", kStudent}, {"classId", kClassId}}));
-        QVERIFY(m_student.enterMqttLesson(kStudent, kClassId));
-        // The teacher's orders reach the student verified by signalling.
-        AgoraIMSdk* signalling = Singleton<AgoraIMSdk>::instance();
-        signalling->init();
-        QSignalSpy signedIn(signalling, &AgoraIMSdk::signal_onLoginSuccess);
-        signalling->login(kSelf, QStringLiteral("key"));
-        QTRY_VERIFY_WITH_TIMEOUT(!signedIn.isEmpty(), kWait);
-        QSignalSpy channelJoined(signalling, &AgoraIMSdk::signal_onChannelJoined);
-        signalling->joinChannel(kClassId);
-        QTRY_VERIFY_WITH_TIMEOUT(!channelJoined.isEmpty(), kWait);
-        QVERIFY(m_student.enterSignalling(kStudent, kClassId));
+        QVERIFY(m_student.enterLesson(kStudent, kClassId));
 
         m_room = std::make_unique<QWidget>();
         m_room->resize(1000, 650);

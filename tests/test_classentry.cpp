@@ -4,10 +4,10 @@
 #include "mgr/appcontext.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "standin-server/standinapi.h"
 #include "support/classroomfixture.h"
 #include "support/messagecapture.h"
 #include "support/signedinstudent.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "widget/classentrycontroller.h"
 

@@ -4,12 +4,12 @@
 // each sees the other's tile receive pictures and the other's stroke on its board. With
 // NORVALE_TEST_SCREENSHOTS set to a folder, both classroom windows are saved there.
 
+#include "standin-server/standinapi.h"
 #include "support/impeer.h"
 #include "support/janusserver.h"
 #include "support/lessonrunner.h"
 #include "support/mosquittobroker.h"
 #include "support/networknamespace.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 

@@ -11,11 +11,12 @@
 #include "mgr/zodevicemgr.h"
 #include "platform/terminationsignals.h"
 #include "session/classroomtime.h"
+#include "standin-server/standinapi.h"
 #include "support/classroomfixture.h"
+#include "support/lessontransports.h"
 #include "support/messagecapture.h"
 #include "support/rawmqtt.h"
 #include "support/signedinstudent.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/startupconfig.h"
 #include "utility/translatelanguage.h"
@@ -127,14 +128,8 @@ private slots:
         QString error;
         QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
         m_layer = Singleton<SendAndReceiveMsg>::instance();
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        mqtt->init(kOwnUid);
-        QSignalSpy in(mqtt, &MqttImSdk::signal_loginSuccess);
-        mqtt->login(kClassId, kOwnUid, QStringLiteral("session"));
-        QTRY_VERIFY_WITH_TIMEOUT(!in.isEmpty(), 15000);
-        QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        mqtt->joinChannel(kClassId, kOwnUid);
-        QTRY_VERIFY_WITH_TIMEOUT(joined.count() == 2, 15000);
+        LessonTransports transports(kClassId, kOwnUid);
+        QVERIFY2(transports.enter(LessonTransports::Mqtt, 15000), qPrintable(transports.error()));
         QVERIFY(m_watch.connect(m_student.broker().uri(), QStringLiteral("classroom-watch")));
         QVERIFY(m_watch.subscribe(QStringLiteral("tp/#")));
     }

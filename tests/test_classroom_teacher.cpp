@@ -5,10 +5,11 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
+#include "standin-server/standinapi.h"
 #include "support/classroomfixture.h"
+#include "support/lessontransports.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/userlist.h"
 #include "utility/widget/switchmodecombobox.h"
@@ -78,14 +79,8 @@ private slots:
         login.id = kOwnUid;
         Singleton<TeacherCurrentUser>::instance()->setLoginData(login);
         UserList::instance()->setClassId(kClassId);
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        mqtt->init(kOwnUid);
-        QSignalSpy in(mqtt, &MqttImSdk::signal_loginSuccess);
-        mqtt->login(kClassId, kOwnUid, QStringLiteral("session"));
-        QTRY_VERIFY_WITH_TIMEOUT(!in.isEmpty(), 15000);
-        QSignalSpy joined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        mqtt->joinChannel(kClassId, kOwnUid);
-        QTRY_VERIFY_WITH_TIMEOUT(joined.count() == 2, 15000);
+        LessonTransports transports(kClassId, kOwnUid);
+        QVERIFY2(transports.enter(LessonTransports::Mqtt, 15000), qPrintable(transports.error()));
         QVERIFY(m_watch.connect(m_broker.uri(), QStringLiteral("teacher-watch")));
         QVERIFY(m_watch.subscribe(QStringLiteral("tp/#")));
     }

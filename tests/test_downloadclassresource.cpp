@@ -3,7 +3,7 @@
 #include "mgr/downloadresourcemgr.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
-#include "support/localhttpserver.h"
+#include "standin-server/localhttpserver.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "widget/downloadclassresourceutil.h"
 

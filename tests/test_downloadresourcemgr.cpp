@@ -2,8 +2,8 @@
 // the whole task, retries of a failed file, aborts and replaced tasks.
 #include "mgr/downloadresourcemgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
+#include "standin-server/localhttpserver.h"
 #include "support/downloadrecorder.h"
-#include "support/localhttpserver.h"
 
 #include <QFile>
 #include <QScopedPointer>

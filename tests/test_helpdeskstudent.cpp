@@ -6,6 +6,7 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "support/lessontransports.h"
 #include "support/logcollector.h"
 #include "support/mosquittobroker.h"
 #include "support/prompttexts.h"
@@ -72,11 +73,8 @@ private slots:
         Singleton<StudentCurrentUser>::instance()->setLoginData(login);
         UserList::instance()->setClassId(kClassId);
 
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        mqtt->init(kStudentUid);
-        QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
-        mqtt->login(kClassId, kStudentUid, QStringLiteral("session"));
-        QVERIFY(loggedIn.wait(15000));
+        LessonTransports transports(kClassId, kStudentUid);
+        QVERIFY2(transports.logIn(LessonTransports::Mqtt, 15000), qPrintable(transports.error()));
     }
 
     void init() { m_watcher.clear(); }

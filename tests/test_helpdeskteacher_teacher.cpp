@@ -5,11 +5,12 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
+#include "standin-server/standinapi.h"
+#include "support/lessontransports.h"
 #include "support/logcollector.h"
 #include "support/mosquittobroker.h"
 #include "support/prompttexts.h"
 #include "support/rawmqtt.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/userlist.h"
 #include "utility/widget/usercheckbox.h"
@@ -123,11 +124,8 @@ private slots:
         members->addUserInfo(member(QStringLiteral("10002"), QStringLiteral("Mia"), 1));
         members->setClassId(kClassId);
 
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        mqtt->init(kTeacherUid);
-        QSignalSpy loggedIn(mqtt, &MqttImSdk::signal_loginSuccess);
-        mqtt->login(kClassId, kTeacherUid, QStringLiteral("session"));
-        QVERIFY(loggedIn.wait(15000));
+        LessonTransports transports(kClassId, kTeacherUid);
+        QVERIFY2(transports.logIn(LessonTransports::Mqtt, 15000), qPrintable(transports.error()));
     }
 
     void init()

@@ -5,7 +5,7 @@
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkreplyholder.h"
-#include "support/localhttpserver.h"
+#include "standin-server/localhttpserver.h"
 #include "support/logcollector.h"
 #include "support/replyrecorder.h"
 

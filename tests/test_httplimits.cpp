@@ -6,8 +6,8 @@
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/http/networkreplyholder.h"
+#include "standin-server/localhttpserver.h"
 #include "support/downloadrecorder.h"
-#include "support/localhttpserver.h"
 #include "support/replyrecorder.h"
 
 #include <QFile>

@@ -5,12 +5,13 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "standin-server/standinapi.h"
 #include "support/chatrows.h"
 #include "support/classroomfixture.h"
+#include "support/lessontransports.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
 #include "support/signedinstudent.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/userlist.h"
@@ -205,20 +206,8 @@ private:
         UserList::instance()->setClassId(kClassId);
         m_room->startClass(ClassroomFixture::lesson(kClassId, kTeacher, {kSelf, kMia}, -300), false);
 
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        AgoraIMSdk* signalling = Singleton<AgoraIMSdk>::instance();
-        signalling->init();
-        mqtt->init(kSelf);
-        QSignalSpy mqttIn(mqtt, &MqttImSdk::signal_loginSuccess);
-        QSignalSpy sigIn(signalling, &AgoraIMSdk::signal_onLoginSuccess);
-        mqtt->login(kClassId, kSelf, m_own.session);
-        signalling->login(kSelf, m_own.signallingKey);
-        QTRY_VERIFY_WITH_TIMEOUT(!mqttIn.isEmpty() && !sigIn.isEmpty(), kWait);
-        QSignalSpy mqttJoined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        QSignalSpy sigJoined(signalling, &AgoraIMSdk::signal_onChannelJoined);
-        mqtt->joinChannel(kClassId, kSelf);
-        signalling->joinChannel(kClassId);
-        QTRY_VERIFY_WITH_TIMEOUT(mqttJoined.count() == 2 && !sigJoined.isEmpty(), kWait);
+        LessonTransports transports(kClassId, kSelf, m_own.signallingKey, m_own.session);
+        QVERIFY2(transports.enter(LessonTransports::Both, kWait), qPrintable(transports.error()));
 
         // The parts that follow the teacher: board, own microphone and pen, praise, chat.
         m_window = std::make_unique<QWidget>();

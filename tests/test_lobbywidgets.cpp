@@ -3,8 +3,8 @@
 // web pages against the stand-in operator API.
 #include "mgr/appcontext.h"
 #include "mgr/singleton.h"
+#include "standin-server/standinapi.h"
 #include "support/logcollector.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/translatelanguage.h"
 #include "widget/student/coursedetailsitem.h"

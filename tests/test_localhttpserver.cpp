@@ -3,7 +3,7 @@
 // the unusual length forms.
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkreplyholder.h"
-#include "support/localhttpserver.h"
+#include "standin-server/localhttpserver.h"
 #include "support/replyrecorder.h"
 
 #include <QElapsedTimer>

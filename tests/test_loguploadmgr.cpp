@@ -2,7 +2,7 @@
 #include "mgr/logmgr.h"
 #include "mgr/loguploadmgr.h"
 #include "mgr/signalqueuemgr.h"
-#include "support/localhttpserver.h"
+#include "standin-server/localhttpserver.h"
 #include "support/zipreader.h"
 #include "utility/pathutil.h"
 #include "utility/startupconfig.h"

@@ -3,9 +3,9 @@
 // asked from the storage service ("?avinfo") of a loopback server and of the stand-in.
 
 #include "mgr/http/httpmgr.h"
-#include "support/localhttpserver.h"
-#include "support/standinapi.h"
-#include "support/standinfiles.h"
+#include "standin-server/localhttpserver.h"
+#include "standin-server/standinapi.h"
+#include "standin-server/standinfiles.h"
 #include "support/testsupport.h"
 #include "utility/widget/mediamixingcontrolutil.h"
 

@@ -3,8 +3,8 @@
 // no-signal icon; only OK changes the current line; every way out stops the probes and waits for
 // their threads before the dialog goes.
 #include "biz/httpapi/baseapis.h"
+#include "standin-server/standinapi.h"
 #include "support/logcollector.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/networkingtestthread.h"
 #include "widget/netlinksetting.h"

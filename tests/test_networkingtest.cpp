@@ -2,7 +2,7 @@
 // entries, a line that never answers, and destroying a test that is still running.
 #include "biz/httpapi/baseapis.h"
 #include "mgr/actionlog.h"
-#include "support/standinapi.h"
+#include "standin-server/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/networkingtestthread.h"
 

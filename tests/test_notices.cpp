@@ -3,8 +3,8 @@
 // read dot, shows one in full and marks it read, and says so when there is none. A notice's text is
 // shown without pictures or links other than web pages, and only web pages open.
 #include "session/noticetext.h"
+#include "standin-server/standinapi.h"
 #include "support/logcollector.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "widget/student/listitemmsg.h"
 #include "widget/student/studentmsgwidget.h"

@@ -6,6 +6,7 @@
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
 #include "support/impeer.h"
+#include "support/lessontransports.h"
 #include "support/loopbackchannel.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
@@ -109,7 +110,7 @@ private:
         if (!peer.start())
             return false;
         peer.setUser(uid, kClassId);
-        return peer.enterSignalling(uid, kClassId) && peer.enterMqttLesson(uid, kClassId);
+        return peer.enterLesson(uid, kClassId);
     }
 
 private slots:
@@ -139,19 +140,8 @@ private slots:
         m_layer = Singleton<SendAndReceiveMsg>::instance();
         m_mqtt = Singleton<MqttImSdk>::instance();
         m_agora = Singleton<AgoraIMSdk>::instance();
-        m_agora->init();
-        m_mqtt->init(kOwnUid);
-
-        QSignalSpy mqttIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
-        QSignalSpy sigIn(m_agora, &AgoraIMSdk::signal_onLoginSuccess);
-        m_mqtt->login(kClassId, kOwnUid, QStringLiteral("session"));
-        m_agora->login(kOwnUid, QStringLiteral("key"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mqttIn.isEmpty() && !sigIn.isEmpty(), 15000);
-        QSignalSpy mqttJoined(m_mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        QSignalSpy sigJoined(m_agora, &AgoraIMSdk::signal_onChannelJoined);
-        m_mqtt->joinChannel(kClassId, kOwnUid);
-        m_agora->joinChannel(kClassId);
-        QTRY_VERIFY_WITH_TIMEOUT(mqttJoined.count() == 2 && !sigJoined.isEmpty(), 15000);
+        LessonTransports transports(kClassId, kOwnUid);
+        QVERIFY2(transports.enter(LessonTransports::Both, 15000), qPrintable(transports.error()));
     }
 
     void cleanup() { ZoStrovaMgr::instance()->setEngine(nullptr); }

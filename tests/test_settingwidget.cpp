@@ -4,8 +4,8 @@
 // never reaches through a link; a manual upgrade check that got no answer says so.
 #include "mgr/upgrademgr.h"
 #include "platform/autostart.h"
+#include "standin-server/standinapi.h"
 #include "support/logcollector.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/pathutil.h"
 #include "utility/settingsutil.h"

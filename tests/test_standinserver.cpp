@@ -9,10 +9,10 @@
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkreplyholder.h"
 #include "mgr/singleton.h"
+#include "standin-server/standinapi.h"
+#include "standin-server/standinfiles.h"
 #include "support/replyrecorder.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
-#include "support/standinfiles.h"
 #include "support/testsupport.h"
 
 #include <QProcess>

@@ -10,8 +10,8 @@
 #include "mgr/http/mockhttpresponsemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
+#include "standin-server/standinapi.h"
 #include "support/replyrecorder.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 // web pages with a fresh token, the supervision check and the day's course media.
 #include "biz/httpapi/studentapis.h"
 #include "mgr/singleton.h"
+#include "standin-server/standinapi.h"
 #include "support/logcollector.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "utility/pathutil.h"
 #include "utility/widget/loadingwidget.h"

@@ -23,13 +23,14 @@
 #include "session/teacher/continuousclassswitch.h"
 #include "session/teacher/membervideocapabilities.h"
 #include "session/teacher/teacherclassmessages.h"
+#include "standin-server/standinapi.h"
 #include "support/boarddriver.h"
 #include "support/impeer.h"
+#include "support/lessontransports.h"
 #include "support/loopbackchannel.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
-#include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/timeutil.h"
@@ -246,26 +247,13 @@ private slots:
         m_engine = ZoStrovaMgr::instance()->engine();
         QVERIFY(m_engine && m_engine->isInitialized());
 
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-        agora->init();
-        mqtt->init(kTeacherUid);
-        QSignalSpy mqttIn(mqtt, &MqttImSdk::signal_loginSuccess);
-        QSignalSpy sigIn(agora, &AgoraIMSdk::signal_onLoginSuccess);
-        mqtt->login(kClassId, kTeacherUid, QStringLiteral("session"));
-        agora->login(kTeacherUid, QStringLiteral("key"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mqttIn.isEmpty() && !sigIn.isEmpty(), 15000);
-        QSignalSpy mqttJoined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        QSignalSpy sigJoined(agora, &AgoraIMSdk::signal_onChannelJoined);
-        mqtt->joinChannel(kClassId, kTeacherUid);
-        agora->joinChannel(kClassId);
-        QTRY_VERIFY_WITH_TIMEOUT(mqttJoined.count() == 2 && !sigJoined.isEmpty(), 15000);
+        LessonTransports transports(kClassId, kTeacherUid);
+        QVERIFY2(transports.enter(LessonTransports::Both, 15000), qPrintable(transports.error()));
 
         // The student's client in its own process, in the same lesson.
         QVERIFY(m_student.start());
         m_student.setUser(kStudentUid, kClassId);
-        QVERIFY(m_student.enterSignalling(kStudentUid, kClassId));
-        QVERIFY(m_student.enterMqttLesson(kStudentUid, kClassId));
+        QVERIFY(m_student.enterLesson(kStudentUid, kClassId));
     }
 
     void cleanup()

@@ -1,6 +1,6 @@
 #include "biz/httpapi/baseapis.h"
 #include "mgr/upgrademgr.h"
-#include "support/localhttpserver.h"
+#include "standin-server/localhttpserver.h"
 #include "support/signingkey.h"
 #include "utility/installersignatureutil.h"
 #include "utility/pathutil.h"

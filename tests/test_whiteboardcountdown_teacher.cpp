@@ -1,8 +1,8 @@
-#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
 #include "support/impeer.h"
+#include "support/lessontransports.h"
 #include "support/messagecapture.h"
 #include "support/prompttexts.h"
 #include "support/signedinstudent.h"
@@ -127,20 +127,8 @@ private slots:
         members->setTeacherIdx(0);
         members->setCurUserIdx(0);
 
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-        agora->init();
-        mqtt->init(kSelf);
-        QSignalSpy mqttIn(mqtt, &MqttImSdk::signal_loginSuccess);
-        QSignalSpy sigIn(agora, &AgoraIMSdk::signal_onLoginSuccess);
-        mqtt->login(kClassId, kSelf, QStringLiteral("session"));
-        agora->login(kSelf, QStringLiteral("key"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mqttIn.isEmpty() && !sigIn.isEmpty(), kWaitMs);
-        QSignalSpy mqttJoined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        QSignalSpy sigJoined(agora, &AgoraIMSdk::signal_onChannelJoined);
-        mqtt->joinChannel(kClassId, kSelf);
-        agora->joinChannel(kClassId);
-        QTRY_VERIFY_WITH_TIMEOUT(mqttJoined.count() == 2 && !sigJoined.isEmpty(), kWaitMs);
+        LessonTransports transports(kClassId, kSelf);
+        QVERIFY2(transports.enter(LessonTransports::Both, kWaitMs), qPrintable(transports.error()));
 
         m_board = std::make_unique<WidgetWhiteBoardTeacher>();
         m_board->resize(800, 600);
@@ -153,8 +141,7 @@ private slots:
         QVERIFY2(m_student.start(), qPrintable(m_student.errors().right(2000)));
         m_student.send(ImPeer::command(
             QStringLiteral("user"), {{"uid", kStudent}, {"classId", kClassId}, {"members", membersJson()}}));
-        QVERIFY(m_student.enterSignalling(kStudent, kClassId));
-        QVERIFY(m_student.enterMqttLesson(kStudent, kClassId));
+        QVERIFY(m_student.enterLesson(kStudent, kClassId));
         m_student.send(
             ImPeer::command(QStringLiteral("board"), {{"pdf", pdf}, {"width", 800}, {"height", 600}}));
         QVERIFY(!m_student.waitFor(QStringLiteral("board.page"), kWaitMs).name.isEmpty());

@@ -1,10 +1,10 @@
-#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "biz/whiteboard/drawunit.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "support/boarddriver.h"
 #include "support/impeer.h"
+#include "support/lessontransports.h"
 #include "support/signedinstudent.h"
 #include "support/testpdf.h"
 #include "utility/userlist.h"
@@ -89,7 +89,7 @@ private:
             return false;
         peer.send(ImPeer::command(
             QStringLiteral("user"), {{"uid", uid}, {"classId", kClassId}, {"members", membersJson()}}));
-        if (!peer.enterSignalling(uid, kClassId) || !peer.enterMqttLesson(uid, kClassId))
+        if (!peer.enterLesson(uid, kClassId))
             return false;
         peer.send(
             ImPeer::command(QStringLiteral("board"), {{"pdf", m_pdf}, {"width", 800}, {"height", 600}}));
@@ -189,20 +189,8 @@ private slots:
         members->setTeacherIdx(0);
         members->setCurUserIdx(1);
 
-        MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-        AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-        agora->init();
-        mqtt->init(kSelf);
-        QSignalSpy mqttIn(mqtt, &MqttImSdk::signal_loginSuccess);
-        QSignalSpy sigIn(agora, &AgoraIMSdk::signal_onLoginSuccess);
-        mqtt->login(kClassId, kSelf, QStringLiteral("session"));
-        agora->login(kSelf, QStringLiteral("key"));
-        QTRY_VERIFY_WITH_TIMEOUT(!mqttIn.isEmpty() && !sigIn.isEmpty(), kWaitMs);
-        QSignalSpy mqttJoined(mqtt, &MqttImSdk::signal_joinChannelSuccess);
-        QSignalSpy sigJoined(agora, &AgoraIMSdk::signal_onChannelJoined);
-        mqtt->joinChannel(kClassId, kSelf);
-        agora->joinChannel(kClassId);
-        QTRY_VERIFY_WITH_TIMEOUT(mqttJoined.count() == 2 && !sigJoined.isEmpty(), kWaitMs);
+        LessonTransports transports(kClassId, kSelf);
+        QVERIFY2(transports.enter(LessonTransports::Both, kWaitMs), qPrintable(transports.error()));
 
         m_board = std::make_unique<WidgetWhiteBoard>();
         m_board->resize(800, 600);

@@ -3,36 +3,24 @@
 // reporting as JSON event lines on stdout ({"event": name, "args": [...]}), like the imclient helper.
 // The broker comes from the environment, as for the client.
 
-#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "support/boarddriver.h"
-#include "support/stdincommands.h"
+#include "support/linepeer.h"
+#include "support/transportcommands.h"
 #include "utility/userlist.h"
 #include "widget/widgetwhiteboard.h"
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProgressBar>
-#include <QSocketNotifier>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
-void report(const QString& event, const QJsonArray& args = {})
-{
-    QJsonObject line;
-    line.insert(QStringLiteral("event"), event);
-    line.insert(QStringLiteral("args"), args);
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using LineProtocol::arg;
+using LineProtocol::report;
 
 // A board that says when a paint shows a different number of drawings on its page, and when.
 class ReportingBoard : public WidgetWhiteBoard
@@ -58,29 +46,10 @@ private:
 
 ReportingBoard* g_board = nullptr;
 
-QString arg(const QJsonObject& command, const char* key)
-{
-    return command.value(QLatin1String(key)).toString();
-}
-
 QPoint pointOf(const QJsonValue& value)
 {
     const QJsonArray pair = value.toArray();
     return QPoint(pair.at(0).toInt(), pair.at(1).toInt());
-}
-
-void connectReports()
-{
-    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-    QObject::connect(agora, &AgoraIMSdk::signal_onLoginSuccess,
-        [](uint32_t uid, int) { report(QStringLiteral("sig.loginSuccess"), {double(uid)}); });
-    QObject::connect(agora, &AgoraIMSdk::signal_onChannelJoined,
-        [](const QString& channel) { report(QStringLiteral("sig.channelJoined"), {channel}); });
-    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-    QObject::connect(mqtt, &MqttImSdk::signal_loginSuccess,
-        [](const QString& uid) { report(QStringLiteral("mqtt.loginSuccess"), {uid}); });
-    QObject::connect(mqtt, &MqttImSdk::signal_joinChannelSuccess,
-        [](const QString& classId) { report(QStringLiteral("mqtt.joinChannelSuccess"), {classId}); });
 }
 
 void setMembers(const QJsonObject& command)
@@ -120,23 +89,10 @@ void dump(const QJsonObject& command)
 void run(const QJsonObject& command)
 {
     const QString name = arg(command, "cmd");
-    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
+    if (TransportCommands::run(command))
+        return;
     if (name == QLatin1String("user")) {
         setMembers(command);
-    } else if (name == QLatin1String("sig.init")) {
-        agora->init();
-    } else if (name == QLatin1String("sig.login")) {
-        agora->login(arg(command, "uid"), arg(command, "token"));
-    } else if (name == QLatin1String("sig.join")) {
-        agora->joinChannel(arg(command, "channel"));
-    } else if (name == QLatin1String("mqtt.init")) {
-        mqtt->destory();
-        mqtt->init(arg(command, "uid"));
-    } else if (name == QLatin1String("mqtt.login")) {
-        mqtt->login(arg(command, "classId"), arg(command, "uid"), arg(command, "password"));
-    } else if (name == QLatin1String("mqtt.join")) {
-        mqtt->joinChannel(arg(command, "classId"), arg(command, "uid"));
     } else if (name == QLatin1String("board")) {
         delete g_board;
         g_board = new ReportingBoard;
@@ -199,8 +155,8 @@ void run(const QJsonObject& command)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    connectReports();
-    StdinCommands commands(run);
+    TransportCommands::reportEntries();
+    LinePeer commands(run);
     report(QStringLiteral("ready"));
     const int code = app.exec();
     delete g_board;

@@ -3,58 +3,27 @@
 // JSON event lines on stdout ({"event": name, "args": [...]}), like the imclient helper. The broker
 // and the operator API come from the environment, as for the client.
 
-#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "support/chatrows.h"
-#include "support/stdincommands.h"
+#include "support/linepeer.h"
+#include "support/transportcommands.h"
 #include "utility/userlist.h"
 #include "widget/widgetmessage.h"
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QSocketNotifier>
 #include <QTextEdit>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
-void report(const QString& event, const QJsonArray& args = {})
-{
-    QJsonObject line;
-    line.insert(QStringLiteral("event"), event);
-    line.insert(QStringLiteral("args"), args);
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using LineProtocol::arg;
+using LineProtocol::report;
 
 WidgetMessage* g_panel = nullptr;
-
-QString arg(const QJsonObject& command, const char* key)
-{
-    return command.value(QLatin1String(key)).toString();
-}
-
-void connectReports()
-{
-    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-    QObject::connect(agora, &AgoraIMSdk::signal_onLoginSuccess,
-        [](uint32_t uid, int) { report(QStringLiteral("sig.loginSuccess"), {double(uid)}); });
-    QObject::connect(agora, &AgoraIMSdk::signal_onChannelJoined,
-        [](const QString& channel) { report(QStringLiteral("sig.channelJoined"), {channel}); });
-    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-    QObject::connect(mqtt, &MqttImSdk::signal_loginSuccess,
-        [](const QString& uid) { report(QStringLiteral("mqtt.loginSuccess"), {uid}); });
-    QObject::connect(mqtt, &MqttImSdk::signal_joinChannelSuccess,
-        [](const QString& classId) { report(QStringLiteral("mqtt.joinChannelSuccess"), {classId}); });
-}
 
 // members: [{uid, type, nickname, pic}]
 void setMembers(const QJsonObject& command)
@@ -85,24 +54,11 @@ void setMembers(const QJsonObject& command)
 void run(const QJsonObject& command)
 {
     const QString name = arg(command, "cmd");
-    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    if (TransportCommands::run(command))
+        return;
     if (name == QLatin1String("user")) {
         setMembers(command);
-    } else if (name == QLatin1String("sig.init")) {
-        agora->init();
-    } else if (name == QLatin1String("sig.login")) {
-        agora->login(arg(command, "uid"), arg(command, "token"));
-    } else if (name == QLatin1String("sig.join")) {
-        agora->joinChannel(arg(command, "channel"));
-    } else if (name == QLatin1String("mqtt.init")) {
-        mqtt->destory();
-        mqtt->init(arg(command, "uid"));
-    } else if (name == QLatin1String("mqtt.login")) {
-        mqtt->login(arg(command, "classId"), arg(command, "uid"), arg(command, "password"));
-    } else if (name == QLatin1String("mqtt.join")) {
-        mqtt->joinChannel(arg(command, "classId"), arg(command, "uid"));
     } else if (name == QLatin1String("panel")) {
         delete g_panel;
         g_panel = new WidgetMessage;
@@ -148,8 +104,8 @@ void run(const QJsonObject& command)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    connectReports();
-    StdinCommands commands(run);
+    TransportCommands::reportEntries();
+    LinePeer commands(run);
     report(QStringLiteral("ready"));
     const int code = app.exec();
     delete g_panel;

@@ -9,37 +9,20 @@
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
 #include "support/lessonrunner.h"
-#include "support/stdincommands.h"
+#include "support/linepeer.h"
 #include "widget/student/studentclasswidget.h"
 #include "widget/student/studentvideocontrolutil.h"
 #include "widget/student/studentvideoplayerwidget.h"
 
 #include <QApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMediaPlayer>
-#include <QSocketNotifier>
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
-void report(const QString& event, const QJsonArray& args = {})
-{
-    QJsonObject line;
-    line.insert(QStringLiteral("event"), event);
-    line.insert(QStringLiteral("args"), args);
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-QString arg(const QJsonObject& command, const char* key)
-{
-    return command.value(QLatin1String(key)).toString();
-}
+using LineProtocol::arg;
+using LineProtocol::report;
 
 std::unique_ptr<LessonRunner> g_runner;
 
@@ -104,7 +87,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     g_runner = std::make_unique<LessonRunner>();
-    StdinCommands commands(run);
+    LinePeer commands(run);
     report(QStringLiteral("ready"));
     const int code = app.exec();
     g_runner.reset();

@@ -8,43 +8,30 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "support/lessonconnections.h"
+#include "support/linepeer.h"
 #include "support/signedinstudent.h"
-#include "support/stdincommands.h"
+#include "support/transportcommands.h"
 #include "utility/userlist.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
-void report(const QString& event, const QJsonArray& args = {})
-{
-    QJsonObject line;
-    line.insert(QStringLiteral("event"), event);
-    line.insert(QStringLiteral("args"), args);
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using LineProtocol::arg;
+using LineProtocol::report;
 
+// Every signal of the transports and the message layer, beyond the successes of entering.
 void connectReports()
 {
+    TransportCommands::reportEntries();
     AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-    QObject::connect(agora, &AgoraIMSdk::signal_onLoginSuccess,
-        [](uint32_t uid, int) { report(QStringLiteral("sig.loginSuccess"), {double(uid)}); });
     QObject::connect(agora, &AgoraIMSdk::signal_onLoginFailed,
         [](int code) { report(QStringLiteral("sig.loginFailed"), {code}); });
     QObject::connect(agora, &AgoraIMSdk::signal_onKicked, [] { report(QStringLiteral("sig.kicked")); });
     QObject::connect(
         agora, &AgoraIMSdk::signal_onNormalLogut, [] { report(QStringLiteral("sig.normalLogout")); });
-    QObject::connect(agora, &AgoraIMSdk::signal_onChannelJoined,
-        [](const QString& channel) { report(QStringLiteral("sig.channelJoined"), {channel}); });
     QObject::connect(agora, &AgoraIMSdk::signal_onChannelUserJoined,
         [](const QString& uid) { report(QStringLiteral("sig.userJoined"), {uid}); });
     QObject::connect(agora, &AgoraIMSdk::signal_onChannelUserLeaved,
@@ -61,15 +48,11 @@ void connectReports()
         });
 
     MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-    QObject::connect(mqtt, &MqttImSdk::signal_loginSuccess,
-        [](const QString& uid) { report(QStringLiteral("mqtt.loginSuccess"), {uid}); });
     QObject::connect(mqtt, &MqttImSdk::signal_loginFailure, [](int code, const QString& msg) {
         report(QStringLiteral("mqtt.loginFailure"), {code, msg});
     });
     QObject::connect(mqtt, &MqttImSdk::signal_logoutSuccess,
         [](const QString& uid) { report(QStringLiteral("mqtt.logoutSuccess"), {uid}); });
-    QObject::connect(mqtt, &MqttImSdk::signal_joinChannelSuccess,
-        [](const QString& classId) { report(QStringLiteral("mqtt.joinChannelSuccess"), {classId}); });
     QObject::connect(mqtt, &MqttImSdk::signal_channelUserJoined,
         [](const QString& uid) { report(QStringLiteral("mqtt.userJoined"), {uid}); });
     QObject::connect(mqtt, &MqttImSdk::signal_channelUserLeaved,
@@ -121,11 +104,6 @@ void connectReports()
         });
 }
 
-QString arg(const QJsonObject& command, const char* key)
-{
-    return command.value(QLatin1String(key)).toString();
-}
-
 // The lesson's connections as the class page runs them (relogins included), after "class.enter".
 std::unique_ptr<LessonConnections> g_lesson;
 
@@ -135,14 +113,10 @@ void run(const QJsonObject& command)
     AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
     MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+    if (TransportCommands::run(command))
+        return;
     if (name == QLatin1String("user")) {
         SignedInStudent::signIn(arg(command, "uid"), arg(command, "classId"));
-    } else if (name == QLatin1String("sig.init")) {
-        agora->init();
-    } else if (name == QLatin1String("sig.login")) {
-        agora->login(arg(command, "uid"), arg(command, "token"));
-    } else if (name == QLatin1String("sig.join")) {
-        agora->joinChannel(arg(command, "channel"));
     } else if (name == QLatin1String("sig.leave")) {
         agora->leaveChannel();
     } else if (name == QLatin1String("sig.logout")) {
@@ -152,13 +126,6 @@ void run(const QJsonObject& command)
     } else if (name == QLatin1String("sig.peer")) {
         report(
             QStringLiteral("reply"), {name, agora->sendPeerMsg(arg(command, "peer"), arg(command, "text"))});
-    } else if (name == QLatin1String("mqtt.init")) {
-        mqtt->destory();
-        mqtt->init(arg(command, "uid"));
-    } else if (name == QLatin1String("mqtt.login")) {
-        mqtt->login(arg(command, "classId"), arg(command, "uid"), arg(command, "password"));
-    } else if (name == QLatin1String("mqtt.join")) {
-        mqtt->joinChannel(arg(command, "classId"), arg(command, "uid"));
     } else if (name == QLatin1String("mqtt.leave")) {
         mqtt->leaveChannel();
     } else if (name == QLatin1String("mqtt.logout")) {
@@ -212,7 +179,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     connectReports();
-    StdinCommands commands(run);
+    LinePeer commands(run);
     report(QStringLiteral("ready"));
     const int code = app.exec();
     g_lesson.reset();

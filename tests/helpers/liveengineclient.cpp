@@ -17,52 +17,23 @@
 #include "live/zoliveparams.h"
 #include "live/zoliveutils.h"
 #include "support/framestamp.h"
+#include "support/linepeer.h"
+#include "support/livetestsupport.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QVariantMap>
 #include <algorithm>
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-void report(const QString& event, const QJsonArray& args = {})
-{
-    QJsonObject line;
-    line.insert(QStringLiteral("event"), event);
-    line.insert(QStringLiteral("args"), args);
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-QJsonValue payloadJson(const KxAny& payload)
-{
-    if (payload.isEmpty())
-        return QJsonValue();
-    if (payload.type() == typeid(QString))
-        return kxAnyCast<QString>(payload);
-    if (payload.type() == typeid(int))
-        return kxAnyCast<int>(payload);
-    if (payload.type() == typeid(bool))
-        return kxAnyCast<bool>(payload);
-    if (payload.type() == typeid(QVariantMap))
-        return QJsonObject::fromVariantMap(kxAnyCast<QVariantMap>(payload));
-    if (payload.type() == typeid(ZoLiveError)) {
-        const ZoLiveError error = kxAnyCast<ZoLiveError>(payload);
-        return QJsonObject {{"code", error.code}, {"message", error.message}};
-    }
-    return QStringLiteral("?");
-}
+using LineProtocol::report;
+using LiveTestSupport::payloadJson;
 
 std::vector<qint64> delaysUs; // GUI thread only
 
@@ -176,8 +147,6 @@ public:
     {
         for (const char* name : kEvents)
             ZoLiveUtils::instance()->registEventHandle(QLatin1String(name), &Client::onLiveEvent, this);
-        m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
-        connect(m_input, &QSocketNotifier::activated, this, [this] { readInput(); });
     }
     ~Client() override
     {
@@ -194,24 +163,6 @@ public:
     }
 
 private:
-    void readInput()
-    {
-        char buffer[4096];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (got <= 0) {
-            m_input->setEnabled(false);
-            QCoreApplication::quit();
-            return;
-        }
-        m_pending.append(buffer, int(got));
-        int end = 0;
-        while ((end = m_pending.indexOf('\n')) >= 0) {
-            const QJsonObject command = QJsonDocument::fromJson(m_pending.left(end)).object();
-            m_pending.remove(0, end + 1);
-            run(command);
-        }
-    }
-
     void run(const QJsonObject& command)
     {
         RtcEngine* engine = RtcEngine::instance();
@@ -258,8 +209,7 @@ private:
         }
     }
 
-    QSocketNotifier* m_input = nullptr;
-    QByteArray m_pending;
+    LinePeer m_commands {[this](const QJsonObject& command) { run(command); }};
     QHash<QString, std::shared_ptr<CountingView>> m_views;
 };
 

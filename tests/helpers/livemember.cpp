@@ -8,57 +8,27 @@
 // watch {uid}, send {to, text, uuid}, heard, latency, quit.
 
 #include "live/mediachannel.h"
-#include "live/zoliveerror.h"
 #include "live/zoliveutils.h"
 #include "support/framestamp.h"
+#include "support/linepeer.h"
+#include "support/livetestsupport.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QVariantMap>
 #include <algorithm>
-#include <cstdio>
 #include <gst/video/video.h>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-void report(const QString& event, const QJsonArray& args = {})
-{
-    QJsonObject line;
-    line.insert(QStringLiteral("event"), event);
-    line.insert(QStringLiteral("args"), args);
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-QJsonValue payloadJson(const KxAny& payload)
-{
-    if (payload.isEmpty())
-        return QJsonValue();
-    if (payload.type() == typeid(QString))
-        return kxAnyCast<QString>(payload);
-    if (payload.type() == typeid(int))
-        return kxAnyCast<int>(payload);
-    if (payload.type() == typeid(bool))
-        return kxAnyCast<bool>(payload);
-    if (payload.type() == typeid(QVariantMap))
-        return QJsonObject::fromVariantMap(kxAnyCast<QVariantMap>(payload));
-    if (payload.type() == typeid(ZoLiveError)) {
-        const ZoLiveError error = kxAnyCast<ZoLiveError>(payload);
-        return QJsonObject {{"code", error.code}, {"message", error.message}};
-    }
-    return QStringLiteral("?");
-}
+using LineProtocol::report;
+using LiveTestSupport::payloadJson;
 
 GstElement* stampedVideoSource(int width, int height, int fps)
 {
@@ -94,8 +64,7 @@ public:
             ZoLiveEvent::UserForceOffline, ZoLiveEvent::StreamMessage};
         for (const char* name : names)
             ZoLiveUtils::instance()->registEventHandle(QLatin1String(name), &Member::onLiveEvent, this);
-        m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
-        connect(m_input, &QSocketNotifier::activated, this, [this] { readInput(); });
+        m_commands.setClosingStep([this] { m_channel.leave(); });
         m_frameReport.setInterval(200);
         connect(&m_frameReport, &QTimer::timeout, this, [this] { reportFrames(); });
         m_frameReport.start();
@@ -119,25 +88,6 @@ public:
     }
 
 private:
-    void readInput()
-    {
-        char buffer[4096];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (got <= 0) {
-            m_input->setEnabled(false);
-            m_channel.leave();
-            QCoreApplication::quit();
-            return;
-        }
-        m_pending.append(buffer, int(got));
-        int end = 0;
-        while ((end = m_pending.indexOf('\n')) >= 0) {
-            const QJsonObject command = QJsonDocument::fromJson(m_pending.left(end)).object();
-            m_pending.remove(0, end + 1);
-            run(command);
-        }
-    }
-
     void run(const QJsonObject& command)
     {
         const QString name = command.value("cmd").toString();
@@ -269,8 +219,7 @@ private:
     };
 
     MediaChannel m_channel;
-    QSocketNotifier* m_input = nullptr;
-    QByteArray m_pending;
+    LinePeer m_commands {[this](const QJsonObject& command) { run(command); }};
     QString m_uid;
     QTimer m_frameReport;
     QMutex m_mutex;

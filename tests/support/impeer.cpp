@@ -3,12 +3,11 @@
 #include "support/mosquittobroker.h"
 #include "support/testsupport.h"
 
-#include <QDeadlineTimer>
-#include <QJsonDocument>
-#include <QtTest>
+#include <QProcess>
 
 ImPeer::ImPeer(const QString& helper)
-    : m_helper(helper)
+    : HelperProcess(10000, Waiting::EventLoop)
+    , m_helper(helper)
 {
 }
 
@@ -19,11 +18,6 @@ void ImPeer::admit(MosquittoBroker& broker, const QString& uid)
     broker.addUser(QStringLiteral("username_student_") + uid, QLatin1String(kMqttPassword));
 }
 
-ImPeer::~ImPeer()
-{
-    stop();
-}
-
 bool ImPeer::start()
 {
     return start(QProcessEnvironment::systemEnvironment());
@@ -31,22 +25,10 @@ bool ImPeer::start()
 
 bool ImPeer::start(const QProcessEnvironment& environment)
 {
-    m_process = std::make_unique<QProcess>();
-    m_process->setProgram(TestSupport::helperPath(m_helper));
-    m_process->setProcessEnvironment(environment);
-    m_process->start();
-    if (!m_process->waitForStarted(10000))
-        return false;
-    return !waitFor(QStringLiteral("ready"), 20000).name.isEmpty();
-}
-
-QJsonObject ImPeer::command(const QString& name, std::initializer_list<QPair<QString, QJsonValue>> fields)
-{
-    QJsonObject object;
-    object.insert(QStringLiteral("cmd"), name);
-    for (const auto& field : fields)
-        object.insert(field.first, field.second);
-    return object;
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(TestSupport::helperPath(m_helper));
+    process->setProcessEnvironment(environment);
+    return startReady(std::move(process));
 }
 
 void ImPeer::setUser(const QString& uid, const QString& classId)
@@ -80,90 +62,7 @@ bool ImPeer::enterMqttLesson(const QString& uid, const QString& classId)
     }).name.isEmpty();
 }
 
-void ImPeer::send(const QJsonObject& command)
+bool ImPeer::enterLesson(const QString& uid, const QString& classId)
 {
-    if (!m_process)
-        return;
-    m_process->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-    m_process->waitForBytesWritten(1000);
-}
-
-void ImPeer::readEvents()
-{
-    if (!m_process)
-        return;
-    m_pending.append(m_process->readAllStandardOutput());
-    m_stderr += QString::fromUtf8(m_process->readAllStandardError());
-    int end = 0;
-    while ((end = m_pending.indexOf('\n')) >= 0) {
-        const QJsonDocument document = QJsonDocument::fromJson(m_pending.left(end));
-        m_pending.remove(0, end + 1);
-        if (!document.isObject())
-            continue;
-        const QJsonObject object = document.object();
-        m_events.append(Event {
-            object.value(QLatin1String("event")).toString(), object.value(QLatin1String("args")).toArray()});
-    }
-}
-
-ImPeer::Event ImPeer::waitFor(const QString& name, int timeoutMs, const Match& match)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        readEvents();
-        for (const Event& event : qAsConst(m_events)) {
-            if (event.name == name && (!match || match(event)))
-                return event;
-        }
-        if (deadline.hasExpired() || !m_process || m_process->state() != QProcess::Running)
-            return Event();
-        // Keep this process's own event loop turning: the test's clients live here too.
-        QTest::qWait(10);
-    }
-}
-
-QVector<ImPeer::Event> ImPeer::events(const QString& name)
-{
-    readEvents();
-    QVector<Event> found;
-    for (const Event& event : qAsConst(m_events)) {
-        if (event.name == name)
-            found.append(event);
-    }
-    return found;
-}
-
-void ImPeer::stop()
-{
-    if (!m_process)
-        return;
-    if (m_process->state() == QProcess::Running) {
-        m_process->closeWriteChannel();
-        if (!m_process->waitForFinished(10000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
-    readEvents();
-    m_process.reset();
-}
-
-void ImPeer::kill()
-{
-    if (!m_process)
-        return;
-    m_process->kill();
-    m_process->waitForFinished(5000);
-    readEvents();
-    m_process.reset();
-}
-
-QString ImPeer::errors() const
-{
-    return m_stderr;
-}
-
-qint64 ImPeer::pid() const
-{
-    return m_process ? m_process->processId() : 0;
+    return enterSignalling(uid, classId) && enterMqttLesson(uid, classId);
 }

@@ -1,10 +1,31 @@
 #include "support/livetestsupport.h"
 
+#include "live/zoliveerror.h"
 #include "live/zoliveutils.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QtEndian>
 #include <cmath>
+
+QJsonValue LiveTestSupport::payloadJson(const KxAny& payload)
+{
+    if (payload.isEmpty())
+        return QJsonValue();
+    if (payload.type() == typeid(QString))
+        return kxAnyCast<QString>(payload);
+    if (payload.type() == typeid(int))
+        return kxAnyCast<int>(payload);
+    if (payload.type() == typeid(bool))
+        return kxAnyCast<bool>(payload);
+    if (payload.type() == typeid(QVariantMap))
+        return QJsonObject::fromVariantMap(kxAnyCast<QVariantMap>(payload));
+    if (payload.type() == typeid(ZoLiveError)) {
+        const ZoLiveError error = kxAnyCast<ZoLiveError>(payload);
+        return QJsonObject {{"code", error.code}, {"message", error.message}};
+    }
+    return QStringLiteral("?");
+}
 
 bool LiveTestSupport::writeToneWav(const QString& path, int milliseconds, int frequency)
 {

@@ -2,6 +2,7 @@
 
 #include "live/kxany.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -11,6 +12,9 @@
 namespace LiveTestSupport {
 // Writes a WAV file (16-bit PCM, mono, 48 kHz) of a sine tone; false when it cannot be written.
 bool writeToneWav(const QString& path, int milliseconds, int frequency = 440);
+// A live event's payload as JSON, as the helper programs report it: text, number, flag, map, or an
+// error as {code, message}; null when empty, "?" for any other kind.
+QJsonValue payloadJson(const KxAny& payload);
 } // namespace LiveTestSupport
 
 // Records the live events of some names raised on ZoLiveUtils while it exists.

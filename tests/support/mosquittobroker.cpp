@@ -1,7 +1,7 @@
 #include "support/mosquittobroker.h"
 
-#include "support/brokeraccess.h"
-#include "support/localhttpserver.h"
+#include "standin-server/brokeraccess.h"
+#include "standin-server/localhttpserver.h"
 #include "support/rawmqtt.h"
 
 #include <QDeadlineTimer>

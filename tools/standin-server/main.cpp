@@ -15,7 +15,7 @@
 // switch them while it runs. --media-rooms prints each lesson's media room and key, the rooms a
 // private media server needs (scripts/run), and exits.
 
-#include "support/standinapi.h"
+#include "standin-server/standinapi.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

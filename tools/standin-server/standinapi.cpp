@@ -1,7 +1,7 @@
-#include "support/standinapi.h"
+#include "standin-server/standinapi.h"
 
-#include "support/brokeraccess.h"
-#include "support/standinfiles.h"
+#include "standin-server/brokeraccess.h"
+#include "standin-server/standinfiles.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

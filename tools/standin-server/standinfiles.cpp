@@ -1,4 +1,4 @@
-#include "support/standinfiles.h"
+#include "standin-server/standinfiles.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/brokeraccess.h"
+#include "standin-server/brokeraccess.h"
 
 #include <MQTTAsync.h>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "support/localhttpserver.h"
+#include "standin-server/localhttpserver.h"
 
 #include <QHostAddress>
 #include <QPointer>

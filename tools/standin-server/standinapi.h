@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/localhttpserver.h"
+#include "standin-server/localhttpserver.h"
 
 #include <QDateTime>
 #include <QHash>
