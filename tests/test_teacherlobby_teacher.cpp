@@ -109,6 +109,10 @@ public slots:
 class RecordingTeacherLobby : public TeacherCourseMainWidget
 {
 public:
+    RecordingTeacherLobby()
+        : TeacherCourseMainWidget(nullptr) // its classroom windows are made here
+    {
+    }
     ClassroomRecord record;
     WidgetClassRoom* createClassRoom() override
     {
