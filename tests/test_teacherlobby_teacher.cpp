@@ -512,7 +512,7 @@ private slots:
 
     void windowShowsTheDayAndTheSelectedLesson()
     {
-        TeacherCourseMainWidget window;
+        TeacherCourseMainWidget window(nullptr); // a lobby on its own
         window.show();
         auto* list = window.findChild<QListWidget*>(QStringLiteral("teacherClassList"));
         const auto label = [&window](const char* name) {
@@ -562,7 +562,7 @@ private slots:
     void oneReloginBoxNotStacked()
     {
         m_api->setFailure("/PcTeacher/getScheduleByDay", StandInApi::Failure::Refuse, 401, "login again");
-        TeacherCourseMainWidget window;
+        TeacherCourseMainWidget window(nullptr); // a lobby on its own
         window.lobby()->setReloadIntervalMs(30);
         window.lobby()->startReloadTimer();
         // While the box is open, the reload keeps failing with 401; a watcher counts the boxes.
