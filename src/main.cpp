@@ -1,8 +1,11 @@
 #include "mgr/actionlog.h"
 #include "mgr/baseapplication.h"
+#include "mgr/studentapplication.h"
+#include "mgr/teacherapplication.h"
 #include "platform/privatefiles.h"
 #include "platform/processutil.h"
 #include "platform/terminationsignals.h"
+#include "role/buildrole.h"
 #include "startup/exitcode.h"
 #include "startup/screenscalefactors.h"
 #include "utility/pathutil.h"
@@ -58,6 +61,14 @@ void narrowPrivateFolders()
         PrivateFiles::restrictTree(base);
 }
 
+// The application object of this program's role.
+std::unique_ptr<BaseApplication> createRoleApplication()
+{
+    if (isStudentApp() == 1)
+        return std::make_unique<StudentApplication>();
+    return std::make_unique<TeacherApplication>();
+}
+
 void startNewCopy()
 {
     const QString program = QCoreApplication::applicationFilePath();
@@ -100,9 +111,9 @@ int main(int argc, char* argv[])
         QObject::connect(termination.get(), &TerminationSignals::signal_received, onTermination.get(),
             &AppTermination::onSignal);
 
-        std::unique_ptr<BaseApplication> roleApplication = BaseApplication::createForBuildRole();
+        // Kept for the whole cycle: its navigator moves between the cycle's windows.
+        std::unique_ptr<BaseApplication> roleApplication = createRoleApplication();
         roleApplication->run(argc, argv);
-        roleApplication.reset(); // nothing refers to it once run has returned
 
 #ifdef NORVALE_TEST_HOOKS
         testExitScript.startCycle(cycle, argc);
@@ -125,6 +136,7 @@ int main(int argc, char* argv[])
             startNewCopy();
         }
         deleteRemainingWindows();
+        roleApplication.reset(); // after the windows that it moved between
         onTermination.reset();
         termination.reset();
         font.reset();

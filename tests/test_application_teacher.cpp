@@ -65,10 +65,11 @@ private slots:
     // The teacher's sign-in goes to the teacher login and ends in the teacher's lobby.
     void teacherSignsInToTheTeacherLobby()
     {
-        QPointer<teacherloginwidget> window(new teacherloginwidget(nullptr));
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->init();
-        window->show();
+        TeacherApplication application;
+        QPointer<teacherloginwidget> window(
+            qobject_cast<teacherloginwidget*>(application.navigator().showLoginWidget(nullptr)));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
         window->findChild<QLineEdit*>("editMobile")->setText(StandInApi::demoTeacher().username);
         window->findChild<QLineEdit*>("editPassword")->setText(StandInApi::demoTeacher().password);
         window->findChild<QPushButton*>("btnLogin")->click();
@@ -80,6 +81,7 @@ private slots:
                 lobby = found;
         }
         QVERIFY(lobby);
+        QCOMPARE(application.navigator().lobby(), lobby);
         QScopedPointer<TeacherCourseMainWidget> owner(lobby);
         QVERIFY(lobby->isVisible());
         QCOMPARE(Singleton<TeacherCurrentUser>::instance()->getUserId(), StandInApi::demoTeacher().id);

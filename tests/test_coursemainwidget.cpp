@@ -44,6 +44,10 @@ const QString kSummary = QStringLiteral("/PcStudents/getBookedClassListNew");
 class RecordingLobby : public CourseMainWidget
 {
 public:
+    RecordingLobby()
+        : CourseMainWidget(nullptr) // never leaves for a classroom or a login window
+    {
+    }
     QStringList joined;
     void joinClass(const QString& classId) override { joined.append(classId); }
 };

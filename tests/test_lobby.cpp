@@ -9,6 +9,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "mgr/studentapplication.h"
 #include "mgr/studentcurrentuser.h"
 #include "mgr/zodevicemgr.h"
 #include "role/buildrole.h"
@@ -28,6 +29,7 @@
 #include "widget/login/logininfo.h"
 #include "widget/login/studentloginwidget.h"
 #include "widget/student/coursemainwidget.h"
+#include "widget/windownavigator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -114,15 +116,16 @@ class TestLobby : public QObject
 {
     Q_OBJECT
     StandInApi m_api;
+    // The student program's windows and the moves between them (its managers are not started).
+    StudentApplication m_application;
     QPointer<CourseMainWidget> m_lobby;
     int m_lobbiesOpened = 0;
 
+    // The lobby as a login opens it.
     CourseMainWidget* openLobby()
     {
         ++m_lobbiesOpened;
-        m_lobby = new CourseMainWidget(nullptr);
-        m_lobby->setAttribute(Qt::WA_DeleteOnClose);
-        m_lobby->show();
+        m_lobby = qobject_cast<CourseMainWidget*>(m_application.navigator().showLobby());
         return m_lobby;
     }
 
@@ -440,12 +443,17 @@ private slots:
         CourseMainWidget* lobby = openLobby();
         lobby->logout();
         QTRY_VERIFY(m_lobby.isNull());
+        QVERIFY(!m_application.navigator().lobby());
         baseloginwidget* login = nullptr;
+        int logins = 0;
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<studentloginwidget*>(window))
+            if (auto* found = qobject_cast<studentloginwidget*>(window)) {
                 login = found;
+                ++logins;
+            }
         }
-        QVERIFY(login);
+        QCOMPARE(logins, 1);
+        QCOMPARE(m_application.navigator().loginWidget(), login);
         QVERIFY(login->isVisible());
         QVERIFY(login->testAttribute(Qt::WA_DeleteOnClose));
         QVERIFY(!login->shouldAutoLogin());

@@ -109,6 +109,10 @@ public slots:
 class RecordingTeacherLobby : public TeacherCourseMainWidget
 {
 public:
+    RecordingTeacherLobby()
+        : TeacherCourseMainWidget(nullptr) // its classroom windows are made here
+    {
+    }
     ClassroomRecord record;
     WidgetClassRoom* createClassRoom() override
     {
@@ -508,7 +512,7 @@ private slots:
 
     void windowShowsTheDayAndTheSelectedLesson()
     {
-        TeacherCourseMainWidget window;
+        TeacherCourseMainWidget window(nullptr); // a lobby on its own
         window.show();
         auto* list = window.findChild<QListWidget*>(QStringLiteral("teacherClassList"));
         const auto label = [&window](const char* name) {
@@ -558,7 +562,7 @@ private slots:
     void oneReloginBoxNotStacked()
     {
         m_api->setFailure("/PcTeacher/getScheduleByDay", StandInApi::Failure::Refuse, 401, "login again");
-        TeacherCourseMainWidget window;
+        TeacherCourseMainWidget window(nullptr); // a lobby on its own
         window.lobby()->setReloadIntervalMs(30);
         window.lobby()->startReloadTimer();
         // While the box is open, the reload keeps failing with 401; a watcher counts the boxes.

@@ -18,14 +18,13 @@
 #include "mgr/loguploadmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/minidumpmgr.h"
-#include "mgr/studentapplication.h"
 #include "mgr/studentcurrentuser.h"
-#include "mgr/teacherapplication.h"
 #include "mgr/teachercurrentuser.h"
 #include "mgr/upgrademgr.h"
 #include "role/buildrole.h"
 #include "widget/login/baseloginwidget.h"
 #include "widget/student/supervisionclass.h"
+#include "widget/widgetclassroom.h"
 
 #include <QMetaType>
 #include <QtDebug>
@@ -92,11 +91,16 @@ void runSteps(const std::vector<ManagerStep>& steps)
 
 } // namespace
 
-std::unique_ptr<BaseApplication> BaseApplication::createForBuildRole()
+BaseApplication::BaseApplication()
+    : m_navigator(std::make_unique<WindowNavigator>(*this))
 {
-    if (isStudentApp() == 1)
-        return std::make_unique<StudentApplication>();
-    return std::make_unique<TeacherApplication>();
+}
+
+BaseApplication::~BaseApplication() = default;
+
+WidgetClassRoom* BaseApplication::createClassRoom()
+{
+    return new WidgetClassRoom(nullptr);
 }
 
 const std::vector<ManagerEntry>& BaseApplication::managers(ManagerList list)
@@ -150,12 +154,8 @@ void BaseApplication::init()
 
 void BaseApplication::showLoginWidget(int argc, char** argv)
 {
-    baseloginwidget* w = createLoginWidget();
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->init();
-    applyLaunchArgument(*w, argc, argv);
-    w->readLoginInfo();
-    w->show();
+    m_navigator->showLoginWidget(
+        [argc, argv](baseloginwidget& window) { applyLaunchArgument(window, argc, argv); });
 }
 
 LaunchArgument BaseApplication::applyLaunchArgument(baseloginwidget& loginWidget, int argc, char** argv)

@@ -2,6 +2,7 @@
 
 #include "mgr/launchargument.h"
 #include "mgr/singleton.h"
+#include "widget/windownavigator.h"
 
 #include <memory>
 #include <vector>
@@ -37,10 +38,11 @@ template <typename T, void (T::*stop)()> void stopManagerIfCreated()
         (Singleton<T>::instance()->*stop)();
 }
 
-// The application object of a role: made by main for each event-loop cycle, it creates and
-// initialises the managers in their fixed order, applies the command-line argument, shows the login
-// window and notes the start in the action log.
-class BaseApplication
+// The application object of a role: made by main for each event-loop cycle and kept until the
+// cycle's windows are gone, it creates and initialises the managers in their fixed order, applies the
+// command-line argument, shows the login window and notes the start in the action log. Its window
+// navigator moves between the cycle's windows; the role's subclass says which windows those are.
+class BaseApplication : public RoleWindows
 {
 public:
     enum class ManagerList
@@ -50,20 +52,22 @@ public:
         Teacher,
     };
 
-    virtual ~BaseApplication() = default;
-
-    // The application object of this build's role.
-    static std::unique_ptr<BaseApplication> createForBuildRole();
+    BaseApplication();
+    ~BaseApplication() override;
 
     // The whole start of one cycle.
     virtual void run(int argc, char** argv);
     // Creates (first cycle) and initialises the common managers; the roles add their own after.
     virtual void init();
     // A new login window of the role, without parent.
-    virtual baseloginwidget* createLoginWidget() = 0;
+    baseloginwidget* createLoginWidget() override = 0;
+    // A new classroom window, without parent (both roles use the same window).
+    WidgetClassRoom* createClassRoom() override;
 
-    // Makes, prepares and shows the login window and applies the command-line argument.
+    // Makes, prepares and shows the login window (through the navigator) and applies the
+    // command-line argument.
     void showLoginWidget(int argc, char** argv);
+    WindowNavigator& navigator() { return *m_navigator; }
     // Logs the argument (never a token) and applies it to the login window and the supervision
     // state; returns what was read.
     static LaunchArgument applyLaunchArgument(baseloginwidget& loginWidget, int argc, char** argv);
@@ -78,4 +82,7 @@ public:
     // Before the process ends: stops every manager that owns a running thread, so that no thread
     // object is deleted while it runs when the exit handlers delete the managers.
     static void stopManagerThreads();
+
+private:
+    std::unique_ptr<WindowNavigator> m_navigator;
 };

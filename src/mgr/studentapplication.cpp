@@ -1,6 +1,7 @@
 #include "mgr/studentapplication.h"
 
 #include "widget/login/studentloginwidget.h"
+#include "widget/student/coursemainwidget.h"
 
 void StudentApplication::init()
 {
@@ -11,4 +12,9 @@ void StudentApplication::init()
 baseloginwidget* StudentApplication::createLoginWidget()
 {
     return new studentloginwidget(nullptr);
+}
+
+BaseCourseMainWidget* StudentApplication::createLobby(WindowNavigator* navigator)
+{
+    return new CourseMainWidget(navigator, nullptr);
 }

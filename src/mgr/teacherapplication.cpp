@@ -1,6 +1,7 @@
 #include "mgr/teacherapplication.h"
 
 #include "widget/login/teacherloginwidget.h"
+#include "widget/teacher/teachercoursemainwidget.h"
 
 void TeacherApplication::init()
 {
@@ -11,4 +12,9 @@ void TeacherApplication::init()
 baseloginwidget* TeacherApplication::createLoginWidget()
 {
     return new teacherloginwidget(nullptr);
+}
+
+BaseCourseMainWidget* TeacherApplication::createLobby(WindowNavigator* navigator)
+{
+    return new TeacherCourseMainWidget(navigator, nullptr);
 }

@@ -8,7 +8,6 @@
 #include "biz/httpapi/webpageopener.h"
 #include "mgr/appcontext.h"
 #include "mgr/apprestart.h"
-#include "mgr/baseapplication.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
@@ -25,9 +24,9 @@
 #include "widget/firstrundevicetest.h"
 #include "widget/lobbyclassentry.h"
 #include "widget/lobbyshell.h"
-#include "widget/login/baseloginwidget.h"
 #include "widget/settingwidget.h"
 #include "widget/widgetclassroom.h"
+#include "widget/windownavigator.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -41,8 +40,9 @@
 #include <QtDebug>
 #include <memory>
 
-BaseCourseMainWidget::BaseCourseMainWidget(QWidget* parent)
+BaseCourseMainWidget::BaseCourseMainWidget(WindowNavigator* navigator, QWidget* parent)
     : BaseMainWidget(parent)
+    , m_navigator(navigator)
     , m_shell(new LobbyShell(this))
     , m_entryHost(std::make_unique<LobbyClassEntry>(this))
     , m_classEntry(new ClassEntryController(m_entryHost.get(), this))
@@ -156,9 +156,18 @@ void BaseCourseMainWidget::joinClass(const QString& classId)
     m_classEntry->joinClass(classId);
 }
 
+WindowNavigator* BaseCourseMainWidget::navigator() const
+{
+    return m_navigator;
+}
+
 WidgetClassRoom* BaseCourseMainWidget::createClassRoom()
 {
-    return new WidgetClassRoom(nullptr);
+    if (!m_navigator) {
+        qCritical("the lobby has no window navigator: no classroom window can be opened");
+        return nullptr;
+    }
+    return m_navigator->createClassRoom();
 }
 
 void BaseCourseMainWidget::onCloseButtonClicked()
@@ -233,18 +242,15 @@ void BaseCourseMainWidget::logout()
 void BaseCourseMainWidget::applicationLogout()
 {
     qInfo("application Logout...");
-    {
-        // An application object of the build role, only for its login-window factory.
-        const std::unique_ptr<BaseApplication> application = BaseApplication::createForBuildRole();
-        baseloginwidget* login = application->createLoginWidget();
-        login->setAttribute(Qt::WA_DeleteOnClose);
-        login->init();
-        login->setShouldAutoLogin(false);
-        login->readLoginInfo();
-        login->show();
+    if (!m_navigator) {
+        qCritical("the lobby has no window navigator: no login window can replace it");
+        return;
     }
-    if (WidgetClassRoom* room = classRoom())
-        room->close(); // deletes itself
+    m_navigator->logout(*this);
+}
+
+void BaseCourseMainWidget::closeForLogout()
+{
     // Without its tray icon the lobby's close is not turned into minimising.
     if (m_trayIcon)
         m_trayIcon->hide();

@@ -15,18 +15,22 @@ class QListWidget;
 class QMenu;
 class WidgetClassRoom;
 class WidgetQuit;
+class WindowNavigator;
 
 // The base of the student and teacher lobby windows: the tray icon with its menu, the personal menu
 // with its log-out entry, the close behaviour the user chose ("quit/info" and the quit dialog),
-// log-out back to a fresh login window, the reactions that end the process with the restart exit
-// code and the server's refresh request (LobbyShell), the first-run device test and the login report,
-// and entering a lesson (ClassEntryController, with this window's boxes and cover). The subclasses
-// build the window's content.
+// log-out back to a fresh login window (through the program's WindowNavigator), the reactions that
+// end the process with the restart exit code and the server's refresh request (LobbyShell), the
+// first-run device test and the login report, and entering a lesson (ClassEntryController, with this
+// window's boxes and cover; the classroom windows come from the navigator). The subclasses build
+// the window's content.
 class BaseCourseMainWidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
-    explicit BaseCourseMainWidget(QWidget* parent = nullptr);
+    // navigator: the program's moves between windows (classroom windows, log-out); a lobby without
+    // one can neither open a classroom window nor log out.
+    explicit BaseCourseMainWidget(WindowNavigator* navigator, QWidget* parent = nullptr);
     ~BaseCourseMainWidget() override;
 
     // Reads the close choice from "quit/info" (absent or unreadable members count as 0).
@@ -43,8 +47,12 @@ public:
     // The tray's and the personal menu's log-out: refused while a lesson is open, else
     // applicationLogout().
     void logout();
-    // Replaces the lobby by a new login window that does not log in by itself.
+    // Replaces the lobby by a new login window that does not log in by itself (the navigator's
+    // log-out).
     void applicationLogout();
+    // The lobby's own part of a log-out, after the new login window shows: the tray icon goes, the
+    // lobby closes and deletes itself.
+    void closeForLogout();
     // Opens the member centre in the browser with a fresh fast-login token.
     void getMemberCenterUrl();
     // The settings dialog, application-modal; returns when it has closed. A changed close choice is
@@ -61,8 +69,9 @@ public:
 
     // Enters (or switches to) a lesson: lesson cards, the supervision launch, a restart.
     virtual void joinClass(const QString& classId);
-    // A new classroom window with no parent.
+    // A new classroom window with no parent, from the navigator (null without one).
     virtual WidgetClassRoom* createClassRoom();
+    WindowNavigator* navigator() const;
     ClassEntryController* classEntry() const { return m_classEntry; }
     // The classroom window the lobby holds (started or not); null when none.
     WidgetClassRoom* classRoom() const;
@@ -90,6 +99,7 @@ private:
     void enterRestartLesson();
     void slot_fatal(const QString& text);
 
+    QPointer<WindowNavigator> m_navigator;
     LobbyShell* m_shell;
     std::unique_ptr<LobbyClassEntry> m_entryHost;
     ClassEntryController* m_classEntry = nullptr;

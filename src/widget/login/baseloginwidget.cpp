@@ -258,6 +258,12 @@ void baseloginwidget::slot_loginFailed(const QString& text)
     showLoginError(text);
 }
 
+void baseloginwidget::jumpToMainWidget()
+{
+    qInfo("jumpToMainWidget");
+    emit signal_jumpToMainWidget();
+}
+
 void baseloginwidget::slot_loginSucceeded()
 {
     close(); // the window deletes itself

@@ -14,7 +14,8 @@ class baseloginwidget;
 // The login window of both roles: account (phone number or e-mail) and password, "Remember me" and
 // "Auto login", a waiting page while the request runs. It fills itself from the saved form and,
 // when allowed, logs in at once. The sign-in itself is its LoginController's; the window shows the
-// pages and texts the controller reports, and after a login it closes and opens the role's lobby.
+// pages and texts the controller reports, and after a login it closes and asks for the role's lobby
+// (signal_jumpToMainWidget; the program's WindowNavigator opens it).
 class baseloginwidget : public BaseMainWidget
 {
     Q_OBJECT
@@ -38,12 +39,16 @@ public:
     QString errorText() const;
     bool isWaitingPageShown() const;
 
+signals:
+    // A login succeeded and the window has closed: the lobby comes next.
+    void signal_jumpToMainWidget();
+
 protected:
     // controller: the role's sign-in; the window takes it over.
     baseloginwidget(LoginController* controller, QWidget* parent);
 
-    // Opens the role's lobby window.
-    virtual void jumpToMainWidget() = 0;
+    // Logs "jumpToMainWidget" and asks for the role's lobby window.
+    virtual void jumpToMainWidget();
     virtual void forgotPassword() = 0;
     // The role's help page in the browser.
     virtual void goToHelpCenter() = 0;

@@ -5,7 +5,6 @@
 #include "session/login/studentlogincontroller.h"
 #include "ui_baseloginwidget.h"
 #include "utility/widget/widgettitlebar.h"
-#include "widget/student/coursemainwidget.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -26,14 +25,6 @@ void studentloginwidget::init()
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     m_loadingText = QStringLiteral("拼命加载中");
-}
-
-void studentloginwidget::jumpToMainWidget()
-{
-    qInfo("jumpToMainWidget");
-    auto* lobby = new CourseMainWidget(nullptr);
-    lobby->setAttribute(Qt::WA_DeleteOnClose);
-    lobby->show();
 }
 
 void studentloginwidget::forgotPassword()

@@ -13,7 +13,6 @@ public:
     void init() override;
 
 protected:
-    void jumpToMainWidget() override;
     void forgotPassword() override;
     void goToHelpCenter() override;
 };

@@ -4,7 +4,6 @@
 #include "session/login/teacherlogincontroller.h"
 #include "ui_baseloginwidget.h"
 #include "utility/widget/widgettitlebar.h"
-#include "widget/teacher/teachercoursemainwidget.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -32,14 +31,6 @@ void teacherloginwidget::init()
     ui->btnForgot->setText(QStringLiteral("Forgot?"));
     m_loadingText = QStringLiteral("loading");
     ui->labelLoading->setText(m_loadingText + QStringLiteral("..."));
-}
-
-void teacherloginwidget::jumpToMainWidget()
-{
-    qInfo("jumpToMainWidget");
-    auto* lobby = new TeacherCourseMainWidget(nullptr);
-    lobby->setAttribute(Qt::WA_DeleteOnClose);
-    lobby->show();
 }
 
 void teacherloginwidget::forgotPassword()

@@ -12,7 +12,6 @@ public:
     void init() override;
 
 protected:
-    void jumpToMainWidget() override;
     void forgotPassword() override;
     void goToHelpCenter() override;
 };

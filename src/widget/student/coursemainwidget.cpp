@@ -43,8 +43,8 @@ const QString kScrollStyle = QStringLiteral(
 
 } // namespace
 
-CourseMainWidget::CourseMainWidget(QWidget* parent)
-    : BaseCourseMainWidget(parent)
+CourseMainWidget::CourseMainWidget(WindowNavigator* navigator, QWidget* parent)
+    : BaseCourseMainWidget(navigator, parent)
     , ui(new Ui::CourseMainWidget)
     , m_lobby(new StudentLobby(this))
 {

@@ -35,7 +35,8 @@ class CourseMainWidget : public BaseCourseMainWidget
 public:
     static constexpr int kReloadIntervalMs = 120000;
 
-    explicit CourseMainWidget(QWidget* parent = nullptr);
+    // navigator: see BaseCourseMainWidget.
+    explicit CourseMainWidget(WindowNavigator* navigator, QWidget* parent = nullptr);
     ~CourseMainWidget() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -31,8 +31,8 @@ constexpr int kClockIntervalMs = 1000;
 constexpr int kRowHeight = 50;
 } // namespace
 
-TeacherCourseMainWidget::TeacherCourseMainWidget(QWidget* parent)
-    : BaseCourseMainWidget(parent)
+TeacherCourseMainWidget::TeacherCourseMainWidget(WindowNavigator* navigator, QWidget* parent)
+    : BaseCourseMainWidget(navigator, parent)
     , ui(new Ui::TeacherCourseMainWidget)
     , m_lobby(new TeacherLobby(this))
 {

@@ -23,7 +23,8 @@ class TeacherCourseMainWidget : public BaseCourseMainWidget
 {
     Q_OBJECT
 public:
-    explicit TeacherCourseMainWidget(QWidget* parent = nullptr);
+    // navigator: see BaseCourseMainWidget.
+    explicit TeacherCourseMainWidget(WindowNavigator* navigator, QWidget* parent = nullptr);
     ~TeacherCourseMainWidget() override;
 
     // Enters the lesson through the lobby base, then makes its row the current one (the last row
