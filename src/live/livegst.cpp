@@ -12,7 +12,7 @@ bool ensureInitialized()
     static std::once_flag once;
     static bool initialized = false;
     std::call_once(once, [] {
-        if (!LiveGstLibrary::load())
+        if (!liveGstLibrary().load())
             return; // the reason is logged
         GError* error = nullptr;
         initialized = gst_init_check(nullptr, nullptr, &error);

@@ -1,16 +1,9 @@
 #pragma once
 
-#include <QString>
+#include "platform/lazylibrary.h"
 
-// GStreamer's libraries (and GObject, and the ones they bring: ORC, libdw, GIO, ...) are opened when
-// the live engine first starts, not when the program starts: the programs do not link them. Each
-// GStreamer function the engine calls (livegstsymbols.txt) is a small jump through a table that
-// load() fills; a call before load() loads first. Where the build links GStreamer directly (other
-// processors than x86-64), load() only says yes.
-namespace LiveGstLibrary {
-
-// Opens the libraries and binds every listed function (once per process, from any thread). False,
-// with the reason in error, when a library or a function is missing; the engine then does not start.
-bool load(QString* error = nullptr);
-
-} // namespace LiveGstLibrary
+// GStreamer's libraries (and GObject, and what they bring: ORC, libdw, GIO, ...) are opened when the
+// live engine first starts, not when the program starts: the programs do not link them. The
+// functions the engine calls are listed in livegstsymbols.txt. The engine's start loads first and
+// fails, with the reason, when GStreamer is missing.
+LazyLibrary& liveGstLibrary();

@@ -30,7 +30,7 @@ bool EngineGst::init(QString* error)
     static bool ok = false;
     static QString reason;
     std::call_once(once, [] {
-        if (!LiveGstLibrary::load(&reason))
+        if (!liveGstLibrary().load(&reason))
             return;
         GError* gerror = nullptr;
         ok = gst_init_check(nullptr, nullptr, &gerror);
