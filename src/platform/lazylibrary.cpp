@@ -5,13 +5,13 @@
 #include <dlfcn.h>
 
 LazyLibrary::LazyLibrary(const char* name, const char* const* files, int fileCount,
-    const char* const* symbols, int symbolCount, void** slots)
+    const char* const* symbols, int symbolCount, void** jumpSlots)
     : m_name(name)
     , m_files(files)
     , m_fileCount(fileCount)
     , m_symbols(symbols)
     , m_symbolCount(symbolCount)
-    , m_slots(slots)
+    , m_slots(jumpSlots)
 {
 }
 

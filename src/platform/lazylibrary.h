@@ -14,9 +14,10 @@ class LazyLibrary
 {
 public:
     // files: the library's file names (the ones it links come with them); symbols: the names of the
-    // jumps' targets, in the order of slots. None is copied: they are the generated tables.
+    // jumps' targets, in the order of jumpSlots, the jumps' slots. None is copied: they are the
+    // generated tables.
     LazyLibrary(const char* name, const char* const* files, int fileCount, const char* const* symbols,
-        int symbolCount, void** slots);
+        int symbolCount, void** jumpSlots);
 
     // Opens the files and fills every slot (once per process, from any thread). False, with the
     // reason in error (and logged once), when a file or a function is missing.
