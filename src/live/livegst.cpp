@@ -1,5 +1,7 @@
 #include "live/livegst.h"
 
+#include "live/livegstlibrary.h"
+
 #include <QDebug>
 #include <mutex>
 
@@ -10,6 +12,8 @@ bool ensureInitialized()
     static std::once_flag once;
     static bool initialized = false;
     std::call_once(once, [] {
+        if (!liveGstLibrary().load())
+            return; // the reason is logged
         GError* error = nullptr;
         initialized = gst_init_check(nullptr, nullptr, &error);
         if (!initialized) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -31,6 +33,27 @@ QString processUserId(const QString& pidText)
     if (::stat(path.constData(), &info) != 0)
         return QString();
     return QString::number(info.st_uid);
+}
+// The executable path of a process as /proc shows it (" (deleted)" kept), in bytes; empty when it
+// cannot be read. Raw calls: the single-instance scan runs on the start-up path and reads one link
+// per process.
+QByteArray executableLink(const char* pidText)
+{
+    char link[300];
+    std::snprintf(link, sizeof link, "%s/%s/exe", kProcDir, pidText);
+    char target[4096];
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof target))
+        return QByteArray();
+    return QByteArray(target, static_cast<int>(length));
+}
+
+QByteArray withoutDeletedMark(QByteArray path)
+{
+    static const QByteArray deletedMark(" (deleted)");
+    if (path.endsWith(deletedMark))
+        path.chop(deletedMark.size());
+    return path;
 }
 } // namespace
 
@@ -101,13 +124,38 @@ int ProcessUtil::findOtherInstance(
 
 qint64 ProcessUtil::killOtherInstance()
 {
+    // The rule of findOtherInstance over the process list, without building the list: only the
+    // executable links are read, and a process's owner only when its link matches.
     const qint64 ownPid = ::getpid();
-    const QString ownPath = executablePath(ownPid);
-    const QList<QVariantMap> list = getProcessList();
-    const int index = findOtherInstance(list, ownPid, ownPath, QString::number(::geteuid()));
-    if (index < 0)
+    const QByteArray ownPath = QFile::encodeName(executablePath(ownPid));
+    if (ownPath.isEmpty())
         return 0;
-    const qint64 pid = list.at(index).value(QStringLiteral("processId")).toLongLong();
+    const uid_t ownUid = ::geteuid();
+    DIR* proc = ::opendir(kProcDir);
+    if (!proc) {
+        fputs("创建进行快照失败\n", stdout);
+        fflush(stdout);
+        return 0;
+    }
+    qint64 pid = 0; // the lowest matching process id, as the list's order would give
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long long candidate = std::strtoll(entry->d_name, &end, 10);
+        if (candidate <= 0 || *end != '\0' || candidate == ownPid || (pid != 0 && candidate > pid))
+            continue;
+        if (withoutDeletedMark(executableLink(entry->d_name)) != ownPath)
+            continue;
+        char folder[300];
+        std::snprintf(folder, sizeof folder, "%s/%s", kProcDir, entry->d_name);
+        struct stat info
+        {
+        };
+        if (::stat(folder, &info) == 0 && info.st_uid == ownUid)
+            pid = candidate;
+    }
+    ::closedir(proc);
+    if (pid == 0)
+        return 0;
     if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
         return 0; // gone already, or not ours to end
     qInfo("killOtherInstance: ended the older copy, pid:%lld", pid);

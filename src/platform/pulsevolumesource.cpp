@@ -1,3 +1,4 @@
+#include "platform/lazylibrary.h"
 #include "platform/systemvolumesource.h"
 
 #include <QByteArray>
@@ -54,6 +55,9 @@ bool runUntil(pa_mainloop* loop, const QElapsedTimer& clock, int timeoutMs, Done
 
 } // namespace
 
+// libpulse, opened on the first read (the programs do not link it; see src/CMakeLists.txt).
+LazyLibrary& pulseLibrary();
+
 PulseVolumeSource::PulseVolumeSource(int timeoutMs)
     : m_timeoutMs(timeoutMs)
 {
@@ -61,6 +65,10 @@ PulseVolumeSource::PulseVolumeSource(int timeoutMs)
 
 bool PulseVolumeSource::readMasterVolume(double& scalar, int& errorCode)
 {
+    if (!pulseLibrary().load()) { // the reason is logged
+        errorCode = -PA_ERR_NOTSUPPORTED;
+        return false;
+    }
     QElapsedTimer clock;
     clock.start();
     pa_mainloop* loop = pa_mainloop_new();

@@ -18,12 +18,17 @@ void MediaJoinSoundPlayer::play(const QString& filePath, int volume)
     }
     if (!m_player) {
         m_player = new QMediaPlayer(this);
-        connect(m_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
-            [this](
-                QMediaPlayer::Error) { qWarning().noquote() << "join sound:" << m_player->errorString(); });
+        // By name: Qt Multimedia loads with the first player (see src/CMakeLists.txt), and a
+        // connection by member pointer would make the program link it.
+        connect(m_player, SIGNAL(error(QMediaPlayer::Error)), this, SLOT(reportError()));
     }
     m_player->stop();
     m_player->setMedia(QUrl::fromLocalFile(filePath));
     m_player->setVolume(clampVolume(volume));
     m_player->play();
+}
+
+void MediaJoinSoundPlayer::reportError()
+{
+    qWarning().noquote() << "join sound:" << m_player->errorString();
 }

@@ -25,6 +25,9 @@ public:
     explicit MediaJoinSoundPlayer(QObject* parent = nullptr);
     void play(const QString& filePath, int volume) override;
 
+private slots:
+    void reportError();
+
 private:
     QMediaPlayer* m_player = nullptr;
 };

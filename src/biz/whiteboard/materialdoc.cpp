@@ -1,15 +1,34 @@
 #include "biz/whiteboard/materialdoc.h"
 
+#include "biz/whiteboard/pdffile.h"
+#include "platform/modulelibrary.h"
+
 #include <QFile>
 #include <QtDebug>
 #include <cmath>
-#include <poppler-qt5.h>
+#include <mutex>
 
 namespace {
 // Poppler's page sizes are in points (1/72 inch): at zoom 100 a page is rendered at 72 dpi.
 constexpr double kPointsPerInch = 72.0;
 // Pixels a rendered page may differ from its size in points times the zoom (rounding).
 constexpr double kSizeTolerance = 2.0;
+
+// The PDF renderer module's entry, loaded on the first call (from whichever thread opens a document
+// first); null, logged once, when the module cannot be loaded.
+PdfOpenFunction pdfOpenFunction()
+{
+    static std::once_flag once;
+    static PdfOpenFunction function = nullptr;
+    std::call_once(once, [] {
+        QString error;
+        function = reinterpret_cast<PdfOpenFunction>(
+            ModuleLibrary::resolve(QString::fromLatin1(kPdfModuleName), kPdfOpenSymbol, &error));
+        if (!function)
+            qCritical().noquote() << QStringLiteral("the PDF renderer is not available: %1").arg(error);
+    });
+    return function;
+}
 } // namespace
 
 MaterialDoc::MaterialDoc() = default;
@@ -43,18 +62,21 @@ bool MaterialDoc::openFile(const QString& fileName, const QString& password)
     }
     // The new document is read before the old one is let go, so a file Poppler refuses keeps the
     // document that was open.
-    const QByteArray secret = password.toUtf8();
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(fileName, secret, secret));
-    if (!document || document->isLocked()) {
+    const PdfOpenFunction open = pdfOpenFunction();
+    if (!open) {
+        qCritical().noquote()
+            << QStringLiteral("the file of \"%1\" could not be opened: no PDF renderer.").arg(fileName);
+        return false;
+    }
+    std::unique_ptr<PdfFile> document(open(fileName, password.toUtf8()));
+    if (!document) {
         qCritical().noquote()
             << QStringLiteral("the file of \"%1\" could not be opened as PDF.").arg(fileName);
         return false;
     }
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
 
     QVector<QSizeF> sizes;
-    const int count = document->numPages();
+    const int count = document->pageCount();
     if (count > kMaxPageCount) {
         qCritical().noquote() << QStringLiteral("the file of \"%1\" has %2 pages, more than %3: refused.")
                                      .arg(fileName)
@@ -63,10 +85,8 @@ bool MaterialDoc::openFile(const QString& fileName, const QString& password)
         return false;
     }
     sizes.reserve(count > 0 ? count : 0);
-    for (int i = 0; i < count; ++i) {
-        std::unique_ptr<Poppler::Page> page(document->page(i));
-        sizes.append(page ? page->pageSizeF() : QSizeF());
-    }
+    for (int i = 0; i < count; ++i)
+        sizes.append(document->pageSize(i));
     close();
     m_document = std::move(document);
     m_pageSizes = sizes;
@@ -149,11 +169,8 @@ bool MaterialDoc::renderPage(int page, float zoomPercent, QImage& image)
                                      .arg(expected.height(), 0, 'f', 0);
         return false;
     }
-    std::unique_ptr<Poppler::Page> pdfPage(m_document->page(page));
-    if (!pdfPage)
-        return false;
     const double dpi = kPointsPerInch * zoomPercent / 100.0;
-    QImage rendered = pdfPage->renderToImage(dpi, dpi);
+    QImage rendered = m_document->renderPage(page, dpi);
     // Poppler answers a page too large to allocate with a stand-in image of a pixel or so: only an
     // image of the page's size at this zoom is a rendered page.
     if (rendered.isNull() || qAbs(rendered.width() - expected.width()) > kSizeTolerance

@@ -7,11 +7,10 @@
 #include <QVector>
 #include <memory>
 
-namespace Poppler {
-class Document;
-}
+class PdfFile;
 
-// The lesson's courseware: one PDF file from the local disk, rendered page by page through Poppler.
+// The lesson's courseware: one PDF file from the local disk, rendered page by page through Poppler
+// in the PDF renderer module (PdfFile), which the first document opened loads.
 // An object is used on one thread at a time; the board keeps one for its own questions (page count
 // and sizes) and its background renderers each open their own (see PageRenderCache).
 class MaterialDoc
@@ -31,7 +30,8 @@ public:
 
     // Opens fileName with the password (empty for none). A name that is empty, a file that does not
     // begin with "%PDF-", a file that Poppler cannot read and one of more than kMaxPageCount pages
-    // are refused, and the document open until then stays open. Reads every page's size: a caller
+    // are refused, as is every file while the PDF renderer module cannot be loaded (logged); the
+    // document open until then stays open. Reads every page's size: a caller
     // on the GUI thread opens its documents through MaterialDocLoader.
     bool openFile(const QString& fileName, const QString& password);
     // Takes over other's open document (or its being closed); other is left closed.
@@ -56,7 +56,7 @@ public:
     bool renderPage(int page, float zoomPercent, QImage& image);
 
 private:
-    std::unique_ptr<Poppler::Document> m_document;
+    std::unique_ptr<PdfFile> m_document;
     QVector<QSizeF> m_pageSizes; // read once at open, so size questions never touch Poppler
     QString m_fileName;
     bool m_isOpen = false;

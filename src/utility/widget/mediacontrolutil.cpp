@@ -23,12 +23,14 @@ void AudioMediaControlUtil::init(QMediaPlayer* player, QPushButton* button, QAbs
     if (slider)
         slider->setMinimum(1);
     if (player) {
-        connect(player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
-            &AudioMediaControlUtil::slot_mediaplayer_error);
-        connect(player, &QMediaPlayer::positionChanged, this, &AudioMediaControlUtil::slot_positionChanged);
-        connect(
-            player, &QMediaPlayer::mediaStatusChanged, this, &AudioMediaControlUtil::slot_mediaStatusChanged);
-        connect(player, &QMediaPlayer::durationChanged, this, &AudioMediaControlUtil::slot_durationChanged);
+        // By name: Qt Multimedia loads with the first player (see src/CMakeLists.txt), and a
+        // connection by member pointer would make the program link it.
+        connect(player, SIGNAL(error(QMediaPlayer::Error)), this,
+            SLOT(slot_mediaplayer_error(QMediaPlayer::Error)));
+        connect(player, SIGNAL(positionChanged(qint64)), this, SLOT(slot_positionChanged(qlonglong)));
+        connect(player, SIGNAL(mediaStatusChanged(QMediaPlayer::MediaStatus)), this,
+            SLOT(slot_mediaStatusChanged(QMediaPlayer::MediaStatus)));
+        connect(player, SIGNAL(durationChanged(qint64)), this, SLOT(slot_durationChanged(qlonglong)));
     }
     setPlayPauseButton(button, QLatin1String(kPlayImage), QLatin1String(kPauseImage));
 }
