@@ -5,11 +5,13 @@
 #include "support/chatrows.h"
 #include "support/impeer.h"
 #include "support/localhttpserver.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/signedinstudent.h"
 #include "support/standinapi.h"
 #include "support/standinclient.h"
 #include "support/testimages.h"
+#include "support/testlesson.h"
 #include "support/verifiedsender.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
@@ -232,7 +234,7 @@ private slots:
         ImPeer::admit(m_self.broker(), kTeacher);
         QVERIFY2(m_self.start(kSelf, kClassId, &error), qPrintable(error));
 
-        UserList* members = UserList::instance();
+        MemberListBuilder lesson;
         for (const QJsonValue& value : membersJson()) {
             const QJsonObject member = value.toObject();
             UserInfo info;
@@ -240,10 +242,11 @@ private slots:
             info.nickname = member.value("nickname").toString();
             info.pic = member.value("pic").toString();
             info.userType = member.value("type").toInt();
-            members->addUserInfo(info);
+            lesson.member(info);
+            if (info.uid == kSelf)
+                lesson.own();
         }
-        members->setTeacherIdx(0);
-        members->setCurUserIdx(1);
+        UserList* members = lesson.fill();
 
         MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
         AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
@@ -263,7 +266,7 @@ private slots:
         m_panel->resize(280, 600);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
-        m_panel->setClassInfo(kClassId, members);
+        m_panel->setLesson(testLesson(kClassId, kSelf, false, members));
 
         // The peer keeps its downloads in a home of its own.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -10,6 +10,7 @@
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "mgr/zostrovamgr.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/standinfiles.h"
 #include "support/testsupport.h"
@@ -76,19 +77,7 @@ private slots:
         StudentLoginDataEntity me;
         me.id = kStudent;
         Singleton<StudentCurrentUser>::instance()->setLoginData(me);
-        UserList* list = UserList::instance();
-        list->clear();
-        list->setClassId(kClassId);
-        UserInfo teacher;
-        teacher.uid = kTeacher;
-        teacher.userType = 2;
-        list->addUserInfo(teacher);
-        list->setTeacherIdx(0);
-        UserInfo student;
-        student.uid = kStudent;
-        student.userType = 1;
-        list->addUserInfo(student);
-        list->setCurUserIdx(1);
+        MemberListBuilder().classId(kClassId).teacher(kTeacher).student(kStudent).own().fill();
         ZoLiveInitParams params;
         params.userId = kStudent;
         ZoStrovaMgr::instance()->init(params);

@@ -3,6 +3,7 @@
 #include "biz/httpapi/entity/classinfoentity.h"
 #include "mgr/http/baseentity.h"
 #include "session/classroomtime.h"
+#include "session/lessoncontext.h"
 #include "utility/widget/basemainwidget.h"
 
 #include <QPointer>
@@ -74,8 +75,11 @@ public:
     ~WidgetClassRoom() override;
 
     // Starts the lesson of info and shows the window; isSwitch goes to the class page.
+    // The lesson context is made here, once per lesson, and handed to the pages.
     void startClass(const ClassInfoEntity& info, bool isSwitch);
-    QString getClassId() const { return classId; }
+    QString getClassId() const { return lessonClassId(m_lesson); }
+    // The running lesson; null before the start and after the close.
+    const LessonPtr& lesson() const { return m_lesson; }
     // The class page holds a lesson.
     bool isInClass() const;
     void setClassIdList(const QStringList& ids);
@@ -146,7 +150,7 @@ private:
     UserList* userList;
     bool started = false;
     bool bUpdateClass = false;
-    QString classId;
+    LessonPtr m_lesson;
     int videoLocalPlayCapability = 1;
     bool isCommented = false;
     QString memberCenterToken_;

@@ -2,7 +2,6 @@
 
 #include "mgr/actionlog.h"
 #include "mgr/message/sendandreceivemsg.h"
-#include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "session/teacher/continuousclassswitch.h"
 #include "session/teacher/membervideocapabilities.h"
@@ -92,8 +91,6 @@ void TeacherClassWidget::init()
     if (WidgetWhiteBoard* board = getWhiteBoard())
         connect(this, &TeacherClassWidget::signal_countdown_stop, board,
             &WidgetWhiteBoard::slot_StudentLeaveCountDownStop);
-    connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_show_big_video, this,
-        &TeacherClassWidget::slot_show_big_video, Qt::UniqueConnection);
     slot_updateTime();
 }
 
