@@ -13,6 +13,7 @@
 #include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/standinfiles.h"
+#include "support/testlesson.h"
 #include "support/testsupport.h"
 #include "support/verifiedsender.h"
 #include "utility/pathutil.h"
@@ -127,6 +128,7 @@ private slots:
         QFETCH(bool, opened);
         StudentVideoControlUtil follower;
         follower.setClassInfo(m_info);
+        follower.setLesson(testLesson(kStudent, false));
         follower.slot_receiveVideoControl(from(sender), init);
         QCOMPARE(follower.player() != nullptr, opened);
         follower.slot_receiveVideoControl(from(kTeacher), order(1));
@@ -150,6 +152,7 @@ private slots:
         MessageCapture log;
         StudentVideoControlUtil follower;
         follower.setClassInfo(m_info);
+        follower.setLesson(testLesson(kStudent, false));
         follower.slot_receiveVideoControl(from(kTeacher), order(5));
         QPointer<StudentVideoPlayerWidget> player = follower.player();
         QVERIFY(player);

@@ -84,6 +84,7 @@ void StudentClassWidget::onStartClass()
 {
     qInfo("onStartClass");
     m_videoControl->setClassInfo(classInfo());
+    m_videoControl->setLesson(lesson());
     downloadResource();
     if (classInfo().class_type == QLatin1String("0"))
         emit signal_hide_progress();

@@ -41,7 +41,7 @@ TeacherClassWidget::TeacherClassWidget(
     : ClassWidget(parent, std::move(transport), timers)
     , m_clock(new QTimer(this))
     , m_classSwitch(new ContinuousClassSwitch(this))
-    , m_capabilities(new MemberVideoCapabilities([this] { return classInfo().class_id; }, this))
+    , m_capabilities(new MemberVideoCapabilities([this] { return getClassId(); }, this))
 {
     connect(m_clock, &QTimer::timeout, this, &TeacherClassWidget::slot_updateTime);
     m_clock->start(kClockIntervalMs);
