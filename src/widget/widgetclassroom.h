@@ -57,11 +57,12 @@ struct ClassroomServices
 // (startClass) and hears of its end through the window hub's classroom-close signal and
 // onWidgetClassRoomClosed. It owns the lesson's mode pages (class page, prize page, full-video
 // page), shows one at a time and switches on the teacher's command; around the pages it builds the
-// member list, reminds of the start, asks before leaving (and offers the review), keeps the
-// members' presence (ClassroomPresence), answers the service side's messages to this member, and
-// shuts the lesson down in a fixed order when it closes: exit message, lesson context cleared,
-// media channel left, every page torn down, engine log handed over, close reported. It deletes
-// itself when closed.
+// member list, makes the lesson context and hands it to the class page, reminds of the start, asks
+// before leaving (and offers the review), keeps the members' presence (ClassroomPresence), answers
+// the service side's messages to this member, and shuts the lesson down in a fixed order when it
+// closes: exit message, lesson times cleared (AppContext), media channel left, every page torn
+// down, engine log handed over, close reported, lesson context let go. It deletes itself when
+// closed.
 class WidgetClassRoom : public BaseMainWidget
 {
     Q_OBJECT
