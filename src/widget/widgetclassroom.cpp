@@ -309,7 +309,7 @@ void WidgetClassRoom::startClass(const ClassInfoEntity& info, bool isSwitch)
     // word should the two differ.
     if (userList->getClassId() != info.class_id) {
         qWarning("<classroom> class information of %s for the entered lesson %s",
-            qUtf8Printable(info.class_id), qUtf8Printable(userList->getClassId()));
+            qUtf8Printable(ImText::cut(info.class_id)), qUtf8Printable(ImText::cut(userList->getClassId())));
         userList->setClassId(info.class_id);
     }
     m_lesson = std::make_shared<const LessonContext>(
