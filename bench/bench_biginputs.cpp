@@ -10,6 +10,7 @@
 #include "mgr/http/httpmgr.h"
 #include "standin-server/localhttpserver.h"
 #include "support/testimages.h"
+#include "support/testlesson.h"
 #include "support/testpdf.h"
 #include "utility/userlist.h"
 #include "widget/widgetmessage.h"
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
     panel.show();
     if (!QTest::qWaitForWindowExposed(&panel))
         return 1;
-    panel.setClassInfo(QStringLiteral("9001"), UserList::instance());
+    panel.setLesson(testLesson(QStringLiteral("9001"), UserList::instance()->getCurUser().uid, false));
     ImMsgInfo teacher;
     teacher.uid = QStringLiteral("1001");
 

@@ -24,7 +24,6 @@ private slots:
 
         context->setClassBeginTime(AppContext::beginTimeFromText("1700000000"));
         context->setClassDuration(25 * 60);
-        context->setClassId("9001");
         context->setIsInClass(true);
         context->setClassType("2");
         context->setTimeOffset(-5000000000LL);
@@ -35,7 +34,6 @@ private slots:
         QCOMPARE(context->getClassBeginTime(), 0);
         QCOMPARE(context->getClassDuration(), 0);
         QCOMPARE(context->getTimeOffset(), qint64(0));
-        QCOMPARE(context->getClassId(), QString());
         QVERIFY(!context->getIsInClass());
         QCOMPARE(context->getClassType(), QString("2"));
     }

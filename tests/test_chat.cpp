@@ -7,10 +7,12 @@
 #include "support/chatrows.h"
 #include "support/impeer.h"
 #include "support/lessontransports.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/signedinstudent.h"
 #include "support/standinclient.h"
 #include "support/testimages.h"
+#include "support/testlesson.h"
 #include "support/verifiedsender.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
@@ -225,7 +227,7 @@ private slots:
         ImPeer::admit(m_self.broker(), kTeacher);
         QVERIFY2(m_self.start(kSelf, kClassId, &error), qPrintable(error));
 
-        UserList* members = UserList::instance();
+        MemberListBuilder lesson;
         for (const QJsonValue& value : membersJson()) {
             const QJsonObject member = value.toObject();
             UserInfo info;
@@ -233,10 +235,11 @@ private slots:
             info.nickname = member.value("nickname").toString();
             info.pic = member.value("pic").toString();
             info.userType = member.value("type").toInt();
-            members->addUserInfo(info);
+            lesson.member(info);
+            if (info.uid == kSelf)
+                lesson.own();
         }
-        members->setTeacherIdx(0);
-        members->setCurUserIdx(1);
+        UserList* members = lesson.fill();
 
         LessonTransports transports(kClassId, kSelf);
         QVERIFY2(transports.enter(LessonTransports::Both, kWaitMs), qPrintable(transports.error()));
@@ -245,7 +248,7 @@ private slots:
         m_panel->resize(280, 600);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
-        m_panel->setClassInfo(kClassId, members);
+        m_panel->setLesson(testLesson(kClassId, kSelf, false, members));
 
         // The peer keeps its downloads in a home of its own.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -7,8 +7,10 @@
 #include "standin-server/standinapi.h"
 #include "support/impeer.h"
 #include "support/lessontransports.h"
+#include "support/memberlistbuilder.h"
 #include "support/signedinstudent.h"
 #include "support/standinclient.h"
+#include "support/testlesson.h"
 #include "support/testsupport.h"
 #include "utility/userlist.h"
 #include "widget/classcontrols.h"
@@ -117,10 +119,12 @@ private slots:
         QString error;
         QVERIFY2(m_lesson.start(kSelf, kClassId, &error), qPrintable(error));
 
-        UserList* members = UserList::instance();
-        members->addUserInfos({member(kTeacher, 2), member(kSelf, 1), member(kOther, 1)});
-        members->setTeacherIdx(0);
-        members->setCurUserIdx(1);
+        UserList* members = MemberListBuilder()
+                                .member(member(kTeacher, 2))
+                                .member(member(kSelf, 1))
+                                .own()
+                                .member(member(kOther, 1))
+                                .fill();
 
         ZoLiveInitParams params;
         params.userId = kSelf;
@@ -155,7 +159,7 @@ private slots:
 
         SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
         m_controls = std::make_unique<ClassControls>(&m_tiles);
-        m_controls->setClassId(kClassId);
+        m_controls->setLesson(testLesson(kClassId, kSelf, false));
         connect(layer, &SendAndReceiveMsg::signal_receiveFunctionControl, m_controls.get(),
             &ClassControls::followFunctionControl);
         connect(m_controls.get(), &ClassControls::signal_ownAudioMuted, m_engine, &RtcEngine::muteLocalAudio);
@@ -163,7 +167,7 @@ private slots:
             m_controls.get(), &ClassControls::signal_ownPenEnabled, m_board, &WidgetWhiteBoard::setEnablePen);
 
         m_praise = std::make_unique<PraiseController>(&m_tiles, m_room.get());
-        m_praise->setClassId(kClassId);
+        m_praise->setLesson(m_controls->lesson());
         m_praise->setTrophyPresenter([this](QWidget* room, WidgetVideoItem* target) {
             m_trophyTargets.append(target);
             PraiseController::showOverlay(room, target);

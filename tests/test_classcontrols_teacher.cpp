@@ -3,7 +3,9 @@
 #include "mgr/teachercurrentuser.h"
 #include "support/impeer.h"
 #include "support/lessontransports.h"
+#include "support/memberlistbuilder.h"
 #include "support/signedinstudent.h"
+#include "support/testlesson.h"
 #include "utility/userlist.h"
 #include "widget/classcontrols.h"
 #include "widget/praisecontroller.h"
@@ -93,10 +95,12 @@ private slots:
         TeacherLoginDataEntity login;
         login.id = kSelf;
         Singleton<TeacherCurrentUser>::instance()->setLoginData(login);
-        UserList* members = UserList::instance();
-        members->addUserInfos({member(kSelf, 2), member(kStudent, 1), member(kOther, 1)});
-        members->setTeacherIdx(0);
-        members->setCurUserIdx(0);
+        UserList* members = MemberListBuilder()
+                                .member(member(kSelf, 2))
+                                .own()
+                                .member(member(kStudent, 1))
+                                .member(member(kOther, 1))
+                                .fill();
 
         // The teacher's orders reach the student verified by signalling.
         LessonTransports transports(kClassId, kSelf);
@@ -118,10 +122,10 @@ private slots:
         m_room->show();
 
         m_controls = std::make_unique<ClassControls>(&m_tiles);
-        m_controls->setClassId(kClassId);
+        m_controls->setLesson(testLesson(kClassId, kSelf, true));
         m_controls->setBigVideo(m_bigVideo);
         m_praise = std::make_unique<PraiseController>(&m_tiles, m_room.get());
-        m_praise->setClassId(kClassId);
+        m_praise->setLesson(m_controls->lesson());
         m_praise->setTrophyPresenter([this](QWidget* room, WidgetVideoItem* target) {
             m_trophyTargets.append(target);
             PraiseController::showOverlay(room, target);

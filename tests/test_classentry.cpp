@@ -2,6 +2,7 @@
 #include "live/zoliveutils.h"
 #include "mgr/actionlog.h"
 #include "mgr/appcontext.h"
+#include "mgr/message/immsgtype.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "standin-server/standinapi.h"
@@ -12,6 +13,7 @@
 #include "widget/classentrycontroller.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
@@ -91,6 +93,21 @@ QStringList loggedEvents(const StandInApi& api)
                     + event.toObject().value("value").toString();
     }
     return events;
+}
+// The envelopes of the messages of type sent while logs ran (the message layer logs each one).
+QVector<QJsonObject> sentEnvelopes(const MessageCapture& logs, int type)
+{
+    const QString marker = QStringLiteral("send IM msg, msgId:");
+    QVector<QJsonObject> found;
+    for (const QString& line : logs.messages()) {
+        if (!line.startsWith(marker))
+            continue;
+        const int at = line.indexOf(QStringLiteral(", msg:"));
+        const QJsonObject envelope = QJsonDocument::fromJson(line.mid(at + 6).trimmed().toUtf8()).object();
+        if (envelope.value("type").toInt() == type)
+            found << envelope;
+    }
+    return found;
 }
 } // namespace
 
@@ -209,6 +226,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(classIoReports(m_api), QStringList({"9001:0:0", "9001:1:0"}), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(loggedEvents(m_api).contains(QStringLiteral("class/exit=9001")), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(room.isNull(), 5000);
+    }
+
+    // A switch to another lesson closes the running one before the member list takes the next:
+    // the exit message of the lesson left carries its id in the envelope as in the payload, so its
+    // members take it, and its exit is reported under its own id.
+    void switchLeavesTheRunningLessonUnderItsOwnId()
+    {
+        EntryHost host;
+        ClassEntryController entry(&host);
+        enter(entry, host);
+        MessageCapture logs;
+        host.calls.clear();
+        entry.joinClass(QStringLiteral("9002"));
+        QVERIFY2(host.calls.contains(QStringLiteral("ask 9002")), qPrintable(host.calls.join(" ")));
+        QCOMPARE(entry.currentClassId(), QStringLiteral("9002"));
+        const QVector<QJsonObject> exits = sentEnvelopes(logs, static_cast<int>(IMMsgType::ExitClass));
+        QCOMPARE(exits.size(), 1);
+        QCOMPARE(exits.first().value("classId").toString(), QStringLiteral("9001"));
+        QCOMPARE(exits.first().value("data").toObject().value("classid").toString(), QStringLiteral("9001"));
+        QTRY_VERIFY_WITH_TIMEOUT(entry.classRoom() && entry.classRoom()->isStarted(), 10000);
+        QCOMPARE(entry.classRoom()->getClassId(), QStringLiteral("9002"));
+        QCOMPARE(entry.classRoom()->lesson()->classId(), QStringLiteral("9002"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            classIoReports(m_api), QStringList({"9001:0:0", "9001:1:0", "9002:0:0"}), 5000);
+        leave(entry);
     }
 
     void secondClickIgnoredWhileLoading()

@@ -12,7 +12,9 @@
 #include "session/classkeyrenewal.h"
 #include "session/classtileevents.h"
 #include "session/reloginbackoff.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
+#include "support/testlesson.h"
 #include "utility/timeutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
@@ -117,23 +119,12 @@ QString text(const char* key)
 
 void setMembers()
 {
-    UserList* list = UserList::instance();
-    list->clear();
-    UserInfo teacher;
-    teacher.uid = QStringLiteral("2002");
-    teacher.nickname = QStringLiteral("Ms Lane");
-    teacher.userType = 2;
-    UserInfo self;
-    self.uid = QStringLiteral("1001");
-    self.nickname = QStringLiteral("Ada");
-    self.userType = 1;
-    UserInfo other;
-    other.uid = QStringLiteral("1003");
-    other.nickname = QStringLiteral("Ben");
-    other.userType = 1;
-    list->addUserInfos({teacher, self, other});
-    list->setTeacherIdx(0);
-    list->setCurUserIdx(1);
+    MemberListBuilder()
+        .teacher(QStringLiteral("2002"), QStringLiteral("Ms Lane"))
+        .student(QStringLiteral("1001"), QStringLiteral("Ada"))
+        .own()
+        .student(QStringLiteral("1003"), QStringLiteral("Ben"))
+        .fill();
 }
 
 } // namespace
@@ -173,7 +164,7 @@ private slots:
     {
         QFETCH(bool, signalling);
         Lesson lesson;
-        lesson.connections->login("7101", "1001", "sig-A");
+        lesson.connections->login(testLesson("7101", "1001", false), "sig-A");
         QCOMPARE(lesson.calls, (QStringList {"imLogin 1001 sig-A", "mqttLogin 7101 1001 session-1"}));
         lesson.calls.clear();
 
@@ -229,7 +220,7 @@ private slots:
         QFETCH(bool, mqttInChannel);
         QFETCH(QStringList, calls);
         Lesson lesson;
-        lesson.connections->login("7101", "1001", "sig-A");
+        lesson.connections->login(testLesson("7101", "1001", false), "sig-A");
         lesson.calls.clear();
         lesson.transport->connected = mqttConnected;
         lesson.transport->inChannel = mqttInChannel;
@@ -242,7 +233,7 @@ private slots:
     void noReloginAfterLeaving()
     {
         Lesson lesson;
-        lesson.connections->login("7101", "1001", "sig-A");
+        lesson.connections->login(testLesson("7101", "1001", false), "sig-A");
         lesson.connections->onImDisconnected(2);
         lesson.connections->onMqttConnectionLost("gone");
         QVERIFY(lesson.imTimer()->isActive() && lesson.mqttTimer()->isActive());
@@ -270,7 +261,7 @@ private slots:
     {
         QStringList calls;
         auto connections = std::make_unique<ClassConnections>(std::make_unique<RecordingTransport>(&calls));
-        connections->login("7101", "1001", "sig-A");
+        connections->login(testLesson("7101", "1001", false), "sig-A");
         ReloginBackoff* backoff = connections->imBackoff();
         QVERIFY(backoff->delayMs() == ReloginBackoff::kFirstDelayMs);
         connections->relogin();
@@ -285,7 +276,7 @@ private slots:
     void reEnterWaitsForTheMqttLogout()
     {
         Lesson lesson;
-        lesson.connections->login("7101", "1001", "sig-A");
+        lesson.connections->login(testLesson("7101", "1001", false), "sig-A");
         lesson.transport->connected = true;
         lesson.transport->inChannel = true;
         QSignalSpy ready(lesson.connections.get(), &ClassConnections::signal_reEnterReady);
@@ -309,7 +300,7 @@ private slots:
     void renewedKeyServesTheNextRelogin()
     {
         Lesson lesson;
-        lesson.connections->login("7101", "1001", "sig-A");
+        lesson.connections->login(testLesson("7101", "1001", false), "sig-A");
         AgoraInfo keys;
         keys.sig_key = "sig-A";
         keys.media_key = "media-A";

@@ -16,8 +16,10 @@
 #include "support/boarddriver.h"
 #include "support/impeer.h"
 #include "support/loopbackchannel.h"
+#include "support/memberlistbuilder.h"
 #include "support/mosquittobroker.h"
 #include "support/standinclient.h"
+#include "support/testlesson.h"
 #include "support/testsupport.h"
 #include "utility/userlist.h"
 #include "utility/widget/basemainwidget.h"
@@ -204,20 +206,11 @@ private slots:
         params.userId = teacherUid();
         ZoStrovaMgr::instance()->init(params);
 
-        UserList* list = UserList::instance();
-        list->clear();
-        list->setClassId(kClassId);
-        UserInfo teacher;
-        teacher.uid = teacherUid();
-        teacher.nickname = StandInApi::demoTeacher().nickname;
-        teacher.userType = 2;
-        list->addUserInfo(teacher);
-        list->setTeacherIdx(0);
-        UserInfo student;
-        student.uid = studentUid();
-        student.nickname = StandInApi::demoStudent().nickname;
-        student.userType = 1;
-        list->addUserInfo(student);
+        MemberListBuilder()
+            .classId(kClassId)
+            .teacher(teacherUid(), StandInApi::demoTeacher().nickname)
+            .student(studentUid(), StandInApi::demoStudent().nickname)
+            .fill();
     }
 
     void cleanupTestCase()
@@ -248,7 +241,7 @@ private slots:
         m_room->show();
         QSignalSpy inChannel(Singleton<AgoraIMSdk>::instance(), &AgoraIMSdk::signal_onChannelJoined);
         QSignalSpy inTopics(Singleton<MqttImSdk>::instance(), &MqttImSdk::signal_joinChannelSuccess);
-        m_page->StartClass(nullptr, lessonInfo(), false);
+        m_page->StartClass(nullptr, signedInLesson(true), lessonInfo(), false);
         QTRY_VERIFY_WITH_TIMEOUT(!inChannel.isEmpty() && inTopics.count() == 2, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(m_page->getWhiteBoard()->pageCount() > 0, kWait);
 

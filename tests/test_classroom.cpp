@@ -146,7 +146,13 @@ private slots:
             record.events, QStringList({"ClassMode:init", "ClassMode:enter(null)", "ClassMode:start 9001"}));
         QVERIFY(room->currentMode() == room->classPage());
         QVERIFY(room->isInClass());
-        QCOMPARE(Singleton<AppContext>::instance()->getClassId(), kClassId);
+        // One lesson context, made at the start: the member list's lesson and the own member.
+        QVERIFY(room->lesson());
+        QCOMPARE(room->lesson()->classId(), kClassId);
+        QCOMPARE(room->lesson()->ownUid(), kOwnUid);
+        QVERIFY(!room->lesson()->ownIsTeacher());
+        QCOMPARE(room->lesson()->teacherUid(), kTeacherUid);
+        QCOMPARE(room->getClassId(), kClassId);
         // Member list: teacher, the own student, then the others in lesson order.
         UserList* members = UserList::instance();
         QCOMPARE(members->getUserCount(), 3);
@@ -237,7 +243,9 @@ private slots:
         QCOMPARE(closed.first().at(0).toString(), kClassId);
         QCOMPARE(closed.first().at(1).toBool(), false);
         QVERIFY(!Singleton<AppContext>::instance()->getIsInClass());
-        QVERIFY(Singleton<AppContext>::instance()->getClassId().isEmpty());
+        // The window lets go of the lesson once it has been shut down.
+        QVERIFY(alive && !alive->lesson());
+        QVERIFY(alive->getClassId().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(seen(IMMsgType::ExitClass).size(), 1, 5000);
         QCOMPARE(objectOf(seen(IMMsgType::ExitClass).first().text).value("sender").toString(), kOwnUid);
         QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000); // it deletes itself

@@ -1,6 +1,7 @@
 #include "live/rtcengine.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
+#include "support/memberlistbuilder.h"
 #include "support/signedinstudent.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
@@ -59,13 +60,12 @@ private slots:
     void init()
     {
         // Teacher, the own student, another student who has not come yet.
-        UserList* members = UserList::instance();
-        members->clear();
-        members->addUserInfo(member(kTeacherUid, 2));
-        members->setTeacherIdx(0);
-        members->addUserInfo(member(kOwnUid, 1));
-        members->setCurUserIdx(1);
-        members->addUserInfo(member(kOtherUid, 1));
+        UserList* members = MemberListBuilder()
+                                .member(member(kTeacherUid, 2))
+                                .member(member(kOwnUid, 1))
+                                .own()
+                                .member(member(kOtherUid, 1))
+                                .fill();
         members->setIsInChannel(kTeacherUid, true);
     }
 

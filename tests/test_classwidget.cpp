@@ -16,8 +16,10 @@
 #include "session/classconnections.h"
 #include "standin-server/standinapi.h"
 #include "support/loopbackchannel.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/standinclient.h"
+#include "support/testlesson.h"
 #include "support/testsupport.h"
 #include "support/verifiedsender.h"
 #include "utility/translatelanguage.h"
@@ -49,28 +51,14 @@ const QString kSelf = QStringLiteral("2002");
 const QString kOther = QStringLiteral("2003");
 constexpr int kWait = 10000;
 
-UserInfo member(const QString& uid, int userType, const QString& nickname)
-{
-    UserInfo info;
-    info.uid = uid;
-    info.userType = userType;
-    info.nickname = nickname;
-    return info;
-}
-
 // Teacher, the signed-in student, another student; withSelf false: an observer's list.
 void fillLesson(const QString& classId, bool withSelf = true)
 {
-    UserList* list = UserList::instance();
-    list->clear();
-    list->setClassId(classId);
-    list->addUserInfo(member(kTeacher, 2, QStringLiteral("Ms Lane")));
-    list->setTeacherIdx(0);
-    if (withSelf) {
-        list->addUserInfo(member(kSelf, 1, QStringLiteral("Ada")));
-        list->setCurUserIdx(1);
-    }
-    list->addUserInfo(member(kOther, 1, QStringLiteral("Ben")));
+    MemberListBuilder members;
+    members.classId(classId).teacher(kTeacher, QStringLiteral("Ms Lane"));
+    if (withSelf)
+        members.student(kSelf, QStringLiteral("Ada")).own();
+    members.student(kOther, QStringLiteral("Ben")).fill();
 }
 
 QString alertOf(const WidgetVideoItem* tile)
@@ -274,7 +262,7 @@ private slots:
         const ZoLiveDeviceList cameras = ZoDeviceMgr::instance()->cameraList();
         ZoDeviceMgr::instance()->cameraList().devices.clear();
 
-        page->StartClass(nullptr, lessonInfo(), false);
+        page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
         ZoDeviceMgr::instance()->cameraList() = cameras;
         QVERIFY(page->isInClass());
         QCOMPARE(page->getClassId(), m_classId);
@@ -305,7 +293,7 @@ private slots:
     void liveEventsReachTheTiles()
     {
         auto* page = makePage<StudentClassWidget>();
-        page->StartClass(nullptr, lessonInfo(), false);
+        page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
         ZoLiveUtils* live = ZoLiveUtils::instance();
 
         page->slot_onChannelUserJoined(kOther);
@@ -349,7 +337,7 @@ private slots:
     void teacherLeaving()
     {
         auto* page = makePage<StudentClassWidget>();
-        page->StartClass(nullptr, lessonInfo(), false);
+        page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
         QSignalSpy offline(page, &StudentClassWidget::signal_teacher_offline);
         QSignalSpy countdown(page, &StudentClassWidget::signal_countdown_stop);
         QSignalSpy pen(page->getWhiteBoard(), &WidgetWhiteBoard::signal_setEnablePenBtn);
@@ -388,7 +376,7 @@ private slots:
         QFETCH(QString, addressee);
         QFETCH(bool, obeyed);
         auto* page = makePage<StudentClassWidget>();
-        page->StartClass(nullptr, lessonInfo(), false);
+        page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
         QSignalSpy pen(page->getWhiteBoard(), &WidgetWhiteBoard::signal_setEnablePenBtn);
 
         FunctionControl control;
@@ -443,7 +431,7 @@ private slots:
         ClassInfoEntity info = lessonInfo();
         info.material.mid = m_classId;
         info.material.mainurl = m_api.origin() + QStringLiteral("/files/courseware/%1.pdf").arg(m_classId);
-        page->StartClass(nullptr, info, false);
+        page->StartClass(nullptr, signedInLesson(false), info, false);
         page->slot_onChannelUserJoined(kOther);
         page->slot_onChannelUserJoined(kTeacher);
 
@@ -489,7 +477,7 @@ private slots:
     void highlightEndWhileAVideoPlays()
     {
         auto* page = makePage<StudentClassWidget>();
-        page->StartClass(nullptr, lessonInfo(), false);
+        page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
         page->slot_playingVideo(true);
         m_engine->muteLocalAudio(true);
         HighlightPerson highlight;
@@ -504,7 +492,7 @@ private slots:
     void renewedKeyReachesTheNextRelogin()
     {
         auto* page = makePage<StudentClassWidget>();
-        page->StartClass(nullptr, lessonInfo(), false);
+        page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
         m_api.clearCalls();
         ZoLiveUtils::instance()->dispatchEvent(ZoLiveEvent::RequestChannelKey, KxAny());
         QTRY_VERIFY_WITH_TIMEOUT(page->classInfo().agorainfo.sig_key.startsWith("dummy-sig-key-"), kWait);
@@ -531,7 +519,7 @@ private slots:
     void leavingTheLesson()
     {
         auto* page = makePage<StudentClassWidget>();
-        page->StartClass(nullptr, lessonInfo(), false);
+        page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
         page->slot_onDisconnected(5);
         page->slot_mqtt_connectionLost("gone");
         QVERIFY(m_timers.at(0)->active && m_timers.at(1)->active);
@@ -561,7 +549,7 @@ private slots:
     {
         fillLesson(m_classId, false);
         auto* page = makePage<SupervisionClassWidget>();
-        page->StartClass(nullptr, lessonInfo(), false);
+        page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
         QVERIFY(page->observerTile() && page->observerTile()->isHidden());
         QVERIFY(page->getMessageWidget()->findChild<QWidget*>("inputMessageWidget")->isHidden());
         QCOMPARE(page->getVideoList()->count(), 2);
@@ -591,7 +579,7 @@ private slots:
         RtcEngine::instance()->setChannelFactory(RtcEngine::ChannelFactory());
         auto* page = makePage<SupervisionClassWidget>();
         MessageCapture capture;
-        page->StartClass(nullptr, lessonInfo(), false);
+        page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
         int boxes = 0;
         for (QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::No}) {
             QMessageBox* box = page->retryBox();

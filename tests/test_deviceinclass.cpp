@@ -3,6 +3,7 @@
 #include "mgr/studentcurrentuser.h"
 #include "mgr/zodevicemgr.h"
 #include "session/remotedeviceswitch.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/testsupport.h"
 #include "support/verifiedsender.h"
@@ -101,15 +102,7 @@ private slots:
         StudentLoginDataEntity login;
         login.id = kOwnUid;
         Singleton<StudentCurrentUser>::instance()->setLoginData(login);
-        UserInfo teacher;
-        teacher.uid = kTeacherUid;
-        teacher.userType = 2;
-        UserInfo own;
-        own.uid = kOwnUid;
-        own.userType = 1;
-        UserList::instance()->addUserInfos({teacher, own});
-        UserList::instance()->setTeacherIdx(0);
-        UserList::instance()->setCurUserIdx(1);
+        MemberListBuilder().teacher(kTeacherUid).student(kOwnUid).own().fill();
     }
 
     // Two devices of each kind; the second speaker, the first microphone and the second camera are

@@ -8,6 +8,7 @@
 #include "standin-server/standinapi.h"
 #include "support/lessontransports.h"
 #include "support/logcollector.h"
+#include "support/memberlistbuilder.h"
 #include "support/mosquittobroker.h"
 #include "support/prompttexts.h"
 #include "support/rawmqtt.h"
@@ -34,15 +35,6 @@ namespace {
 constexpr int kWaitMs = 10000;
 const QString kTeacherUid = QStringLiteral("20001");
 const QString kClassId = QStringLiteral("9001");
-
-UserInfo member(const QString& uid, const QString& nickname, int userType)
-{
-    UserInfo info;
-    info.uid = uid;
-    info.nickname = nickname;
-    info.userType = userType;
-    return info;
-}
 
 } // namespace
 
@@ -116,13 +108,12 @@ private slots:
         TeacherLoginDataEntity login;
         login.id = kTeacherUid;
         Singleton<TeacherCurrentUser>::instance()->setLoginData(login);
-        UserList* members = UserList::instance();
-        members->clear();
-        members->addUserInfo(member(kTeacherUid, QStringLiteral("Ms Lane"), 2));
-        members->setTeacherIdx(0);
-        members->addUserInfo(member(QStringLiteral("10001"), QStringLiteral("Tom"), 1));
-        members->addUserInfo(member(QStringLiteral("10002"), QStringLiteral("Mia"), 1));
-        members->setClassId(kClassId);
+        MemberListBuilder()
+            .classId(kClassId)
+            .teacher(kTeacherUid, QStringLiteral("Ms Lane"))
+            .student(QStringLiteral("10001"), QStringLiteral("Tom"))
+            .student(QStringLiteral("10002"), QStringLiteral("Mia"))
+            .fill();
 
         LessonTransports transports(kClassId, kTeacherUid);
         QVERIFY2(transports.logIn(LessonTransports::Mqtt, 15000), qPrintable(transports.error()));
@@ -259,8 +250,10 @@ private slots:
         WidgetHelpdeskTeacher form;
         form.setUserList(UserList::instance(), kClassId);
         UserList other;
-        other.addUserInfo(member(kTeacherUid, QStringLiteral("Ms Lane"), 2));
-        other.addUserInfo(member(QStringLiteral("10003"), QStringLiteral("Ada"), 1));
+        MemberListBuilder()
+            .teacher(kTeacherUid, QStringLiteral("Ms Lane"))
+            .student(QStringLiteral("10003"), QStringLiteral("Ada"))
+            .fill(&other);
         form.setUserList(&other, QStringLiteral("9002"));
         QCOMPARE(form.classId(), QStringLiteral("9002"));
         QCOMPARE(form.userBoxes().size(), 2);

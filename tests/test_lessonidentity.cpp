@@ -216,7 +216,7 @@ private:
         m_board = new WidgetWhiteBoardStudent(m_window.get());
         layout->addWidget(m_board, 1);
         m_chat = new WidgetMessage(m_window.get());
-        m_chat->setClassInfo(kClassId, UserList::instance());
+        m_chat->setLesson(m_room->lesson());
         layout->addWidget(m_chat);
         m_tiles.init(*UserList::instance(), m_window.get());
         m_window->show();
@@ -230,11 +230,11 @@ private:
 
         SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
         m_controls = std::make_unique<ClassControls>(&m_tiles);
-        m_controls->setClassId(kClassId);
+        m_controls->setLesson(m_room->lesson());
         connect(layer, &SendAndReceiveMsg::signal_receiveFunctionControl, m_controls.get(),
             &ClassControls::followFunctionControl);
         m_praise = std::make_unique<PraiseController>(&m_tiles, m_window.get());
-        m_praise->setClassId(kClassId);
+        m_praise->setLesson(m_room->lesson());
         m_praise->setTrophyPresenter([](QWidget*, WidgetVideoItem*) {});
         connect(layer, &SendAndReceiveMsg::signal_receiveEncourageMsg, m_praise.get(),
             &PraiseController::slot_receiveEncourageMsg);

@@ -8,6 +8,7 @@
 #include "support/impeer.h"
 #include "support/lessontransports.h"
 #include "support/loopbackchannel.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
@@ -125,17 +126,7 @@ private slots:
             ImPeer::admit(m_broker, uid);
         QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
 
-        UserList* members = UserList::instance();
-        UserInfo teacher;
-        teacher.uid = kTeacherUid;
-        teacher.userType = 2;
-        UserInfo self;
-        self.uid = kOwnUid;
-        self.userType = 1;
-        members->addUserInfo(teacher);
-        members->setTeacherIdx(0);
-        members->addUserInfo(self);
-        members->setCurUserIdx(1);
+        MemberListBuilder().teacher(kTeacherUid).student(kOwnUid).own().fill();
 
         m_layer = Singleton<SendAndReceiveMsg>::instance();
         m_mqtt = Singleton<MqttImSdk>::instance();

@@ -11,7 +11,9 @@
 #include "mgr/studentcurrentuser.h"
 #include "mgr/zostrovamgr.h"
 #include "standin-server/standinfiles.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
+#include "support/testlesson.h"
 #include "support/testsupport.h"
 #include "support/verifiedsender.h"
 #include "utility/pathutil.h"
@@ -76,19 +78,7 @@ private slots:
         StudentLoginDataEntity me;
         me.id = kStudent;
         Singleton<StudentCurrentUser>::instance()->setLoginData(me);
-        UserList* list = UserList::instance();
-        list->clear();
-        list->setClassId(kClassId);
-        UserInfo teacher;
-        teacher.uid = kTeacher;
-        teacher.userType = 2;
-        list->addUserInfo(teacher);
-        list->setTeacherIdx(0);
-        UserInfo student;
-        student.uid = kStudent;
-        student.userType = 1;
-        list->addUserInfo(student);
-        list->setCurUserIdx(1);
+        MemberListBuilder().classId(kClassId).teacher(kTeacher).student(kStudent).own().fill();
         ZoLiveInitParams params;
         params.userId = kStudent;
         ZoStrovaMgr::instance()->init(params);
@@ -138,6 +128,7 @@ private slots:
         QFETCH(bool, opened);
         StudentVideoControlUtil follower;
         follower.setClassInfo(m_info);
+        follower.setLesson(testLesson(kStudent, false));
         follower.slot_receiveVideoControl(from(sender), init);
         QCOMPARE(follower.player() != nullptr, opened);
         follower.slot_receiveVideoControl(from(kTeacher), order(1));
@@ -161,6 +152,7 @@ private slots:
         MessageCapture log;
         StudentVideoControlUtil follower;
         follower.setClassInfo(m_info);
+        follower.setLesson(testLesson(kStudent, false));
         follower.slot_receiveVideoControl(from(kTeacher), order(5));
         QPointer<StudentVideoPlayerWidget> player = follower.player();
         QVERIFY(player);

@@ -28,10 +28,12 @@
 #include "support/impeer.h"
 #include "support/lessontransports.h"
 #include "support/loopbackchannel.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
 #include "support/standinclient.h"
+#include "support/testlesson.h"
 #include "support/testsupport.h"
 #include "utility/timeutil.h"
 #include "utility/userlist.h"
@@ -122,24 +124,17 @@ private:
 // The member list of a one-to-one lesson taught by this process.
 void setMembers(int studentFlags, bool studentInChannel)
 {
-    UserList* list = UserList::instance();
-    list->clear();
-    list->setClassId(kClassId);
-    UserInfo teacher;
-    teacher.uid = kTeacherUid;
-    teacher.userType = 2;
-    list->addUserInfo(teacher);
-    list->setTeacherIdx(0);
     UserInfo student;
     student.uid = kStudentUid;
     student.userType = 1;
     student.disabledFunctions = studentFlags;
     student.isInChannel = studentInChannel;
-    list->addUserInfo(student);
-    UserInfo other;
-    other.uid = kOtherStudentUid;
-    other.userType = 1;
-    list->addUserInfo(other);
+    MemberListBuilder()
+        .classId(kClassId)
+        .teacher(kTeacherUid)
+        .member(student)
+        .student(kOtherStudentUid)
+        .fill();
 }
 
 QStringList argsOf(const ImPeer::Event& event)
@@ -191,7 +186,7 @@ private:
         m_page->init();
         m_page->setClassIdList({QStringLiteral("8990"), kClassId, kNextClassId});
         m_room->show();
-        m_page->StartClass(nullptr, lessonInfo(), false);
+        m_page->StartClass(nullptr, signedInLesson(true), lessonInfo(), false);
         return QTest::qWaitFor([this] { return m_page->getWhiteBoard()->pageCount() > 0; }, kWait) ? m_page
                                                                                                    : nullptr;
     }

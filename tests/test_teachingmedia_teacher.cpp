@@ -10,6 +10,7 @@
 #include "session/classconnections.h"
 #include "standin-server/standinapi.h"
 #include "standin-server/standinfiles.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
@@ -57,25 +58,17 @@ public:
 // not.
 void setMembers(bool inChannel, bool s2Capable)
 {
-    UserList* list = UserList::instance();
-    list->clear();
-    list->setClassId(kClassId);
-    UserInfo teacher;
-    teacher.uid = kTeacher;
-    teacher.userType = 2;
-    list->addUserInfo(teacher);
-    list->setTeacherIdx(0);
-    list->setCurUserIdx(0);
+    MemberListBuilder members;
+    members.classId(kClassId).teacher(kTeacher).own();
     for (const char* uid : {"s1", "s2"}) {
         UserInfo student;
         student.uid = QLatin1String(uid);
         student.userType = 1;
         student.isInChannel = inChannel;
-        list->addUserInfo(student);
-        list->setVideoLocalPlayCapability(student.uid, 1);
+        student.videoLocalPlayCapability = student.uid == QLatin1String("s2") && !s2Capable ? 0 : 1;
+        members.member(student);
     }
-    if (!s2Capable)
-        list->setVideoLocalPlayCapability(QStringLiteral("s2"), 0);
+    members.fill();
 }
 
 int countOf(const MessageCapture& log, const QString& text)

@@ -1,5 +1,6 @@
 #include "biz/whiteboard/drawunit.h"
 #include "mgr/actionlog.h"
+#include "support/memberlistbuilder.h"
 #include "support/signedinstudent.h"
 #include "utility/userlist.h"
 #include "widget/student/widgetinteractionstudent.h"
@@ -90,15 +91,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY(ActionLog::instance()->init(m_dir.filePath(QStringLiteral("strips.action.log"))));
         SignedInStudent::signIn(kSelf, kClassId);
-        UserInfo teacher;
-        teacher.uid = kTeacher;
-        teacher.userType = 2;
-        UserInfo self;
-        self.uid = kSelf;
-        self.userType = 1;
-        UserList::instance()->addUserInfos({teacher, self});
-        UserList::instance()->setTeacherIdx(0);
-        UserList::instance()->setCurUserIdx(1);
+        MemberListBuilder().teacher(kTeacher).student(kSelf).own().fill();
     }
 
     // --- strips --------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "biz/httpapi/entity/classinfoentity.h"
+#include "support/messagecapture.h"
 #include "utility/classmembers.h"
 #include "utility/jsonutil.h"
+#include "utility/logtext.h"
 #include "utility/userlist.h"
 
 #include <QSignalSpy>
@@ -117,6 +119,20 @@ private slots:
         ClassMembers::fillFromClassInfo(list, classInfo(), QStringLiteral("S2")); // ids are case-sensitive
         QCOMPARE(uidsOf(list), (QStringList {"t", "s1", "s2", "s3"}));
         QCOMPARE(list.getCurUserIdx(), -1);
+    }
+
+    // Names come from the server: the class start keeps them whole in the list and logs them cut.
+    void fillFromClassInfoLogsNamesCut()
+    {
+        ClassInfoEntity info = classInfo();
+        info.students[0].nickname = QString(100000, QLatin1Char('n'));
+        UserList list;
+        MessageCapture logs;
+        ClassMembers::fillFromClassInfo(list, info, QString());
+        QCOMPARE(list.findUserByUid(QStringLiteral("s1")).nickname.size(), 100000);
+        QVERIFY(logs.contains(QStringLiteral("student userName")));
+        for (const QString& line : logs.messages())
+            QVERIFY2(line.size() < LogText::kMaxLoggedChars + 200, qPrintable(line.left(80)));
     }
 
     void lookupsAreExactAndCaseSensitive()

@@ -7,6 +7,7 @@
 #include "session/videotoolbuttons.h"
 #include "support/livetestsupport.h"
 #include "support/loopbackchannel.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/testsupport.h"
 #include "utility/userlist.h"
@@ -52,13 +53,12 @@ void signIn(const QString& uid)
 // Teacher 1001 at 0, the signed-in student 2002 at 1, student 2003 at 2.
 void fillLesson()
 {
-    UserList* list = UserList::instance();
-    list->clear();
-    list->addUserInfo(member(kTeacherUid, 2));
-    list->setTeacherIdx(0);
-    list->addUserInfo(member(kOwnUid, 1));
-    list->setCurUserIdx(1);
-    list->addUserInfo(member(QStringLiteral("2003"), 1));
+    MemberListBuilder()
+        .member(member(kTeacherUid, 2))
+        .member(member(kOwnUid, 1))
+        .own()
+        .member(member(QStringLiteral("2003"), 1))
+        .fill();
 }
 
 SwitchDevice switchTo(const QString& uid, int deviceType, const QString& deviceName)
@@ -453,13 +453,14 @@ private slots:
     void theTileListFollowsTheMemberList()
     {
         UserList lesson;
-        lesson.addUserInfo(member(kTeacherUid, 2));
-        lesson.setTeacherIdx(0);
-        lesson.addUserInfo(member(QStringLiteral("2003"), 1, QStringLiteral("Ann")));
-        lesson.addUserInfo(member(kOwnUid, 1, QStringLiteral("Bo")));
-        lesson.setCurUserIdx(2);
-        lesson.addUserInfo(member(QStringLiteral("3001"), 3, QStringLiteral("Observer")));
-        lesson.addUserInfo(member(QStringLiteral("2004"), 1, QStringLiteral("Cy")));
+        MemberListBuilder()
+            .member(member(kTeacherUid, 2))
+            .member(member(QStringLiteral("2003"), 1, QStringLiteral("Ann")))
+            .member(member(kOwnUid, 1, QStringLiteral("Bo")))
+            .own()
+            .member(member(QStringLiteral("3001"), 3, QStringLiteral("Observer")))
+            .member(member(QStringLiteral("2004"), 1, QStringLiteral("Cy")))
+            .fill(&lesson);
         QWidget page;
         WidgetVideoItemList tiles;
         MessageCapture logs;

@@ -5,7 +5,6 @@
 void AppContext::clearClassInfo()
 {
     m_isInClass = false;
-    m_classId.clear();
     m_classBeginTime = 0;
     m_timeOffset = 0;
     m_classDuration = 0;

@@ -4,12 +4,12 @@
 
 #include <QString>
 
-// The context of the lesson that is open now: begin time, length, server clock offset, class id,
-// in-class flag and class type. Used on the GUI thread only.
+// The times of the lesson that is open now: begin time, length, server clock offset, in-class flag
+// and class type. The lesson's class id is the lesson context's (its member list's), not kept here.
+// Used on the GUI thread only.
 class AppContext : public SingletonMgrBase
 {
 public:
-    void setClassId(const QString& classId) { m_classId = classId; }
     void setClassBeginTime(int seconds) { m_classBeginTime = seconds; }
     void setClassDuration(int seconds) { m_classDuration = seconds; }
     void setIsInClass(bool inClass) { m_isInClass = inClass; }
@@ -17,7 +17,6 @@ public:
     // Server clock minus this client's clock, in milliseconds.
     void setTimeOffset(qint64 milliseconds) { m_timeOffset = milliseconds; }
 
-    QString getClassId() const { return m_classId; }
     int getClassBeginTime() const { return m_classBeginTime; }
     int getClassDuration() const { return m_classDuration; }
     bool getIsInClass() const { return m_isInClass; }
@@ -32,7 +31,6 @@ public:
     static int beginTimeFromText(const QString& text);
 
 private:
-    QString m_classId;
     int m_classBeginTime = 0; // seconds since 1970-01-01 UTC
     qint64 m_timeOffset = 0; // milliseconds
     int m_classDuration = 0; // seconds

@@ -39,7 +39,6 @@ signals:
     void signal_class_widget_opened();
     void signal_classroom_close(QString classId, bool isSwitch);
     void signal_classroom_open(QString classId, bool isSwitch);
-    void signal_screen_sharing_start(); // declared for its listeners; nothing emits it
     void signal_audio_play();
     void signal_on_login_ok();
     void signal_student_video_play();
@@ -48,8 +47,6 @@ signals:
     void signal_playingVideo(bool bPlaying);
     void signal_classroom_reEnter();
     void signal_logoutMqttToReEnterClassroom();
-    void signal_show_big_video(bool isZoom); // declared for its listeners; nothing emits it
-    void signal_show_class_room(); // declared for its listeners; nothing emits it
     void signal_change_like(uint likeNum);
     void signal_mainAppClosed();
 };

@@ -86,10 +86,11 @@ ClassConnections::~ClassConnections()
     m_mqttBackoff->stop();
 }
 
-void ClassConnections::login(const QString& classId, const QString& uid, const QString& sigKey)
+void ClassConnections::login(LessonPtr lesson, const QString& sigKey)
 {
-    m_classId = classId;
-    m_uid = uid;
+    m_lesson = std::move(lesson);
+    const QString classId = this->classId();
+    const QString uid = ownUid();
     m_sigKey = sigKey;
     m_left = false;
     m_imBackoff->restart();
@@ -132,7 +133,7 @@ void ClassConnections::onImLoginSuccess(uint32_t uid, int fd)
         qInfo("im: login success after the lesson was left, no channel joined");
         return;
     }
-    m_transport->imJoinChannel(m_classId);
+    m_transport->imJoinChannel(classId());
 }
 
 void ClassConnections::onImLoginFailed(int ecode)
@@ -158,7 +159,7 @@ void ClassConnections::onMqttLoginSuccess(const QString& uid)
         qInfo("mqtt: login success after the lesson was left, no topics joined");
         return;
     }
-    m_transport->mqttJoinChannel(m_classId, uid);
+    m_transport->mqttJoinChannel(classId(), uid);
 }
 
 void ClassConnections::onMqttLoginFailure(int errCode, const QString& errMsg)
@@ -209,13 +210,13 @@ void ClassConnections::reloginMqtt()
 void ClassConnections::imRelogin()
 {
     qWarning("start agora im relogin");
-    m_transport->imLogin(m_uid, m_sigKey);
+    m_transport->imLogin(ownUid(), m_sigKey);
     qWarning("end agora im relogin");
 }
 
 void ClassConnections::mqttRelogin()
 {
     qWarning("start mqtt relogin");
-    m_transport->mqttLogin(m_classId, m_uid, m_transport->mqttPassword());
+    m_transport->mqttLogin(classId(), ownUid(), m_transport->mqttPassword());
     qWarning("end mqtt relogin");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/lessoncontext.h"
 #include "session/reloginbackoff.h"
 
 #include <QObject>
@@ -62,8 +63,9 @@ public:
         const ReloginBackoff::TimerFactory& timers = {}, QObject* parent = nullptr);
     ~ClassConnections() override;
 
-    // Logs in to both services for the lesson classId as uid, the signalling service with sigKey.
-    void login(const QString& classId, const QString& uid, const QString& sigKey);
+    // Logs in to both services for lesson as its signed-in user, the signalling service with sigKey;
+    // the lesson is kept for the relogins.
+    void login(LessonPtr lesson, const QString& sigKey);
     // The signalling key of the next relogin (a renewed key).
     void setSigKey(const QString& sigKey) { m_sigKey = sigKey; }
     QString sigKey() const { return m_sigKey; }
@@ -94,7 +96,8 @@ public:
     ReloginBackoff* imBackoff() const { return m_imBackoff; }
     ReloginBackoff* mqttBackoff() const { return m_mqttBackoff; }
     ClassTransport* transport() const { return m_transport.get(); }
-    QString classId() const { return m_classId; }
+    QString classId() const { return lessonClassId(m_lesson); }
+    QString ownUid() const { return m_lesson ? m_lesson->ownUid() : QString(); }
 
 signals:
     // The MQTT logout of a re-entry is done (the hub has been told).
@@ -107,8 +110,7 @@ private:
     std::unique_ptr<ClassTransport> m_transport;
     ReloginBackoff* m_imBackoff = nullptr;
     ReloginBackoff* m_mqttBackoff = nullptr;
-    QString m_classId;
-    QString m_uid;
+    LessonPtr m_lesson;
     QString m_sigKey;
     bool m_left = false;
     bool m_reEnterPending = false;

@@ -4,12 +4,16 @@
 
 #include <utility>
 
-LessonContext::LessonContext(QString classId, QString ownUid, bool ownIsTeacher, UserList* members)
-    : m_classId(std::move(classId))
-    , m_ownUid(std::move(ownUid))
+LessonContext::LessonContext(QString ownUid, bool ownIsTeacher, UserList* members)
+    : m_ownUid(std::move(ownUid))
     , m_ownIsTeacher(ownIsTeacher)
     , m_members(members)
 {
+}
+
+QString LessonContext::classId() const
+{
+    return m_members ? m_members->getClassId() : QString();
 }
 
 QString LessonContext::teacherUid() const
@@ -24,4 +28,9 @@ bool LessonContext::isTeacher(const QString& uid) const
 {
     const QString teacher = teacherUid();
     return !uid.isEmpty() && uid == teacher;
+}
+
+QString lessonClassId(const LessonPtr& lesson)
+{
+    return lesson ? lesson->classId() : QString();
 }

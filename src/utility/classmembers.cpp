@@ -1,6 +1,7 @@
 #include "utility/classmembers.h"
 
 #include "biz/httpapi/entity/classinfoentity.h"
+#include "utility/logtext.h"
 #include "utility/userlist.h"
 
 #include <QVector>
@@ -34,7 +35,8 @@ void fillFromClassInfo(UserList& list, const ClassInfoEntity& info, const QStrin
         member.sid = student.lastAwardsInfo.sid;
         member.award_id = student.lastAwardsInfo.award_id;
         member.award_time = student.lastAwardsInfo.award_time;
-        qInfo().noquote() << "student userName" << member.nickname;
+        // The name comes from the server: its log line is cut.
+        qInfo().noquote() << "student userName" << LogText::cut(member.nickname);
         if (!signedInUid.isEmpty() && member.uid == signedInUid) {
             list.addUserInfo(member);
             list.setCurUserIdx(list.getUserCount() - 1);

@@ -54,6 +54,9 @@ public:
     // In the teacher role the teacher is also the current user.
     void setTeacherIdx(int idx);
     void setCurUserIdx(int idx);
+    // The lesson the list belongs to: the one record of the open lesson's id. The class entry sets it
+    // before it asks for the class information (and the class start when the information names
+    // another); the lesson context answers from it, the message layer filters and stamps with it.
     QString getClassId() const { return classId; }
     void setClassId(const QString& id);
 

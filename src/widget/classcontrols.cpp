@@ -47,7 +47,7 @@ int ClassControls::controlFlagsAfter(int flags, int type, bool enable)
 void ClassControls::sendFunctionalControl(const QString& uid, bool enable, ControlTyp type)
 {
     FunctionControl control;
-    control.classid = m_classId;
+    control.classid = classId();
     control.type = type;
     control.uid = uid;
     control.enabled = enable ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/messageentity.h"
+#include "session/lessoncontext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,8 +32,10 @@ public:
     explicit ClassControls(WidgetVideoItemList* tiles, QObject* parent = nullptr);
     ~ClassControls() override;
 
-    void setClassId(const QString& classId) { m_classId = classId; }
-    QString classId() const { return m_classId; }
+    // The lesson the orders and praise belong to (the page hands it on at the class start).
+    void setLesson(LessonPtr lesson) { m_lesson = std::move(lesson); }
+    const LessonPtr& lesson() const { return m_lesson; }
+    QString classId() const { return lessonClassId(m_lesson); }
     // The enlarged view of the select-someone flow; without one the flow leaves the view alone.
     void setBigVideo(WidgetBigVideo* view);
     // Operations left unset are this class's own.
@@ -95,7 +98,7 @@ private:
     QPointer<WidgetBigVideo> m_bigVideo;
     QPointer<WidgetVideoItem> m_lastClicked;
     PageOperations m_page;
-    QString m_classId;
+    LessonPtr m_lesson;
     bool m_inSelectSomeone = false;
     bool m_videoPlaying = false;
     bool m_inSharingDesktop = false;

@@ -61,7 +61,7 @@ void ClassEntryController::joinClass(const QString& classId)
     ActionLog::instance()->ClickInfo(
         QStringLiteral("click_join_class"), QStringLiteral("{classId:%1}").arg(classId));
     if (m_loading) {
-        qInfo("joinClass ignored: the class information of %s is loading", qUtf8Printable(m_curClassId));
+        qInfo("joinClass ignored: the class information of %s is loading", qUtf8Printable(currentClassId()));
         return;
     }
     if (!m_classRoom)
@@ -71,8 +71,7 @@ void ClassEntryController::joinClass(const QString& classId)
         return;
     }
     if (!m_classRoom->isInClass()) {
-        m_curClassId = classId;
-        UserList::instance()->setClassId(classId);
+        enterLesson(classId);
         getClassInfo(classId);
         return;
     }
@@ -87,19 +86,29 @@ void ClassEntryController::joinClass(const QString& classId)
                 m_classRoom->showNormal();
             return;
         }
-        m_curClassId = classId;
-        UserList::instance()->setClassId(classId);
+        // The running lesson closes under its own id (its exit message and report), then the
+        // member list takes the next one.
         if (m_classRoom)
             m_classRoom->close();
+        enterLesson(classId);
         createClassRoom();
         getClassInfo(classId);
         return;
     }
     // The running lesson: bring its window to the front.
-    m_curClassId = classId;
-    UserList::instance()->setClassId(classId);
+    enterLesson(classId);
     m_classRoom->showMinimized();
     m_classRoom->showNormal();
+}
+
+QString ClassEntryController::currentClassId() const
+{
+    return UserList::instance()->getClassId();
+}
+
+void ClassEntryController::enterLesson(const QString& classId)
+{
+    UserList::instance()->setClassId(classId);
 }
 
 void ClassEntryController::getClassInfo(const QString& classId)
@@ -190,7 +199,7 @@ void ClassEntryController::slot_onSuccess_getClassInfo(const QString& response)
         endLoading();
         return;
     }
-    qInfo().noquote() << "slot_onSuccess_getClassInfo classId:" << m_curClassId;
+    qInfo().noquote() << "slot_onSuccess_getClassInfo classId:" << currentClassId();
     m_classInfo = reply.data;
     endLoading();
 
@@ -214,7 +223,7 @@ void ClassEntryController::slot_onSuccess_getClassInfo(const QString& response)
         }
     }
     ActionLog::instance()->NormalInfo(
-        QStringLiteral("get_calssinfo_success"), QStringLiteral("classid=") + m_curClassId);
+        QStringLiteral("get_calssinfo_success"), QStringLiteral("classid=") + currentClassId());
 }
 
 void ClassEntryController::slot_onFailure_getClassInfo(const BaseEntity& result)
@@ -228,7 +237,7 @@ void ClassEntryController::slot_onFailure_getClassInfo(const BaseEntity& result)
     qCritical().noquote() << line;
     ActionLog::instance()->ErrorInfo(QStringLiteral("get_classinfo_failure"),
         QStringLiteral("{classid:%1,code:%2,errMsg:%3}")
-            .arg(m_curClassId)
+            .arg(currentClassId())
             .arg(result.errorCode)
             .arg(result.errorMsg.left(500)));
     endLoading();
@@ -309,6 +318,6 @@ void ClassEntryController::slot_reEnterClassroomImp()
     if (!m_classRoom)
         createClassRoom();
     qInfo("<reEnterClassroom> initionzalized classroom bReEnterClassroom:%d", m_reEnter ? 1 : 0);
-    getClassInfo(m_curClassId);
+    getClassInfo(currentClassId());
     qInfo("<reEnterClassroom> end reEnterClassroom bReEnterClassroom:%d", m_reEnter ? 1 : 0);
 }

@@ -77,7 +77,9 @@ public:
     static bool isToday(const QString& beginTime, const QDateTime& now);
 
     WidgetClassRoom* classRoom() const { return m_classRoom; }
-    QString currentClassId() const { return m_curClassId; }
+    // The lesson entered last: the member list's lesson (kept after the lesson closed, for a
+    // re-entry).
+    QString currentClassId() const;
     bool isLoading() const { return m_loading; }
     const ClassInfoEntity& classInfo() const { return m_classInfo; }
     // The day's class ids handed to each new classroom window (the teacher lobby fills them).
@@ -103,13 +105,14 @@ private:
     WidgetClassRoom* createClassRoom();
     bool isCurrentReply() const;
     void endLoading();
+    // The member list takes the lesson classId (the one record of the lesson's id).
+    void enterLesson(const QString& classId);
     void reportClassIo(const QString& classId, int ioType, bool isSwitch, const char* eventKey);
 
     ClassEntryHost* m_host;
     QPointer<WidgetClassRoom> m_classRoom;
     QPointer<EntityNetworkReplyHolder> m_classInfoRequest;
     bool m_loading = false;
-    QString m_curClassId;
     ClassInfoEntity m_classInfo;
     bool m_reEnter = false;
     QStringList m_dayClassIds;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/lessoncontext.h"
 #include "widget/widgetclassmode.h"
 
 #include <QString>
@@ -20,8 +21,11 @@ public:
 
     // Builds the page's parts after construction.
     virtual void init() = 0;
-    // Starts the lesson of info in the page; isSwitch when it follows the previous lesson at once.
-    virtual void StartClass(WidgetClassRoom* room, const ClassInfoEntity& info, bool isSwitch) = 0;
+    // Starts the lesson of info in the page, which keeps lesson (the window's context) until the
+    // lesson ends; isSwitch when it follows the previous lesson at once.
+    virtual void StartClass(
+        WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch)
+        = 0;
     virtual void setClassIdList(const QVector<QString>& classIds) = 0;
     // The lesson the page holds; empty when none.
     virtual QString getClassId() const = 0;

@@ -240,19 +240,19 @@ void ClassWidget::resizeEvent(QResizeEvent* event)
 
 // ---- the lesson ----
 
-void ClassWidget::StartClass(WidgetClassRoom* room, const ClassInfoEntity& info, bool isSwitch)
+void ClassWidget::StartClass(
+    WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch)
 {
     Q_UNUSED(room)
-    m_classId = info.class_id;
+    m_lesson = std::move(lesson);
     m_classInfo = info;
     m_inClass = true;
-    m_controls->setClassId(m_classId);
-    m_praise->setClassId(m_classId);
+    m_controls->setLesson(m_lesson);
+    m_praise->setLesson(m_lesson);
     initClassData(info, isSwitch);
     loginIM(info.agorainfo.sig_key);
-    qInfo().noquote() << "join video channel " + m_classId;
-    joinVideoChannel(
-        m_classId, Singleton<GlobalCurrentUser>::instance()->getUserId(), info.agorainfo.media_key);
+    qInfo().noquote() << "join video channel " + getClassId();
+    joinVideoChannel(getClassId(), m_lesson ? m_lesson->ownUid() : QString(), info.agorainfo.media_key);
     onStartClass();
 }
 
@@ -264,7 +264,7 @@ void ClassWidget::initClassData(const ClassInfoEntity& info, bool isSwitch)
         m_colorPallet->setPenColor(
             isStudentApp() == 1 ? QColor(30, 101, 242, 255) : QColor(245, 67, 48, 255));
     if (m_whiteBoard) {
-        m_whiteBoard->setUserList(userList, m_classId);
+        m_whiteBoard->setUserList(userList, getClassId());
         m_whiteBoard->setMaterial(info.material.mid, info.material.mainurl, info.material.backurl);
         m_whiteBoard->clearBoard();
         m_whiteBoard->downloadMaterial();
@@ -320,7 +320,7 @@ void ClassWidget::loginIM(const QString& sigKey)
         Qt::UniqueConnection);
     connect(mqtt, &MqttImSdk::signal_connectionLost, this, &ClassWidget::slot_mqtt_connectionLost,
         Qt::UniqueConnection);
-    m_connections->login(m_classId, Singleton<GlobalCurrentUser>::instance()->getUserId(), sigKey);
+    m_connections->login(m_lesson, sigKey);
 }
 
 bool ClassWidget::joinMediaChannel(const QString& channel, const QString& key)
@@ -344,7 +344,7 @@ void ClassWidget::joinVideoChannel(QString channel, QString uid, const QString& 
     if (tile) {
         qInfo("videoTxt pItem not NULL");
         if (m_messageWidget)
-            m_messageWidget->setClassInfo(m_classId, userList);
+            m_messageWidget->setLesson(m_lesson);
         tile->muteVideo(false);
         const QString nickname = tile->getUserInfo().nickname;
         if (joinMediaChannel(channel, key)) {
@@ -417,7 +417,7 @@ void ClassWidget::onLiveEvent(const QString& name, const KxAny& data)
         break;
     }
     case ClassLiveOutcome::RenewKey:
-        updateSdkSig(m_classId);
+        updateSdkSig(getClassId());
         break;
     case ClassLiveOutcome::NetworkQuality:
         slot_networkQuality(outcome.quality);
@@ -529,7 +529,7 @@ void ClassWidget::destoryMode()
     m_inClass = false;
     qInfo("destoryMode");
     ActionLog::instance()->ClickInfo(
-        QStringLiteral("click_exit_class"), QStringLiteral("{classid:%1}").arg(m_classId));
+        QStringLiteral("click_exit_class"), QStringLiteral("{classid:%1}").arg(getClassId()));
     if (WidgetVideoItem* own = m_videoList->getCurUserWidget()) {
         own->setIsInChannel(false);
         own->muteVideo(true);
@@ -544,7 +544,7 @@ void ClassWidget::destoryMode()
     }
     m_videoList->clear();
     m_controls->forgetSelection();
-    m_classId.clear();
+    m_lesson.reset();
     m_panels->resetKeys();
     m_connections->leave();
     Singleton<GlobalDataMgr>::instance()->setCurrentClassWidget(nullptr);

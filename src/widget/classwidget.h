@@ -66,9 +66,11 @@ public:
     WidgetVideoItemList* getVideoList() override { return m_videoList; }
 
     void init() override;
-    void StartClass(WidgetClassRoom* room, const ClassInfoEntity& info, bool isSwitch) override;
+    void StartClass(
+        WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch) override;
     void setClassIdList(const QVector<QString>& classIds) override { m_classIdList = classIds; }
-    QString getClassId() const override { return m_classId; }
+    QString getClassId() const override { return lessonClassId(m_lesson); }
+    const LessonPtr& lesson() const { return m_lesson; }
     bool isInClass() const override { return m_inClass; }
 
     // The board the page owns (null before init).
@@ -199,7 +201,7 @@ private:
     RtcEngine* m_engine = nullptr;
     WidgetVideoItemList* m_videoList;
     bool m_inClass = false;
-    QString m_classId;
+    LessonPtr m_lesson; // from StartClass until destoryMode
     ClassInfoEntity m_classInfo;
     NetworkDisconnect* m_networkDisconnect = nullptr;
     QPointer<EntityNetworkReplyHolder> m_updateSdkSigReply;

@@ -29,7 +29,7 @@ void FullModelWidget::enterMode(WidgetClassRoom* room, WidgetVideoItemList* prev
 {
     FullModel::enterMode(room, previousTiles);
     if (room)
-        m_classId = room->getClassId();
+        m_lesson = room->lesson();
 }
 
 void FullModelWidget::CreateVideo(const UserList& users)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/lessoncontext.h"
 #include "widget/fullmodel.h"
 #include "widget/widgetvideoitems.h"
 
@@ -26,7 +27,7 @@ public:
     void updateMemberTile(const QString& uid) override;
 
     WidgetVideoItemS* cornerTile() const { return m_cornerTile; }
-    QString classId() const { return m_classId; }
+    QString classId() const { return lessonClassId(m_lesson); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,5 +35,5 @@ protected:
 private:
     Ui::FullModelWidget* ui;
     QPointer<WidgetVideoItemS> m_cornerTile;
-    QString m_classId;
+    LessonPtr m_lesson; // the classroom window's, taken when the page is entered
 };

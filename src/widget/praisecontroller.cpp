@@ -88,7 +88,7 @@ void PraiseController::showTrophyCartoon(const QString& uid)
 void PraiseController::slot_clickePraise(const UserInfo& user)
 {
     EncourageMessage praise;
-    praise.classid = m_classId;
+    praise.classid = classId();
     praise.type = 1;
     praise.uid = user.uid;
     praise.name = user.nickname;
@@ -107,7 +107,7 @@ void PraiseController::slot_receiveEncourageMsg(const ImMsgInfo& info, const Enc
     qInfo().noquote() << QStringLiteral("slot_receiveEncourageMsg classId:") + ImText::cut(data.classid);
     if (!data.uid.isEmpty() && data.uid == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
         // The own praise counts once the server has recorded it.
-        postEncourage(m_classId, teacher.uid);
+        postEncourage(classId(), teacher.uid);
         qInfo() << "slot_receiveEncourageMsg uid:" << teacher.uid.toLongLong();
         return;
     }

@@ -3,6 +3,7 @@
 #include "mgr/http/baseentity.h"
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/messageentity.h"
+#include "session/lessoncontext.h"
 #include "utility/userlist.h"
 
 #include <QObject>
@@ -29,8 +30,10 @@ public:
     PraiseController(WidgetVideoItemList* tiles, QWidget* room, QObject* parent = nullptr);
     ~PraiseController() override;
 
-    void setClassId(const QString& classId) { m_classId = classId; }
-    QString classId() const { return m_classId; }
+    // The lesson the orders and praise belong to (the page hands it on at the class start).
+    void setLesson(LessonPtr lesson) { m_lesson = std::move(lesson); }
+    const LessonPtr& lesson() const { return m_lesson; }
+    QString classId() const { return lessonClassId(m_lesson); }
     // The effect's presenter; showOverlay unless replaced.
     void setTrophyPresenter(TrophyPresenter presenter);
     // The overlay (PraiseEffectsWidget) over room, modal, waited for in a local event loop until it
@@ -63,7 +66,7 @@ private:
 
     QPointer<WidgetVideoItemList> m_tiles;
     QPointer<QWidget> m_room;
-    QString m_classId;
+    LessonPtr m_lesson;
     TrophyPresenter m_presenter;
     bool m_trophyShowing = false;
 };

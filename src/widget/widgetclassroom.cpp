@@ -23,6 +23,7 @@
 #include "role/buildrole.h"
 #include "session/classroomengine.h"
 #include "ui_widgetclassroom.h"
+#include "utility/classmembers.h"
 #include "utility/jsonutil.h"
 #include "utility/pathutil.h"
 #include "utility/timeutil.h"
@@ -116,7 +117,7 @@ WidgetClassRoom::WidgetClassRoom(ClassroomServices services, QWidget* parent)
 
     ClassroomPresence::Room room;
     room.currentMode = [this] { return curMode; };
-    room.classId = [this] { return classId; };
+    room.classId = [this] { return getClassId(); };
     room.lessonClassId = [this] { return classWidget ? classWidget->getClassId() : QString(); };
     room.videoLocalPlayCapability = [this] { return videoLocalPlayCapability; };
     // Without a signalling service (none configured) nothing can be waited for.
@@ -268,7 +269,7 @@ void WidgetClassRoom::slot_switchMode(int mode)
     if (isStudentApp() != 1) {
         ClassModelControl control;
         control.type = mode;
-        control.classid = classId;
+        control.classid = getClassId();
         Singleton<SendAndReceiveMsg>::instance()->sendMsg(
             control, IMMsgType::ClassMode, Singleton<GlobalCurrentUser>::instance()->getUserId());
     }
@@ -304,13 +305,20 @@ void WidgetClassRoom::startClass(const ClassInfoEntity& info, bool isSwitch)
 {
     started = true;
     m_closed = false;
-    classId = info.class_id;
+    // The lesson's id is the member list's (set on class entry); the class information has the last
+    // word should the two differ.
+    if (userList->getClassId() != info.class_id) {
+        qWarning("<classroom> class information of %s for the entered lesson %s",
+            qUtf8Printable(ImText::cut(info.class_id)), qUtf8Printable(ImText::cut(userList->getClassId())));
+        userList->setClassId(info.class_id);
+    }
+    m_lesson = std::make_shared<const LessonContext>(
+        Singleton<GlobalCurrentUser>::instance()->getUserId(), isStudentApp() != 1, userList);
     isCommented = info.is_commented == 1;
 
     AppContext* context = Singleton<AppContext>::instance();
     context->setClassBeginTime(AppContext::beginTimeFromText(info.begin_time));
     context->setClassDuration(info.class_time * 60);
-    context->setClassId(info.class_id);
     context->setIsInClass(true);
     context->setClassType(info.class_type);
 
@@ -319,7 +327,7 @@ void WidgetClassRoom::startClass(const ClassInfoEntity& info, bool isSwitch)
 
     if (classWidget) {
         qInfo("<classroom> start class, init ClassWidget");
-        classWidget->StartClass(this, info, isSwitch);
+        classWidget->StartClass(this, m_lesson, info, isSwitch);
         classWidget->setClassIdList(classIdList.toVector());
     }
     setModule(WidgetClassMode::ClassMode);
@@ -338,39 +346,7 @@ void WidgetClassRoom::startClass(const ClassInfoEntity& info, bool isSwitch)
 
 void WidgetClassRoom::initUsers(const ClassInfoEntity& info)
 {
-    userList->clear();
-    UserInfo teacher;
-    teacher.uid = info.teacher.tid;
-    teacher.nickname = info.teacher.nickname;
-    teacher.pic = info.teacher.pic;
-    teacher.txid = info.teacher.txid;
-    teacher.userType = 2;
-    teacher.likeNum = 0;
-    userList->addUserInfo(teacher);
-    userList->setTeacherIdx(0);
-
-    const QString ownUid = Singleton<GlobalCurrentUser>::instance()->getUserId();
-    QVector<UserInfo> others;
-    for (const ClassStudentInfo& student : info.students) {
-        UserInfo member;
-        member.uid = student.id;
-        member.nickname = student.nickname;
-        member.likeNum = student.like_num.toInt();
-        member.pic = student.pic;
-        member.txid = student.txid;
-        member.userType = 1;
-        member.sid = student.lastAwardsInfo.sid;
-        member.award_id = student.lastAwardsInfo.award_id;
-        member.award_time = student.lastAwardsInfo.award_time;
-        qInfo().noquote() << "student userName" << ImText::cut(member.nickname);
-        if (!ownUid.isEmpty() && member.uid == ownUid) {
-            userList->addUserInfo(member);
-            userList->setCurUserIdx(userList->getUserCount() - 1);
-        } else {
-            others.append(member);
-        }
-    }
-    userList->addUserInfos(others);
+    ClassMembers::fillFromClassInfo(*userList, info, Singleton<GlobalCurrentUser>::instance()->getUserId());
 }
 
 qint64 WidgetClassRoom::serverNowSecs() const
@@ -443,7 +419,7 @@ void WidgetClassRoom::offerReview()
     box.exec();
     if (box.clickedButton() != review)
         return;
-    const QString page = QStringLiteral("/MemberCenter/Index?ccid=%1").arg(classId);
+    const QString page = QStringLiteral("/MemberCenter/Index?ccid=%1").arg(getClassId());
     // The address carries the sign-in token: the page opener sends it only to a configured origin
     // (or over https) and logs the origin alone.
     const bool opened = WebPageOpener::openSignedIn(
@@ -471,7 +447,8 @@ void WidgetClassRoom::closeEvent(QCloseEvent* event)
     for (WidgetClassMode* mode : qAsConst(modes))
         mode->destoryMode();
     copyLiveEngineLog();
-    Singleton<SignalQueueMgr>::instance()->signalClassroomClose(classId, bUpdateClass);
+    Singleton<SignalQueueMgr>::instance()->signalClassroomClose(getClassId(), bUpdateClass);
+    m_lesson.reset();
     emit onWidgetClassRoomClosed();
     event->accept();
 }
@@ -602,7 +579,7 @@ void WidgetClassRoom::slot_receiveRefreshApp(const ImMsgInfo& info, const Refres
 
 void WidgetClassRoom::slot_receiveRequestDeivceInfo(const ImMsgInfo& info, const RequestDeivceInfo& data)
 {
-    DeviceInfoAnswer::answer(info, data, classId);
+    DeviceInfoAnswer::answer(info, data, getClassId());
 }
 
 void WidgetClassRoom::slot_receiveSwitchDevice(const ImMsgInfo& info, const SwitchDevice& data)

@@ -3,6 +3,7 @@
 #include "biz/httpapi/entity/classinfoentity.h"
 #include "mgr/http/baseentity.h"
 #include "session/classroomtime.h"
+#include "session/lessoncontext.h"
 #include "utility/widget/basemainwidget.h"
 
 #include <QPointer>
@@ -56,11 +57,12 @@ struct ClassroomServices
 // (startClass) and hears of its end through the window hub's classroom-close signal and
 // onWidgetClassRoomClosed. It owns the lesson's mode pages (class page, prize page, full-video
 // page), shows one at a time and switches on the teacher's command; around the pages it builds the
-// member list, reminds of the start, asks before leaving (and offers the review), keeps the
-// members' presence (ClassroomPresence), answers the service side's messages to this member, and
-// shuts the lesson down in a fixed order when it closes: exit message, lesson context cleared,
-// media channel left, every page torn down, engine log handed over, close reported. It deletes
-// itself when closed.
+// member list, makes the lesson context and hands it to the class page, reminds of the start, asks
+// before leaving (and offers the review), keeps the members' presence (ClassroomPresence), answers
+// the service side's messages to this member, and shuts the lesson down in a fixed order when it
+// closes: exit message, lesson times cleared (AppContext), media channel left, every page torn
+// down, engine log handed over, close reported, lesson context let go. It deletes itself when
+// closed.
 class WidgetClassRoom : public BaseMainWidget
 {
     Q_OBJECT
@@ -74,8 +76,11 @@ public:
     ~WidgetClassRoom() override;
 
     // Starts the lesson of info and shows the window; isSwitch goes to the class page.
+    // The lesson context is made here, once per lesson, and handed to the pages.
     void startClass(const ClassInfoEntity& info, bool isSwitch);
-    QString getClassId() const { return classId; }
+    QString getClassId() const { return lessonClassId(m_lesson); }
+    // The running lesson; null before the start and after the close.
+    const LessonPtr& lesson() const { return m_lesson; }
     // The class page holds a lesson.
     bool isInClass() const;
     void setClassIdList(const QStringList& ids);
@@ -146,7 +151,7 @@ private:
     UserList* userList;
     bool started = false;
     bool bUpdateClass = false;
-    QString classId;
+    LessonPtr m_lesson;
     int videoLocalPlayCapability = 1;
     bool isCommented = false;
     QString memberCenterToken_;

@@ -62,10 +62,9 @@ WidgetMessage::~WidgetMessage()
     delete ui;
 }
 
-void WidgetMessage::setClassInfo(const QString& classId, UserList* userList)
+void WidgetMessage::setLesson(LessonPtr lesson)
 {
-    m_classId = classId;
-    m_userList = userList;
+    m_lesson = std::move(lesson);
 }
 
 void WidgetMessage::supervisionWidgetMessage()
@@ -75,8 +74,7 @@ void WidgetMessage::supervisionWidgetMessage()
 
 UserInfo WidgetMessage::ownMember() const
 {
-    const UserList* list = m_userList ? m_userList : UserList::instance();
-    return list->getCurUser();
+    return members()->getCurUser();
 }
 
 int WidgetMessage::rowCount() const
@@ -211,8 +209,8 @@ void WidgetMessage::slot_send()
     }
     auto* row = new WidgetMessageItemRight(ui->listWidget);
     const UserInfo own = ownMember();
-    const QString msgId = sendTextMsg(ChatLines::textMessage(own, m_classId, text));
-    saveChatContents(ChatLines::record(text, m_classId, IMMsgType::Text, own));
+    const QString msgId = sendTextMsg(ChatLines::textMessage(own, lessonClassId(m_lesson), text));
+    saveChatContents(ChatLines::record(text, lessonClassId(m_lesson), IMMsgType::Text, own));
     row->bindData(text, IMMsgType::Text, own.pic, msgId);
     addOwnRow(row);
     ui->textEdit->clear();
@@ -294,8 +292,9 @@ void WidgetMessage::slot_onSuccess_getChatPicUrl(QString response)
     }
     auto* row = new WidgetMessageItemRight(ui->listWidget);
     const UserInfo own = ownMember();
-    const QString msgId = sendImageMsg(ImageMessage::forUploadedPicture(own.nickname, m_classId, path, url));
-    saveChatContents(ChatLines::record(url, m_classId, IMMsgType::Picture, own));
+    const QString msgId
+        = sendImageMsg(ImageMessage::forUploadedPicture(own.nickname, lessonClassId(m_lesson), path, url));
+    saveChatContents(ChatLines::record(url, lessonClassId(m_lesson), IMMsgType::Picture, own));
     row->bindData(path, IMMsgType::Picture, own.pic, msgId);
     addOwnRow(row);
 }
@@ -341,7 +340,7 @@ void WidgetMessage::slot_messageWidgetHide() { }
 
 const UserList* WidgetMessage::members() const
 {
-    return m_userList ? m_userList : UserList::instance();
+    return m_lesson && m_lesson->members() ? m_lesson->members() : UserList::instance();
 }
 
 bool WidgetMessage::chatSender(const ImMsgInfo& info, UserInfo& sender) const

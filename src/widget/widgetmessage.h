@@ -4,6 +4,7 @@
 #include "mgr/http/baseentity.h"
 #include "mgr/message/chatmsg.h"
 #include "mgr/message/messageentity.h"
+#include "session/lessoncontext.h"
 #include "utility/userlist.h"
 
 #include <QHash>
@@ -28,7 +29,7 @@ class WidgetMessage;
 // the right with their send state) above an input area with the text box, the send button and its
 // Enter / Ctrl+Enter menu, and the picture, screen-cut and translation buttons. Texts go out as Text
 // (1) messages, pictures are uploaded first and go out as Picture (2) messages with their address;
-// every sent line is also stored on the server. The owner calls setClassInfo before the first
+// every sent line is also stored on the server. The owner hands in the lesson (setLesson) before the first
 // message. A line longer than ChatLines::maxLineChars is refused before sending (the user is told)
 // and dropped on receipt (logged). Received rows are laid out a few per pass of the event loop, so
 // a flood of lines never blocks the window; own rows join them in order. The panel keeps the last
@@ -41,7 +42,7 @@ public:
     explicit WidgetMessage(QWidget* parent = nullptr);
     ~WidgetMessage() override;
 
-    void setClassInfo(const QString& classId, UserList* userList);
+    void setLesson(LessonPtr lesson);
     // The observer's panel: the chat only, without the input area.
     void supervisionWidgetMessage();
 
@@ -126,8 +127,7 @@ private:
     QPointer<EntityNetworkReplyHolder> m_saveRequest;
     // The local file of each running upload: every reply is handled with its own picture.
     QHash<EntityNetworkReplyHolder*, QString> m_uploadFiles;
-    UserList* m_userList = nullptr;
-    QString m_classId;
+    LessonPtr m_lesson;
     bool m_ctrlEnterMode = false;
     WidgetTranslate* m_translate = nullptr;
     QQueue<std::function<QWidget*()>> m_pendingRows;

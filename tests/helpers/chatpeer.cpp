@@ -9,6 +9,7 @@
 #include "mgr/studentcurrentuser.h"
 #include "support/chatrows.h"
 #include "support/linepeer.h"
+#include "support/testlesson.h"
 #include "support/transportcommands.h"
 #include "utility/userlist.h"
 #include "widget/widgetmessage.h"
@@ -64,7 +65,7 @@ void run(const QJsonObject& command)
         g_panel = new WidgetMessage;
         g_panel->resize(280, 600);
         g_panel->show();
-        g_panel->setClassInfo(UserList::instance()->getClassId(), UserList::instance());
+        g_panel->setLesson(testLesson(UserList::instance()->getCurUser().uid, false));
         report(QStringLiteral("panel.ready"));
     } else if (name == QLatin1String("msg.text")) {
         // A message as any client of the protocol could send it, past the panel.

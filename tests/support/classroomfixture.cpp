@@ -70,7 +70,7 @@ void RecordingClassPage::init()
     m_record->add(QStringLiteral("ClassMode:init"));
 }
 
-void RecordingClassPage::StartClass(WidgetClassRoom*, const ClassInfoEntity& info, bool isSwitch)
+void RecordingClassPage::StartClass(WidgetClassRoom*, LessonPtr, const ClassInfoEntity& info, bool isSwitch)
 {
     m_classId = info.class_id;
     m_inClass = true;

@@ -63,7 +63,8 @@ public:
     void slot_onChannelUserLeaved(QString uid) override;
     WidgetVideoItemList* getVideoList() override;
     void init() override;
-    void StartClass(WidgetClassRoom* room, const ClassInfoEntity& info, bool isSwitch) override;
+    void StartClass(
+        WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch) override;
     void setClassIdList(const QVector<QString>& classIds) override { m_classIds = classIds; }
     QString getClassId() const override { return m_classId; }
     bool isInClass() const override { return m_inClass; }

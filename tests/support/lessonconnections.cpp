@@ -3,6 +3,7 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
+#include "support/testlesson.h"
 
 namespace {
 class TestClassTransport : public ImClassTransport
@@ -47,7 +48,7 @@ LessonConnections::~LessonConnections() = default;
 
 void LessonConnections::enter(const QString& classId, const QString& uid, const QString& sigKey)
 {
-    m_connections->login(classId, uid, sigKey);
+    m_connections->login(testLesson(classId, uid, false), sigKey);
 }
 
 void LessonConnections::leave()

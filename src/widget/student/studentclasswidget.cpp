@@ -6,7 +6,6 @@
 #include "mgr/downloadresourcemgr.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/message/sendandreceivemsg.h"
-#include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
@@ -45,8 +44,6 @@ StudentClassWidget::StudentClassWidget(
         &StudentClassWidget::slot_receiveFunctionControl);
     connect(layer, &SendAndReceiveMsg::signal_receiveHighlightPerson, this,
         &StudentClassWidget::slot_receiveHighlightPerson);
-    connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_show_class_room, this,
-        &StudentClassWidget::slot_show_class_room);
     connect(layer, &SendAndReceiveMsg::signal_receiveSwitchClass, this,
         &StudentClassWidget::slot_receiveSwitchClass);
 }
@@ -87,6 +84,7 @@ void StudentClassWidget::onStartClass()
 {
     qInfo("onStartClass");
     m_videoControl->setClassInfo(classInfo());
+    m_videoControl->setLesson(lesson());
     downloadResource();
     if (classInfo().class_type == QLatin1String("0"))
         emit signal_hide_progress();

@@ -36,9 +36,9 @@ void StudentVideoControlUtil::slot_receiveVideoControl(ImMsgInfo info, ProtocolV
     qInfo("slot_receiveVideoControl %s", qUtf8Printable(protocol.toString().left(1024)));
     if (!ClassControls::isFromTeacher(info, "VideoControl"))
         return;
-    if (protocol.classid != m_classInfo.class_id) {
+    if (protocol.classid != lessonClassId(m_lesson)) {
         qCritical("different class id, recv:%s, self:%s", qUtf8Printable(protocol.classid.left(64)),
-            qUtf8Printable(m_classInfo.class_id));
+            qUtf8Printable(lessonClassId(m_lesson)));
         return;
     }
     switch (protocol.type) {
@@ -64,7 +64,7 @@ void StudentVideoControlUtil::slot_receiveVideoControl(ImMsgInfo info, ProtocolV
 
 StudentVideoPlayerWidget* StudentVideoControlUtil::playerFor(const ProtocolVideoControl& protocol) const
 {
-    if (protocol.classid != m_classInfo.class_id) {
+    if (protocol.classid != lessonClassId(m_lesson)) {
         qCritical("not same class");
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "biz/httpapi/entity/classinfoentity.h"
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/messageentity.h"
+#include "session/lessoncontext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +21,10 @@ public:
     StudentVideoControlUtil();
     ~StudentVideoControlUtil() override;
 
+    // The lesson's material (videos) from its class information.
     void setClassInfo(const ClassInfoEntity& classInfo);
+    // The lesson whose orders are obeyed (the page's context).
+    void setLesson(LessonPtr lesson) { m_lesson = std::move(lesson); }
     // The lesson's video the order names: same material id, video id in any letter case.
     bool findMatchedVideoMaterial(const ProtocolVideoControl& protocol, VideoMaterial& material) const;
     StudentVideoPlayerWidget* player() const;
@@ -39,5 +43,6 @@ private:
     StudentVideoPlayerWidget* playerFor(const ProtocolVideoControl& protocol) const;
 
     ClassInfoEntity m_classInfo;
+    LessonPtr m_lesson;
     QPointer<StudentVideoPlayerWidget> m_player;
 };

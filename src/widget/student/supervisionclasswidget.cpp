@@ -39,7 +39,7 @@ void SupervisionClassWidget::joinVideoChannel(QString channel, QString uid, cons
     m_observerTile = new WidgetVideoItemS(this);
     qInfo("videoTxt pItem not NULL");
     if (getMessageWidget())
-        getMessageWidget()->setClassInfo(channel, userList);
+        getMessageWidget()->setLesson(lesson());
     m_observerTile->muteVideo(true);
     m_observerTile->hide();
     // The microphone is off before any sound could go out.

@@ -68,7 +68,7 @@ void PrizeModelWidget::enterMode(WidgetClassRoom* room, WidgetVideoItemList* pre
     PrizeModel::enterMode(room, previousTiles);
     ui->widget_switchmode->setCurrentIndex(modeType);
     if (room)
-        m_classId = room->getClassId();
+        m_lesson = room->lesson();
 }
 
 void PrizeModelWidget::CreateVideo(const UserList& users)
@@ -257,7 +257,7 @@ void PrizeModelWidget::saveAwardRecord(const QStringList& sids, const QString& a
 {
     if (sids.isEmpty())
         return;
-    NetWorkReplyHolder* reply = AwardRecord::post(sids, userList->getTeacher().uid, awardId, m_classId);
+    NetWorkReplyHolder* reply = AwardRecord::post(sids, userList->getTeacher().uid, awardId, classId());
     if (!reply)
         return;
     // Each record runs to its end (never aborted by the next one) and then goes; the page's end
@@ -275,7 +275,7 @@ void PrizeModelWidget::sendAwardMessage(const QStringList& sids, int awardId)
     if (sids.isEmpty())
         return;
     PrizeModelAwardControl award;
-    award.classid = m_classId;
+    award.classid = classId();
     award.tid = userList->getTeacher().uid;
     award.sids = sids;
     award.awardid = awardId;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mgr/http/networkreplyholder.h"
+#include "session/lessoncontext.h"
 #include "widget/prizemodel.h"
 
 #include <QPointer>
@@ -40,7 +41,7 @@ public:
     // list, the server's record and the Prize message; the students awarded, in card order.
     QStringList giveAward(const QString& awardId);
 
-    QString classId() const { return m_classId; }
+    QString classId() const { return lessonClassId(m_lesson); }
     // The rank list's row of uid; null when none.
     StudentInfoWidget* rowOf(const QString& uid) const;
     QListWidgetItem* itemOf(const QString& uid) const;
@@ -80,7 +81,7 @@ private:
     void placePlayback();
 
     Ui::PrizeModelWidget* ui;
-    QString m_classId;
+    LessonPtr m_lesson; // the classroom window's, taken when the page is entered
     QPointer<NetWorkReplyHolder> m_awardReply;
     ClassWidgetSetting* m_setting = nullptr;
     WidgetPlayback* m_playback = nullptr;

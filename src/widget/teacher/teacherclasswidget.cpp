@@ -2,7 +2,6 @@
 
 #include "mgr/actionlog.h"
 #include "mgr/message/sendandreceivemsg.h"
-#include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "session/teacher/continuousclassswitch.h"
 #include "session/teacher/membervideocapabilities.h"
@@ -42,7 +41,7 @@ TeacherClassWidget::TeacherClassWidget(
     : ClassWidget(parent, std::move(transport), timers)
     , m_clock(new QTimer(this))
     , m_classSwitch(new ContinuousClassSwitch(this))
-    , m_capabilities(new MemberVideoCapabilities([this] { return classInfo().class_id; }, this))
+    , m_capabilities(new MemberVideoCapabilities([this] { return getClassId(); }, this))
 {
     connect(m_clock, &QTimer::timeout, this, &TeacherClassWidget::slot_updateTime);
     m_clock->start(kClockIntervalMs);
@@ -92,8 +91,6 @@ void TeacherClassWidget::init()
     if (WidgetWhiteBoard* board = getWhiteBoard())
         connect(this, &TeacherClassWidget::signal_countdown_stop, board,
             &WidgetWhiteBoard::slot_StudentLeaveCountDownStop);
-    connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_show_big_video, this,
-        &TeacherClassWidget::slot_show_big_video, Qt::UniqueConnection);
     slot_updateTime();
 }
 

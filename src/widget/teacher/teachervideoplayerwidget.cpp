@@ -73,8 +73,6 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget* parent)
         &TeacherVideoPlayerWidget::slot_onFinished);
     SignalQueueMgr* hub = Singleton<SignalQueueMgr>::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &TeacherVideoPlayerWidget::slot_to_close);
-    connect(
-        hub, &SignalQueueMgr::signal_screen_sharing_start, this, &TeacherVideoPlayerWidget::slot_to_close);
     connect(hub, &SignalQueueMgr::signal_audio_play, this, &TeacherVideoPlayerWidget::slot_to_close);
     connect(Singleton<SendAndReceiveMsg>::instance(), &SendAndReceiveMsg::signal_receiveVideoControl, this,
         &TeacherVideoPlayerWidget::slot_receiveVideoControl);
