@@ -16,6 +16,7 @@
 #endif
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QPointer>
@@ -69,6 +70,17 @@ std::unique_ptr<BaseApplication> createRoleApplication()
     return std::make_unique<TeacherApplication>();
 }
 
+// The toolkit's own message and progress boxes take the look of the program's dialogs.
+void applyMessageBoxStyle(QApplication& application)
+{
+    QFile sheet(QStringLiteral(":/style/messagebox.qss"));
+    if (!sheet.open(QIODevice::ReadOnly)) {
+        qWarning("the message box style :/style/messagebox.qss could not be read");
+        return;
+    }
+    application.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
 void startNewCopy()
 {
     const QString program = QCoreApplication::applicationFilePath();
@@ -98,6 +110,7 @@ int main(int argc, char* argv[])
         auto application = std::make_unique<QApplication>(argc, argv);
         auto font = std::make_unique<QFont>(QStringLiteral("微软雅黑"), 9);
         QApplication::setFont(*font);
+        applyMessageBoxStyle(*application);
         if (cycle == 1)
             narrowPrivateFolders(); // the folders' names need the application object
 

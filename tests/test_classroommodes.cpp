@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(alertOf(own), QString());
         QVERIFY(!mutedOf(own));
         WidgetVideoItem* other = tiles->getWidgetByUid(kOtherUid);
-        QCOMPARE(alertOf(other), QStringLiteral("not coming yet..."));
+        // In the program's language, as in the other modes.
+        QCOMPARE(alertOf(other), Translatelanguage::instance()->getText(QStringLiteral("notcomingyet")));
         QVERIFY(mutedOf(other));
 
         page.leave();

@@ -207,7 +207,8 @@ void TestLobbyWidgets::dayPanelSections_data()
                                  << QStringList({booked, "half:1", "line", finished, "half:1", "stretch"});
     QTest::newRow("empty-status-is-finished")
         << QStringList({"", "0"}) << QStringList({finished, "grid:2", "stretch"});
-    QTest::newRow("none") << QStringList() << QStringList();
+    // A day without lessons says so in words.
+    QTest::newRow("none") << QStringList() << QStringList({QStringLiteral("暂无课程")});
 }
 
 void TestLobbyWidgets::dayPanelSections()

@@ -84,6 +84,9 @@ private slots:
         QCOMPARE(trophy->size(), size);
         QCOMPARE(trophy->pos(),
             QPoint(overlay.width() / 2 - 3 * size.width() / 4, overlay.height() / 2 - size.height() / 3));
+        // Only the trophy's square is the overlay's: without a compositing manager the rest would
+        // show black over the classroom.
+        QCOMPARE(overlay.mask(), QRegion(trophy->geometry()));
     }
 
     void theSoundPlaysAtTwiceTheMasterVolume_data()
@@ -131,6 +134,7 @@ private slots:
         const QRect end(overlay->width() - room.tile->width(), room.tile->y() + 60, overlay->width() / 6,
             overlay->height() / 6);
         QCOMPARE(overlay->trophyLabel()->geometry(), end);
+        QCOMPARE(overlay->mask(), QRegion(end)); // the square follows the trophy
         delete overlay;
         QVERIFY(!player);
     }

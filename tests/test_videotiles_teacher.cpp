@@ -93,6 +93,14 @@ private slots:
         QCOMPARE(name(&named), QStringLiteral("Ann-2003"));
         QCOMPARE(name(&unnamed), QStringLiteral("2004"));
         QCOMPARE(name(&teacher), QStringLiteral("Tess"));
+
+        // A name wider than the label ends in an ellipsis inside it; the tip holds it whole.
+        WidgetVideoItemS longName;
+        longName.setUserInfo(member(QStringLiteral("10001"), 1, QStringLiteral("Demo Student Longname")));
+        const QLabel* label = longName.findChild<QLabel*>(QStringLiteral("nickName"));
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->maximumWidth());
+        QCOMPARE(label->toolTip(), QStringLiteral("Demo Student Longname-10001"));
     }
 
     void theMouseOverAStudentTileOffersDrawingAndPraise()

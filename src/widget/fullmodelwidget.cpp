@@ -67,7 +67,7 @@ void FullModelWidget::CreateVideo(const UserList& users)
             item->setAlertText(QString());
             item->muteVideo(false);
         } else {
-            item->setAlertText(QStringLiteral("not coming yet..."));
+            item->setAlertText(texts->getText(QStringLiteral("notcomingyet")));
             item->muteVideo(true);
         }
         item->setRenderFlag(true);

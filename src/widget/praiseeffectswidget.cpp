@@ -26,6 +26,10 @@ PraiseEffectsWidget::PraiseEffectsWidget(QWidget* parent)
             setWindowState(windowState() | Qt::WindowMaximized);
     }
     setGifImage(QStringLiteral(":/image/trophy/trophy_0.png"));
+    // Only the trophy's square belongs to the overlay: where no compositing manager runs, a
+    // translucent window shows black, and an unmasked overlay would black out the whole classroom.
+    ui->labelTrophy->installEventFilter(this);
+    setMask(ui->labelTrophy->geometry());
 
     connect(&m_frameTimer, &QTimer::timeout, this, &PraiseEffectsWidget::slot_imageToFlash);
     m_frameTimer.start(kFrameIntervalMs);
@@ -108,6 +112,13 @@ void PraiseEffectsWidget::slot_moveTrophy()
     m_flight->setEndValue(end);
     connect(m_flight, &QPropertyAnimation::finished, this, &QWidget::close);
     m_flight->start();
+}
+
+bool PraiseEffectsWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->labelTrophy && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        setMask(ui->labelTrophy->geometry());
+    return QWidget::eventFilter(watched, event);
 }
 
 void PraiseEffectsWidget::closeEvent(QCloseEvent* event)

@@ -460,6 +460,8 @@ void WidgetMessage::resizeEvent(QResizeEvent* event)
 
 void WidgetMessage::placeTranslate()
 {
+    // Above the input row; in a short panel (the classroom at 768 px) no higher than the panel's
+    // top, so that its own top is not cut off.
     if (m_translate)
-        m_translate->move(5, ui->listWidget->height() - 185);
+        m_translate->move(5, qMax(0, ui->listWidget->height() - 185));
 }

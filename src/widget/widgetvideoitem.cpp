@@ -10,6 +10,11 @@
 #include <QResizeEvent>
 #include <QtDebug>
 
+namespace {
+// The name label's side padding (its style sheet's "padding:1px 3px").
+constexpr int kNamePadding = 3;
+} // namespace
+
 WidgetVideoItem::WidgetVideoItem(QWidget* parent)
     : IWidget(parent)
     , ui(new Ui::WidgetVideoItem)
@@ -49,7 +54,14 @@ void WidgetVideoItem::setUserInfo(const UserInfo& user)
 
 void WidgetVideoItem::setNickName(const QString& name)
 {
-    ui->nickName->setText(name);
+    // A name longer than its label ends in "…" rather than being cut off; the whole name shows as
+    // the tip.
+    QLabel* label = ui->nickName;
+    label->ensurePolished();
+    const QMargins margins = label->contentsMargins();
+    const int room = label->maximumWidth() - margins.left() - margins.right() - 2 * kNamePadding;
+    label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, room));
+    label->setToolTip(name);
 }
 
 void WidgetVideoItem::setAlertText(const QString& text)

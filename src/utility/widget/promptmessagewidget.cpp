@@ -2,7 +2,9 @@
 
 #include "ui_promptmessagewidget.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QTimer>
 #include <QtDebug>
 
@@ -43,6 +45,17 @@ void promptMessageWidget::showPrompt(const QString& text, QWidget* parent, int s
 {
     auto* prompt = new promptMessageWidget(text, parent, seconds, showCountdown);
     prompt->setAttribute(Qt::WA_DeleteOnClose);
+    if (!parent) {
+        // A notice of its own lies over the window the user works in (else the middle of the
+        // screen), not where the window manager would put a new window.
+        QRect over;
+        if (const QWidget* active = QApplication::activeWindow())
+            over = active->frameGeometry();
+        else if (const QScreen* screen = QGuiApplication::primaryScreen())
+            over = screen->availableGeometry();
+        if (over.isValid())
+            prompt->move(over.center() - prompt->rect().center());
+    }
     prompt->show();
 }
 

@@ -2,6 +2,7 @@
 
 #include "session/student/daylessons.h"
 #include "ui_onedayclasswidget.h"
+#include "utility/translatelanguage.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -71,6 +72,12 @@ void OneDayClassWidget::setClassInfo(const QList<BookedCourseDetail>& lessons)
     column->setSpacing(20);
     if (day.booked.isEmpty() && day.finished.isEmpty()) {
         qInfo("no class");
+        // A day without lessons says so rather than leaving the panel blank.
+        auto* none = new QLabel(Translatelanguage::instance()->getText(QStringLiteral("noclass")), this);
+        none->setObjectName(QStringLiteral("labelNoClass"));
+        none->setStyleSheet(QStringLiteral("color: rgb(129, 129, 129);\nfont-size: 16px;"));
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none, 1);
         return;
     }
 

@@ -10,6 +10,7 @@
 #include "mgr/singleton.h"
 #include "ui_prizemodelwidget.h"
 #include "utility/jsonutil.h"
+#include "utility/translatelanguage.h"
 #include "utility/userlist.h"
 #include "widget/classwidgetsetting.h"
 #include "widget/modelwidgetvideo.h"
@@ -27,6 +28,11 @@
 namespace {
 const QColor kSelectedItem(229, 233, 232);
 const QColor kPlainItem(255, 255, 255);
+
+QString uiText(const char* key)
+{
+    return Translatelanguage::instance()->getText(QLatin1String(key));
+}
 } // namespace
 
 PrizeModelWidget::PrizeModelWidget(QWidget* parent)
@@ -92,11 +98,11 @@ void PrizeModelWidget::CreateVideo(const UserList& users)
         item->hideTool();
         if (users.getIsInChannel(member.uid)) {
             const bool muted = users.getIsMuteVideo(member.uid);
-            item->setAlertText(muted ? QStringLiteral("camera not open") : QString());
+            item->setAlertText(muted ? uiText("cameraNotOpen") : QString());
             item->muteVideo(muted);
         } else {
             item->muteVideo(true);
-            item->setAlertText(QStringLiteral("not coming yet..."));
+            item->setAlertText(uiText("notcomingyet"));
         }
         addStudentTile(item);
         addStudentRow(item);

@@ -2,6 +2,7 @@
 
 #include "mgr/actionlog.h"
 #include "utility/widget/promptmessagewidget.h"
+#include "utility/widget/windowplacement.h"
 #include "widget/teacher/widgethelpdeskteacher.h"
 
 #include <QtDebug>
@@ -31,6 +32,8 @@ void WidgetWhiteBoardTeacher::setUserList(UserList* list, const QString& classId
 void WidgetWhiteBoardTeacher::on_btnHelpdesk_clicked()
 {
     ActionLog::instance()->ClickInfo(QStringLiteral("click_helpdesk"), QStringLiteral("{}"));
+    // A window of its own: it opens in the middle of the classroom, not where the screen begins.
+    m_helpdesk->move(WindowPlacement::centredOver(m_helpdesk, window()));
     m_helpdesk->show();
     m_helpdesk->raise();
 }
