@@ -5,6 +5,8 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
+#include "session/lessoncontext.h"
+#include "support/boarddriver.h"
 #include "support/logcollector.h"
 #include "support/mosquittobroker.h"
 #include "support/prompttexts.h"
@@ -273,7 +275,7 @@ private slots:
     void theTeachersBoardShowsTheFormAndConfirmsTheReport()
     {
         WidgetWhiteBoardTeacher board;
-        board.setUserList(UserList::instance(), kClassId);
+        const auto lesson = BoardDriver::enterLesson(&board, UserList::instance(), kClassId);
         board.show();
         WidgetHelpdeskTeacher* form = board.helpdeskForm();
         QVERIFY(!form->isVisible());

@@ -5,6 +5,8 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "session/lessoncontext.h"
+#include "support/boarddriver.h"
 #include "support/chatrows.h"
 #include "support/classroomfixture.h"
 #include "support/mosquittobroker.h"
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<QWidget> m_window;
     WidgetVideoItemList m_tiles;
     WidgetWhiteBoardStudent* m_board = nullptr;
+    std::unique_ptr<LessonContext> m_boardLesson;
     WidgetMessage* m_chat = nullptr;
     std::unique_ptr<ClassControls> m_controls;
     std::unique_ptr<PraiseController> m_praise;
@@ -232,7 +235,7 @@ private:
         m_tiles.init(*UserList::instance(), m_window.get());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_board->setUserList(UserList::instance(), kClassId);
+        m_boardLesson = BoardDriver::enterLesson(m_board, UserList::instance(), kClassId);
         m_board->setMaterial(QStringLiteral("m-9001"),
             m_api.origin() + QStringLiteral("/files/courseware/9001.pdf"),
             m_api.origin() + QStringLiteral("/files/courseware/back/9001.pdf"));

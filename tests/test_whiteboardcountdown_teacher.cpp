@@ -2,6 +2,8 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
+#include "session/lessoncontext.h"
+#include "support/boarddriver.h"
 #include "support/impeer.h"
 #include "support/messagecapture.h"
 #include "support/prompttexts.h"
@@ -69,6 +71,7 @@ class TestWhiteboardCountdownTeacher : public QObject
 private:
     SignedInStudent m_lesson;
     QTemporaryDir m_dir;
+    std::unique_ptr<LessonContext> m_boardLesson;
     std::unique_ptr<WidgetWhiteBoardTeacher> m_board;
     ImPeer m_student {QStringLiteral("boardpeer")};
     int m_queryId = 0;
@@ -146,7 +149,7 @@ private slots:
         m_board->resize(800, 600);
         m_board->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_board.get()));
-        m_board->setUserList(members, kClassId);
+        m_boardLesson = BoardDriver::enterLesson(m_board.get(), members, kClassId);
 
         const QString pdf = m_dir.filePath(QStringLiteral("lesson.pdf"));
         QVERIFY(TestPdf::write(pdf, 2));

@@ -264,7 +264,11 @@ void ClassWidget::initClassData(const ClassInfoEntity& info, bool isSwitch)
         m_colorPallet->setPenColor(
             isStudentApp() == 1 ? QColor(30, 101, 242, 255) : QColor(245, 67, 48, 255));
     if (m_whiteBoard) {
-        m_whiteBoard->setUserList(userList, m_classId);
+        // The board keeps the pointer: the old lesson goes only once the board has the new one.
+        auto lesson = std::make_unique<LessonContext>(
+            m_classId, userList->getCurUser().uid, isStudentApp() == 0, userList);
+        m_whiteBoard->setLesson(lesson.get());
+        m_lesson = std::move(lesson);
         m_whiteBoard->setMaterial(info.material.mid, info.material.mainurl, info.material.backurl);
         m_whiteBoard->clearBoard();
         m_whiteBoard->downloadMaterial();

@@ -5,6 +5,7 @@
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/messageentity.h"
 #include "session/classconnections.h"
+#include "session/lessoncontext.h"
 #include "session/reloginbackoff.h"
 #include "utility/userlist.h"
 #include "widget/classmodepage.h"
@@ -201,6 +202,8 @@ private:
     bool m_inClass = false;
     QString m_classId;
     ClassInfoEntity m_classInfo;
+    // The open lesson as the whiteboard knows it; made anew on every class entry.
+    std::unique_ptr<LessonContext> m_lesson;
     NetworkDisconnect* m_networkDisconnect = nullptr;
     QPointer<EntityNetworkReplyHolder> m_updateSdkSigReply;
     QWidget* m_room = nullptr;

@@ -8,6 +8,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "session/lessoncontext.h"
 #include "support/boarddriver.h"
 #include "support/stdincommands.h"
 #include "utility/userlist.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +59,17 @@ private:
 };
 
 ReportingBoard* g_board = nullptr;
+std::unique_ptr<LessonContext> g_lesson;
+
+// The lesson as the member list has it now, handed to the board (the old one goes after).
+void enterLesson()
+{
+    if (!g_board)
+        return;
+    UserList* members = UserList::instance();
+    std::unique_ptr<LessonContext> lesson = BoardDriver::enterLesson(g_board, members, members->getClassId());
+    g_lesson = std::move(lesson);
+}
 
 QString arg(const QJsonObject& command, const char* key)
 {
@@ -124,6 +137,7 @@ void run(const QJsonObject& command)
     MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     if (name == QLatin1String("user")) {
         setMembers(command);
+        enterLesson();
     } else if (name == QLatin1String("sig.init")) {
         agora->init();
     } else if (name == QLatin1String("sig.login")) {
@@ -146,7 +160,7 @@ void run(const QJsonObject& command)
         g_board->resize(command.value(QLatin1String("width")).toInt(800),
             command.value(QLatin1String("height")).toInt(600));
         g_board->show();
-        g_board->setUserList(UserList::instance(), UserList::instance()->getClassId());
+        enterLesson();
         report(QStringLiteral("board.opened"), {g_board->openPdfFile(arg(command, "pdf"))});
     } else if (!g_board) {
         report(QStringLiteral("error"), {QStringLiteral("no board"), name});

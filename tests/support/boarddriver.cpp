@@ -1,6 +1,8 @@
 #include "support/boarddriver.h"
 
 #include "biz/whiteboard/drawunit.h"
+#include "session/lessoncontext.h"
+#include "utility/userlist.h"
 #include "widget/textinputbox.h"
 #include "widget/widgetwhiteboard.h"
 
@@ -19,6 +21,14 @@ qint64 monotonicNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+std::unique_ptr<LessonContext> enterLesson(WidgetWhiteBoard* board, UserList* members, const QString& classId)
+{
+    const UserInfo self = members ? members->getCurUser() : UserInfo();
+    auto lesson = std::make_unique<LessonContext>(classId, self.uid, self.userType == 2, members);
+    board->setLesson(lesson.get());
+    return lesson;
 }
 
 QPoint onPage(const WidgetWhiteBoard* board, const QPoint& imagePoint)

@@ -4,12 +4,20 @@
 #include <QPoint>
 #include <QString>
 #include <QVector>
+#include <memory>
 
+class LessonContext;
+class UserList;
 class WidgetWhiteBoard;
 
 // Drives a whiteboard the way a user does (mouse events at board positions, keys into the text
 // box) and describes what it holds, for the tests, the board peer helper and the benchmarks.
 namespace BoardDriver {
+
+// The lesson of the member list as it stands (own uid and role from its current member), handed to
+// the board; the caller keeps it for as long as the board lives.
+std::unique_ptr<LessonContext> enterLesson(
+    WidgetWhiteBoard* board, UserList* members, const QString& classId);
 
 // A position on the page image, in board coordinates.
 QPoint onPage(const WidgetWhiteBoard* board, const QPoint& imagePoint);
