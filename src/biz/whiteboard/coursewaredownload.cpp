@@ -113,7 +113,7 @@ void CoursewareDownload::downloadPdf(const QString& url)
     ActionLog::instance()->NormalInfo(
         QStringLiteral("class_download_pdf_start"), QStringLiteral("{url:%1}").arg(shownUrl));
     qInfo().noquote() << QStringLiteral("downloadPdf url:%1").arg(shownUrl);
-    // The log line of the download utilities' PDF entry, which this replaces below the windows.
+    // The line the download utilities' PDF entry wrote before the download moved here.
     qInfo("downloadPdf url:%s", qUtf8Printable(shownUrl));
     m_download = HttpMgr::instance()->download(this, url, PathUtil::getDownloadPdfDir());
     if (m_download) {
