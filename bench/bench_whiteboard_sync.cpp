@@ -5,6 +5,7 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "platform/tcpnodelay.h"
+#include "session/lessoncontext.h"
 #include "support/boarddriver.h"
 #include "support/impeer.h"
 #include "support/lessontransports.h"
@@ -159,7 +160,7 @@ int main(int argc, char** argv)
     board.show();
     if (!QTest::qWaitForWindowExposed(&board))
         return 1;
-    board.setUserList(UserList::instance(), kClassId);
+    const auto lesson = BoardDriver::enterLesson(&board, UserList::instance(), kClassId);
     if (!board.openPdfFile(pdf) || !QTest::qWaitFor([&] { return !board.pageImage().isNull(); }, 10000))
         return 1;
     board.on_btnPen_clicked();

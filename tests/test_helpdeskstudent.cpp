@@ -6,6 +6,8 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "session/lessoncontext.h"
+#include "support/boarddriver.h"
 #include "support/lessontransports.h"
 #include "support/logcollector.h"
 #include "support/mosquittobroker.h"
@@ -205,7 +207,7 @@ private slots:
         WidgetHelpdeskStudent* form = board.helpdesk();
         QVERIFY(form);
         QVERIFY(!form->isVisible());
-        board.setUserList(UserList::instance(), kClassId);
+        const auto lesson = BoardDriver::enterLesson(&board, UserList::instance(), kClassId);
         QCOMPARE(form->classId(), kClassId);
 
         form->show();

@@ -5,7 +5,9 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
+#include "session/lessoncontext.h"
 #include "standin-server/standinapi.h"
+#include "support/boarddriver.h"
 #include "support/lessontransports.h"
 #include "support/logcollector.h"
 #include "support/memberlistbuilder.h"
@@ -264,7 +266,7 @@ private slots:
     void theTeachersBoardShowsTheFormAndConfirmsTheReport()
     {
         WidgetWhiteBoardTeacher board;
-        board.setUserList(UserList::instance(), kClassId);
+        const auto lesson = BoardDriver::enterLesson(&board, UserList::instance(), kClassId);
         board.show();
         WidgetHelpdeskTeacher* form = board.helpdeskForm();
         QVERIFY(!form->isVisible());

@@ -5,7 +5,9 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "session/lessoncontext.h"
 #include "standin-server/standinapi.h"
+#include "support/boarddriver.h"
 #include "support/chatrows.h"
 #include "support/classroomfixture.h"
 #include "support/lessontransports.h"
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<QWidget> m_window;
     WidgetVideoItemList m_tiles;
     WidgetWhiteBoardStudent* m_board = nullptr;
+    LessonPtr m_boardLesson;
     WidgetMessage* m_chat = nullptr;
     std::unique_ptr<ClassControls> m_controls;
     std::unique_ptr<PraiseController> m_praise;
@@ -221,7 +224,7 @@ private:
         m_tiles.init(*UserList::instance(), m_window.get());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        m_board->setUserList(UserList::instance(), kClassId);
+        m_boardLesson = BoardDriver::enterLesson(m_board, UserList::instance(), kClassId);
         m_board->setMaterial(QStringLiteral("m-9001"),
             m_api.origin() + QStringLiteral("/files/courseware/9001.pdf"),
             m_api.origin() + QStringLiteral("/files/courseware/back/9001.pdf"));

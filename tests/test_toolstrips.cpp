@@ -1,5 +1,7 @@
 #include "biz/whiteboard/drawunit.h"
 #include "mgr/actionlog.h"
+#include "session/lessoncontext.h"
+#include "support/boarddriver.h"
 #include "support/memberlistbuilder.h"
 #include "support/signedinstudent.h"
 #include "utility/userlist.h"
@@ -100,7 +102,7 @@ private slots:
     {
         ClassWidget page;
         auto* board = page.makeBoard<WidgetWhiteBoardStudent>();
-        board->setUserList(UserList::instance(), kClassId);
+        const auto lesson = BoardDriver::enterLesson(board, UserList::instance(), kClassId);
         WidgetInteractionStudent strip(&page);
         QVERIFY(!strip.parent()); // the page's layout adopts it, not the constructor
         connect(board, &WidgetWhiteBoard::signal_setClickedPenBtn, &strip,
@@ -140,7 +142,7 @@ private slots:
     {
         TeacherClassWidget page;
         auto* board = page.makeBoard<WidgetWhiteBoardTeacher>();
-        board->setUserList(UserList::instance(), kClassId);
+        const auto lesson = BoardDriver::enterLesson(board, UserList::instance(), kClassId);
         WidgetInteractionTeacher strip(&page);
         QPushButton* switchButton = buttonOf(&strip, "btnSwitch");
         QVERIFY(switchButton->isHidden());

@@ -1,6 +1,8 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
+#include "session/lessoncontext.h"
+#include "support/boarddriver.h"
 #include "support/impeer.h"
 #include "support/lessontransports.h"
 #include "support/messagecapture.h"
@@ -69,6 +71,7 @@ class TestWhiteboardCountdownTeacher : public QObject
 private:
     SignedInStudent m_lesson;
     QTemporaryDir m_dir;
+    LessonPtr m_boardLesson;
     std::unique_ptr<WidgetWhiteBoardTeacher> m_board;
     ImPeer m_student {QStringLiteral("boardpeer")};
     int m_queryId = 0;
@@ -134,7 +137,7 @@ private slots:
         m_board->resize(800, 600);
         m_board->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_board.get()));
-        m_board->setUserList(members, kClassId);
+        m_boardLesson = BoardDriver::enterLesson(m_board.get(), members, kClassId);
 
         const QString pdf = m_dir.filePath(QStringLiteral("lesson.pdf"));
         QVERIFY(TestPdf::write(pdf, 2));

@@ -3,8 +3,10 @@
 #include "biz/whiteboard/wbmessagecodec.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
+#include "session/lessoncontext.h"
 #include "standin-server/localhttpserver.h"
 #include "standin-server/standinapi.h"
+#include "support/boarddriver.h"
 #include "support/messagecapture.h"
 #include "support/prompttexts.h"
 #include "support/signedinstudent.h"
@@ -126,6 +128,7 @@ private:
     QByteArray m_backupPdf; // served as the back-up courseware
     LocalHttpServer m_http;
     StandInApi m_api;
+    LessonPtr m_boardLesson;
     std::unique_ptr<WidgetWhiteBoard> m_board;
     QList<QUrl> m_opened; // addresses given to the desktop's browser
 
@@ -136,7 +139,7 @@ private:
         board->resize(800, 600);
         board->show();
         [&] { QVERIFY(QTest::qWaitForWindowExposed(board)); }();
-        board->setUserList(UserList::instance(), kClassId);
+        m_boardLesson = BoardDriver::enterLesson(board, UserList::instance(), kClassId);
         return board;
     }
 
@@ -397,9 +400,9 @@ private slots:
         waitShown(1);
 
         if (text)
-            board->slot_receiveWBTextMsg(from(sender), textMessage(5));
+            board->sync()->slot_receiveWBTextMsg(from(sender), textMessage(5));
         else
-            board->slot_receiveDrawMsg(from(sender), strokeMessage(5));
+            board->sync()->slot_receiveDrawMsg(from(sender), strokeMessage(5));
         QCOMPARE(board->drawings().unitCount(4), 1);
         QCOMPARE(board->drawings().units(4).first()->uid(), sender);
         waitShown(shown);
@@ -628,7 +631,7 @@ private slots:
         CountDownData data;
         data.classid = kClassId;
         data.seconds = seconds;
-        board->slot_receiveCountDownMsg(from(sender), data);
+        board->sync()->slot_receiveCountDownMsg(from(sender), data);
         QCOMPARE(!bar->isHidden(), counts);
         QCOMPARE(board->isCountDownTicking(), counts);
         if (!counts)
@@ -645,7 +648,7 @@ private slots:
         CountDownData data;
         data.classid = kClassId;
         data.seconds = 2;
-        board->slot_receiveCountDownMsg(from(kTeacher), data);
+        board->sync()->slot_receiveCountDownMsg(from(kTeacher), data);
         board->slot_countDownTick();
         QCOMPARE(bar->text(), QStringLiteral("1s"));
         QVERIFY(!bar->isHidden());
@@ -657,13 +660,13 @@ private slots:
         board->slot_countDownTick();
         QVERIFY(bar->isHidden());
 
-        board->slot_receiveCountDownMsg(from(kTeacher), data);
-        board->slot_receiveCountDownStopMsg(from(kOther));
+        board->sync()->slot_receiveCountDownMsg(from(kTeacher), data);
+        board->sync()->slot_receiveCountDownStopMsg(from(kOther));
         QVERIFY(!bar->isHidden() && board->isCountDownTicking());
-        board->slot_receiveCountDownStopMsg(from(kTeacher));
+        board->sync()->slot_receiveCountDownStopMsg(from(kTeacher));
         QVERIFY(bar->isHidden() && !board->isCountDownTicking());
 
-        board->slot_receiveCountDownMsg(from(kTeacher), data);
+        board->sync()->slot_receiveCountDownMsg(from(kTeacher), data);
         board->slot_TeacherLeaveCountDownStop();
         QVERIFY(bar->isHidden() && !board->isCountDownTicking());
     }

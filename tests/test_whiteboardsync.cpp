@@ -2,6 +2,7 @@
 #include "biz/whiteboard/drawunit.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
+#include "session/lessoncontext.h"
 #include "support/boarddriver.h"
 #include "support/impeer.h"
 #include "support/lessontransports.h"
@@ -78,6 +79,7 @@ private:
     SignedInStudent m_self;
     QTemporaryDir m_dir;
     QString m_pdf;
+    LessonPtr m_boardLesson;
     std::unique_ptr<WidgetWhiteBoard> m_board;
     ImPeer m_teacher {QStringLiteral("boardpeer")};
     ImPeer m_student {QStringLiteral("boardpeer")};
@@ -196,7 +198,7 @@ private slots:
         m_board->resize(800, 600);
         m_board->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_board.get()));
-        m_board->setUserList(members, kClassId);
+        m_boardLesson = BoardDriver::enterLesson(m_board.get(), members, kClassId);
         QVERIFY(m_board->openPdfFile(m_pdf));
         QTRY_VERIFY_WITH_TIMEOUT(!m_board->pageImage().isNull(), kWaitMs);
 

@@ -3,6 +3,7 @@
 #include "biz/whiteboard/pageviewgeometry.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "session/lessoncontext.h"
 #include "support/boarddriver.h"
 #include "support/messagecapture.h"
 #include "support/signedinstudent.h"
@@ -38,23 +39,6 @@ ImMsgInfo from(const QString& uid)
     return info;
 }
 
-DrawUnitData strokeMessage(int page, const QVector<int>& packedPoints)
-{
-    DrawObjectDetail detail;
-    detail.version = 1;
-    detail.element.page = page;
-    detail.element.type = 1;
-    detail.element.size = 3;
-    detail.element.color = 4278190335.0; // opaque red
-    detail.element.ptArray = packedPoints;
-    DrawUnitData data;
-    data.objecttype = 1;
-    data.atPage = page;
-    data.classid = kClassId;
-    data.objectdetail = toJsonString(detail);
-    return data;
-}
-
 QScrollBar* bar(WidgetWhiteBoard& board, const char* name)
 {
     return board.findChild<QScrollBar*>(QLatin1String(name));
@@ -72,6 +56,7 @@ private:
     QString m_portrait; // 3 A4 pages
     QString m_landscape; // 2 landscape pages
     QString m_withHugePage; // an A4 page, then one of a size no render can take
+    LessonPtr m_boardLesson;
     std::unique_ptr<WidgetWhiteBoard> m_board;
 
     // A fresh board showing the first page of `pdf`.
@@ -81,7 +66,7 @@ private:
         m_board->resize(kBoardSize);
         m_board->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_board.get()));
-        m_board->setUserList(UserList::instance(), kClassId);
+        m_boardLesson = BoardDriver::enterLesson(m_board.get(), UserList::instance(), kClassId);
         QVERIFY(m_board->openPdfFile(pdf));
         waitShown();
     }
@@ -508,103 +493,19 @@ private slots:
             QVERIFY(!line.isEmpty());
     }
 
-    void receivedStrokesAndTextsOutsideTheDocumentAreRejected_data()
-    {
-        QTest::addColumn<int>("page");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("smallest-int") << INT_MIN << false;
-        QTest::newRow("zero") << 0 << false;
-        QTest::newRow("first") << 1 << true;
-        QTest::newRow("last") << 3 << true;
-        QTest::newRow("beyond-last") << 4 << false;
-        QTest::newRow("largest-int") << INT_MAX << false;
-    }
-
-    void receivedStrokesAndTextsOutsideTheDocumentAreRejected()
-    {
-        QFETCH(int, page);
-        QFETCH(bool, kept);
-        openBoard(m_portrait);
-        m_board->slot_receiveDrawMsg(from(kOther), strokeMessage(page, {0, 65537}));
-        WBTextData text;
-        text.classid = kClassId;
-        text.page = page;
-        text.rect = {0, (1000 << 16) | 1000};
-        text.text = QStringLiteral("hi");
-        text.fontSize = 300;
-        m_board->slot_receiveWBTextMsg(from(kOther), text);
-        int stored = 0;
-        for (int p : m_board->drawings().pages())
-            stored += m_board->drawings().unitCount(p);
-        QCOMPARE(stored, kept ? 2 : 0);
-        if (kept)
-            QCOMPARE(m_board->drawings().unitCount(page - 1), 2);
-    }
-
-    void receivedUndoErasesOnlyTheSendersWork()
-    {
-        openBoard(m_portrait);
-        // Other's three-piece stroke, then the teacher's stroke and the local user's.
-        m_board->slot_receiveDrawMsg(from(kOther), strokeMessage(1, {(10 << 16) | 10, (20 << 16) | 20}));
-        m_board->slot_receiveDrawMsg(from(kOther), strokeMessage(1, {(20 << 16) | 20, (30 << 16) | 30}));
-        m_board->slot_receiveDrawMsg(from(kOther), strokeMessage(1, {(30 << 16) | 30}));
-        m_board->slot_receiveDrawMsg(from(kTeacher), strokeMessage(1, {(30 << 16) | 30, (50 << 16) | 50}));
-        m_board->addDrawUnit(0, new DrawCurveUnit(3, Qt::red, kSelf));
-        QCOMPARE(m_board->drawings().unitCount(0), 5);
-
-        UnDrawData notANumber;
-        notANumber.page = QStringLiteral("abc");
-        m_board->slot_receiveUnDrawMsg(from(kOther), notANumber);
-        QCOMPARE(m_board->drawings().unitCount(0), 5);
-        UnDrawData outside;
-        outside.page = QString::number(INT_MAX);
-        m_board->slot_receiveUnDrawMsg(from(kOther), outside);
-        QCOMPARE(m_board->drawings().unitCount(0), 5);
-
-        UnDrawData undo;
-        undo.page = QStringLiteral("0");
-        m_board->slot_receiveUnDrawMsg(from(kOther), undo);
-        QCOMPARE(m_board->drawings().unitCount(0), 2); // all three pieces went, the teacher's stayed
-        QStringList owners;
-        for (const DrawLayer* unit : m_board->drawings().units(0))
-            owners << unit->uid();
-        QCOMPARE(owners, (QStringList {kTeacher, kSelf}));
-    }
-
-    void erasingDependsOnTheSendersRole()
-    {
-        openBoard(m_portrait);
-        const auto fill = [&] {
-            m_board->addDrawUnit(1, new DrawCurveUnit(3, Qt::red, kSelf));
-            m_board->addDrawUnit(1, new DrawCurveUnit(3, Qt::red, kOther));
-            m_board->addDrawUnit(1, new DrawCurveUnit(3, Qt::red, kTeacher));
-        };
-        fill();
-        ErasureData erase;
-        erase.toPage = 2;
-        m_board->slot_receiveErasureMsg(from(kOther), erase);
-        QCOMPARE(m_board->drawings().unitCount(1), 2);
-        m_board->slot_receiveErasureMsg(from(kTeacher), erase);
-        QCOMPARE(m_board->drawings().unitCount(1), 0);
-        fill();
-        erase.toPage = INT_MIN;
-        m_board->slot_receiveErasureMsg(from(kTeacher), erase);
-        QCOMPARE(m_board->drawings().unitCount(1), 3);
-    }
-
     void pageTurnsAreObeyedOnlyFromTheTeacher()
     {
         openBoard(m_portrait);
         TurnToPageData turn;
         turn.toPage = 3;
-        m_board->slot_receiveTurnToPageMsg(from(kOther), turn);
+        m_board->sync()->slot_receiveTurnToPageMsg(from(kOther), turn);
         QCOMPARE(m_board->pendingPage(), -1);
         QCOMPARE(m_board->currentPage(), 0);
         turn.toPage = INT_MIN;
-        m_board->slot_receiveTurnToPageMsg(from(kTeacher), turn);
+        m_board->sync()->slot_receiveTurnToPageMsg(from(kTeacher), turn);
         QCOMPARE(m_board->pendingPage(), -1);
         turn.toPage = 3;
-        m_board->slot_receiveTurnToPageMsg(from(kTeacher), turn);
+        m_board->sync()->slot_receiveTurnToPageMsg(from(kTeacher), turn);
         QTRY_COMPARE_WITH_TIMEOUT(m_board->currentPage(), 2, 10000);
     }
 

@@ -264,7 +264,7 @@ void ClassWidget::initClassData(const ClassInfoEntity& info, bool isSwitch)
         m_colorPallet->setPenColor(
             isStudentApp() == 1 ? QColor(30, 101, 242, 255) : QColor(245, 67, 48, 255));
     if (m_whiteBoard) {
-        m_whiteBoard->setUserList(userList, getClassId());
+        m_whiteBoard->setLesson(m_lesson);
         m_whiteBoard->setMaterial(info.material.mid, info.material.mainurl, info.material.backurl);
         m_whiteBoard->clearBoard();
         m_whiteBoard->downloadMaterial();

@@ -5,6 +5,7 @@
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/messageentity.h"
 #include "session/classconnections.h"
+#include "session/lessoncontext.h"
 #include "session/reloginbackoff.h"
 #include "utility/userlist.h"
 #include "widget/classmodepage.h"

@@ -1,30 +1,20 @@
 #include "widget/widgetwhiteboard.h"
 
 #include "biz/whiteboard/drawunit.h"
-#include "biz/whiteboard/materialdocloader.h"
 #include "biz/whiteboard/pagerendercache.h"
-#include "biz/whiteboard/wbmessagecodec.h"
 #include "mgr/actionlog.h"
-#include "mgr/http/httplogmask.h"
-#include "mgr/http/networkdownloadreplyholder.h"
-#include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "role/buildrole.h"
+#include "session/lessoncontext.h"
 #include "ui_widgetwhiteboard.h"
-#include "utility/download/downloadutil.h"
-#include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
-#include "utility/userlist.h"
 #include "utility/widget/loadingwidget.h"
 #include "utility/widget/promptmessagewidget.h"
-#include "widget/classcontrols.h"
 #include "widget/textinputbox.h"
 #include "widget/widgetvideoitem.h"
 
-#include <QCoreApplication>
 #include <QCursor>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,7 +24,6 @@
 #include <QWheelEvent>
 #include <QtDebug>
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -47,7 +36,9 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::WidgetWhiteBoard)
     , m_renderCache(new PageRenderCache(this))
-    , m_docLoader(new MaterialDocLoader(this))
+    , m_sync(new BoardSync(this))
+    , m_courseware(
+          new CoursewareDownload([this](MaterialDoc& document) { return showDocument(document); }, this))
 {
     ui->setupUi(this);
     ui->widget_timeProgress->setWhiteBoard(this);
@@ -58,22 +49,13 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
 
     connect(this, &WidgetWhiteBoard::returnPageNum, this, &WidgetWhiteBoard::showPageNum);
     connect(m_renderCache, &PageRenderCache::signal_pageRendered, this, &WidgetWhiteBoard::slot_pageRendered);
-    connect(m_docLoader, &MaterialDocLoader::signal_opened, this, &WidgetWhiteBoard::slot_documentOpened);
 
-    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
-    connect(layer, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &WidgetWhiteBoard::slot_receiveDrawMsg);
-    connect(
-        layer, &SendAndReceiveMsg::signal_receiveWBTextMsg, this, &WidgetWhiteBoard::slot_receiveWBTextMsg);
-    connect(layer, &SendAndReceiveMsg::signal_receiveTurnToPageMsg, this,
-        &WidgetWhiteBoard::slot_receiveTurnToPageMsg);
-    connect(
-        layer, &SendAndReceiveMsg::signal_receiveErasureMsg, this, &WidgetWhiteBoard::slot_receiveErasureMsg);
-    connect(
-        layer, &SendAndReceiveMsg::signal_receiveUnDrawMsg, this, &WidgetWhiteBoard::slot_receiveUnDrawMsg);
-    connect(layer, &SendAndReceiveMsg::signal_receiveCountDownMsg, this,
-        &WidgetWhiteBoard::slot_receiveCountDownMsg);
-    connect(layer, &SendAndReceiveMsg::signal_receiveCountDownStopMsg, this,
-        &WidgetWhiteBoard::slot_receiveCountDownStopMsg);
+    // The model's changes: the board repaints, turns the page or runs the countdown.
+    connect(m_sync, &BoardSync::signal_drawingReceived, this, &WidgetWhiteBoard::showReceivedDrawing);
+    connect(m_sync, &BoardSync::signal_drawingsRemoved, this, [this](int) { update(); });
+    connect(m_sync, &BoardSync::signal_turnToPage, this, &WidgetWhiteBoard::gotoPage);
+    connect(m_sync, &BoardSync::signal_countDown, this, &WidgetWhiteBoard::slot_countDownStarted);
+    connect(m_sync, &BoardSync::signal_countDownStop, this, &WidgetWhiteBoard::slot_countDownStopped);
     connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_keyEvent, this,
         &WidgetWhiteBoard::slot_keyPressEvent);
 
@@ -82,6 +64,14 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
     m_loading->setColors(QStringLiteral("rgb(235, 235, 235)"), QStringLiteral("rgba(0, 0, 0, 0)"),
         QStringLiteral("rgba(0, 0, 0, 0)"));
     connect(m_loading, &LoadingWidget::signal_reload, this, &WidgetWhiteBoard::slot_reDownload);
+    connect(m_courseware, &CoursewareDownload::signal_loading, this, [this](const QString& text) {
+        m_loading->setStateText(LoadingWidget::StateLoading, text);
+        m_loading->setState(LoadingWidget::StateLoading);
+    });
+    connect(m_courseware, &CoursewareDownload::signal_progress, this,
+        [this](const QString& text) { m_loading->setStateText(LoadingWidget::StateLoading, text); });
+    connect(m_courseware, &CoursewareDownload::signal_loaded, this,
+        [this] { m_loading->setState(LoadingWidget::StateContentLoaded); });
 
     if (isStudentApp() != 0) {
         ui->countDownButton->hide();
@@ -105,9 +95,9 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
 
 WidgetWhiteBoard::~WidgetWhiteBoard()
 {
-    releaseDownload(true);
+    m_courseware->stop();
     m_doc.close();
-    m_units.clear();
+    m_sync->clear();
     delete m_stroke;
     delete ui;
 }
@@ -115,11 +105,6 @@ WidgetWhiteBoard::~WidgetWhiteBoard()
 int WidgetWhiteBoard::pageCount() const
 {
     return m_doc.pageCount();
-}
-
-QString WidgetWhiteBoard::localUid() const
-{
-    return m_userList ? m_userList->getCurUser().uid : QString();
 }
 
 QString WidgetWhiteBoard::pageLabelText() const
@@ -242,13 +227,14 @@ bool WidgetWhiteBoard::openPdfFile(const QString& path)
     MaterialDoc document;
     if (!document.openFile(path, QString()))
         return false;
-    m_docLoader->cancel(); // this document replaces one still being opened
+    m_courseware->cancelOpen(); // this document replaces one still being opened
     return showDocument(document);
 }
 
 bool WidgetWhiteBoard::showDocument(MaterialDoc& document)
 {
     m_doc.takeFrom(document);
+    m_sync->setDocument(m_doc.isOpen(), m_doc.pageCount());
     m_renderCache->setDocument(m_doc.fileName(), m_doc.pageCount());
     m_pendingPage = -1;
     m_currentPage = 0;
@@ -268,20 +254,14 @@ bool WidgetWhiteBoard::showDocument(MaterialDoc& document)
 void WidgetWhiteBoard::clearBoard()
 {
     m_doc.close();
+    m_sync->setDocument(false, 0);
     m_renderCache->setDocument(QString(), 0);
     m_pendingPage = -1;
     m_pageImage = QImage();
-    m_units.clear();
+    m_sync->clear();
     delete m_stroke;
     m_stroke = nullptr;
     update();
-}
-
-bool WidgetWhiteBoard::acceptsPageNumber(int pageNumber) const
-{
-    if (pageNumber < 1)
-        return false;
-    return !m_doc.isOpen() || pageNumber <= m_doc.pageCount();
 }
 
 void WidgetWhiteBoard::on_btnNextPage_clicked()
@@ -420,7 +400,7 @@ void WidgetWhiteBoard::paintEvent(QPaintEvent* event)
     // drawings added since the last paint; the stroke being drawn goes on top.
     painter.drawImage(0, 0,
         m_canvas.render(size(), devicePixelRatioF(), logicalDpiY(), kBoardColor, m_pageImage,
-            QPoint(m_offX, m_offY), m_currentPage, m_units));
+            QPoint(m_offX, m_offY), m_currentPage, m_sync->drawings()));
     if (m_stroke)
         m_stroke->paint(painter, m_offX, m_offY, m_pageImage.width(), m_pageImage.height());
 }
@@ -429,17 +409,17 @@ void WidgetWhiteBoard::paintEvent(QPaintEvent* event)
 
 void WidgetWhiteBoard::addDrawUnit(int page, DrawLayer* unit)
 {
-    m_units.add(page, unit);
+    m_sync->addDrawUnit(page, unit);
 }
 
 void WidgetWhiteBoard::clearPage(int page)
 {
-    m_units.clearPage(page);
+    m_sync->clearPage(page);
 }
 
 void WidgetWhiteBoard::removeUserUnits(const QString& uid, int page)
 {
-    m_units.removeUserUnits(uid, page);
+    m_sync->removeUserUnits(uid, page);
 }
 
 void WidgetWhiteBoard::setHelpdeskVisible(bool visible)
@@ -452,10 +432,9 @@ void WidgetWhiteBoard::hideTimeProgress()
     ui->widget_timeProgress->hide();
 }
 
-void WidgetWhiteBoard::setUserList(UserList* list, const QString& classId)
+void WidgetWhiteBoard::setLesson(const LessonPtr& lesson)
 {
-    m_userList = list;
-    m_classId = classId;
+    m_sync->setLesson(lesson);
 }
 
 void WidgetWhiteBoard::setColor(QColor color)
@@ -649,115 +628,27 @@ void WidgetWhiteBoard::finishStroke(int x, int y)
     m_stroke->setEnd(x, y, m_pageImage.width(), m_pageImage.height());
     DrawCurveUnit* stroke = m_stroke;
     m_stroke = nullptr;
-    if (stroke->isValid()) {
-        addDrawUnit(m_currentPage, stroke);
-        sendStroke(stroke, kStrokeChunkPoints);
-    } else {
-        delete stroke;
-    }
+    m_sync->addOwnStroke(m_currentPage, stroke); // an invalid stroke is dropped there
     update();
 }
 
-namespace {
-WbStroke strokeMessage(const DrawCurveUnit& stroke, int page)
+void WidgetWhiteBoard::showReceivedDrawing(int page, const DrawLayer* unit, bool fromTeacher)
 {
-    WbStroke message;
-    message.pageIndex = page;
-    message.penWidth = stroke.penWidth();
-    message.color = stroke.color();
-    message.points = stroke.points();
-    return message;
-}
-
-WbText textMessage(const TextUnit& unit, int page)
-{
-    WbText text;
-    text.pageIndex = page;
-    text.color = unit.color();
-    text.rect = unit.rect();
-    text.fontName = unit.fontFamily();
-    text.fontSize = unit.fontSize();
-    text.text = unit.text();
-    return text;
-}
-} // namespace
-
-void WidgetWhiteBoard::sendStroke(DrawLayer* unit, int maxPoints)
-{
+    Q_UNUSED(fromTeacher)
     const auto* stroke = dynamic_cast<const DrawCurveUnit*>(unit);
-    if (!stroke)
+    if (!stroke) {
+        update();
         return;
-    const QVector<DrawUnitData> pieces = WbMessageCodec::splitStroke(
-        strokeMessage(*stroke, m_currentPage), m_classId, m_fallback.courseId(), maxPoints);
-    for (const DrawUnitData& piece : pieces)
-        sendDrawMsg(piece);
+    }
+    // Painted at once, and only where the stroke lands: another member's stroke shows without
+    // waiting behind the event queue, and costs no more than the stroke itself (PageCanvas).
+    if (page == m_currentPage && !m_pageImage.isNull())
+        repaint(stroke->paintedRect(m_offX, m_offY, m_pageImage.width(), m_pageImage.height()));
 }
 
 int WidgetWhiteBoard::sendPageDrawingsTo(const QString& uid)
 {
-    const QString sender = localUid();
-    if (sender.isEmpty() || uid.isEmpty())
-        return 0;
-    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
-    const int page = m_currentPage;
-    ErasureData erasure;
-    erasure.classid = m_classId;
-    erasure.mtlid = m_fallback.courseId();
-    erasure.toPage = page + 1;
-    layer->sendMsg(erasure, IMMsgType::WBErasure, sender, uid);
-    int sent = 0;
-    const QVector<DrawLayer*> units = m_units.units(page);
-    for (const DrawLayer* unit : units) {
-        if (const auto* stroke = dynamic_cast<const DrawCurveUnit*>(unit)) {
-            const QVector<DrawUnitData> pieces = WbMessageCodec::splitStroke(
-                strokeMessage(*stroke, page), m_classId, m_fallback.courseId(), kStrokeChunkPoints);
-            for (const DrawUnitData& piece : pieces)
-                layer->sendMsg(piece, IMMsgType::WBDraw, sender, uid);
-            ++sent;
-        } else if (const auto* text = dynamic_cast<const TextUnit*>(unit)) {
-            layer->sendMsg(WbMessageCodec::textMessage(textMessage(*text, page), m_classId),
-                IMMsgType::WBText, sender, uid);
-            ++sent;
-        }
-    }
-    qInfo().noquote()
-        << QStringLiteral("sent the %1 drawings of page %2 to %3").arg(sent).arg(page + 1).arg(uid);
-    return sent;
-}
-
-DrawCurveUnit* WidgetWhiteBoard::createDrawUnitFromJson(
-    const ImMsgInfo& info, const DrawUnitData& data, int& page)
-{
-    WbStroke stroke;
-    if (!WbMessageCodec::readStroke(data, stroke))
-        return nullptr;
-    if (!acceptsPageNumber(stroke.pageIndex + 1)) {
-        qCritical().noquote() << QStringLiteral(
-            "receive DrawUnitData for a page the document lacks, page:%1 uid:%2")
-                                     .arg(stroke.pageIndex + 1)
-                                     .arg(info.uid);
-        return nullptr;
-    }
-    auto* unit = new DrawCurveUnit(stroke.penWidth, stroke.color, info.uid);
-    for (const QPoint& point : qAsConst(stroke.points))
-        unit->appendRawPoint(point);
-    page = stroke.pageIndex;
-    return unit;
-}
-
-void WidgetWhiteBoard::slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data)
-{
-    int page = 0;
-    DrawCurveUnit* unit = createDrawUnitFromJson(info, data, page);
-    if (!unit)
-        return;
-    addDrawUnit(page, unit);
-    // Painted at once, and only where the stroke lands: another member's stroke shows without
-    // waiting behind the event queue, and costs no more than the stroke itself (PageCanvas).
-    if (page == m_currentPage && !m_pageImage.isNull())
-        repaint(unit->paintedRect(m_offX, m_offY, m_pageImage.width(), m_pageImage.height()));
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.atPage).arg(info.uid, data.classid);
+    return m_sync->sendPageDrawingsTo(uid, m_currentPage);
 }
 
 // --- text ------------------------------------------------------------------------------------
@@ -799,9 +690,7 @@ void WidgetWhiteBoard::commitTextInput()
     if (!box)
         return;
     if (!box->getPlainText().trimmed().isEmpty() && !m_pageImage.isNull()) {
-        TextUnit* unit = getTextUnit(box);
-        addDrawUnit(m_currentPage, unit);
-        sendInputTextMsg(WbMessageCodec::textMessage(textMessage(*unit, m_currentPage), m_classId));
+        m_sync->addOwnText(m_currentPage, getTextUnit(box));
         update();
     }
     // The box may be the widget whose event led here: it goes once that event is over.
@@ -809,76 +698,16 @@ void WidgetWhiteBoard::commitTextInput()
     box->deleteLater();
 }
 
-TextUnit* WidgetWhiteBoard::createTextUnitFromJson(const ImMsgInfo& info, const WBTextData& data, int& page)
-{
-    WbText text;
-    if (!WbMessageCodec::readText(data, text))
-        return nullptr;
-    if (!acceptsPageNumber(data.page)) {
-        qCritical().noquote() << QStringLiteral(
-            "receive WBTextData for a page the document lacks, page:%1 uid:%2")
-                                     .arg(data.page)
-                                     .arg(info.uid);
-        return nullptr;
-    }
-    auto* unit = new TextUnit(text.color, info.uid, text.fontName);
-    unit->setFontSize(text.fontSize);
-    unit->setRect(text.rect);
-    unit->setText(text.text);
-    page = text.pageIndex;
-    return unit;
-}
-
-void WidgetWhiteBoard::slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data)
-{
-    int page = 0;
-    TextUnit* unit = createTextUnitFromJson(info, data, page);
-    if (!unit)
-        return;
-    addDrawUnit(page, unit);
-    update();
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.page).arg(info.uid, data.classid);
-}
-
 // --- undo, erase, page turns -----------------------------------------------------------------
 
 bool WidgetWhiteBoard::removeDrawUnit(bool own, int page, const QString& senderUid)
 {
-    if (m_units.unitCount(page) == 0) {
-        qInfo("nothing to undo");
-        return false;
-    }
-    const bool removed
-        = own ? m_units.undoOwn(page, localUid()) : m_units.undoRemote(page, localUid(), senderUid) > 0;
-    update();
-    return removed;
+    return m_sync->removeDrawUnit(own, page, senderUid); // the model's signal repaints
 }
 
 void WidgetWhiteBoard::on_btnUndo_clicked()
 {
-    if (!removeDrawUnit(true, m_currentPage))
-        return;
-    UnDrawData data;
-    data.classid = m_classId;
-    data.page = WbMessageCodec::undoPageText(m_currentPage);
-    sendUnDrawMsg(data);
-}
-
-void WidgetWhiteBoard::slot_receiveUnDrawMsg(const ImMsgInfo& info, const UnDrawData& data)
-{
-    qInfo("slot_receiveUnDrawMsg");
-    int page = 0;
-    if (!WbMessageCodec::readUndoPage(data.page, page)) {
-        qWarning().noquote()
-            << QStringLiteral("UnDrawData page is not a number, ignored, uid:%1").arg(info.uid);
-        return;
-    }
-    if (page == INT_MAX || !acceptsPageNumber(page + 1)) {
-        qWarning().noquote() << QStringLiteral("UnDrawData for a page the document lacks, page:%1").arg(page);
-        return;
-    }
-    removeDrawUnit(false, page, info.uid);
+    m_sync->undoOwn(m_currentPage);
 }
 
 void WidgetWhiteBoard::on_btnErase_clicked()
@@ -888,116 +717,30 @@ void WidgetWhiteBoard::on_btnErase_clicked()
 
 void WidgetWhiteBoard::sendErasureMsg()
 {
-    ErasureData data;
-    data.classid = m_classId;
-    data.mtlid = m_fallback.courseId();
-    data.toPage = m_currentPage + 1;
-    sendErasureMsg(data);
-}
-
-void WidgetWhiteBoard::slot_receiveErasureMsg(const ImMsgInfo& info, const ErasureData& data)
-{
-    if (!acceptsPageNumber(data.toPage)) {
-        qWarning().noquote()
-            << QStringLiteral("ErasureData for a page the document lacks, page:%1").arg(data.toPage);
-        return;
-    }
-    const int page = data.toPage - 1;
-    if (m_userList && m_userList->getUserTypeByUid(info.uid) == 2)
-        clearPage(page);
-    else
-        removeUserUnits(info.uid, page);
-    update();
-    qInfo() << "page:" << data.toPage << "  classId:" << data.classid;
+    m_sync->sendErasure(m_currentPage);
 }
 
 void WidgetWhiteBoard::sendTurnToPage(int page)
 {
-    TurnToPageData data;
-    data.classid = m_classId;
-    data.mtlid = m_fallback.courseId();
-    data.prePage = 0;
-    data.toPage = page;
-    sendTurnToPageMsg(data);
-}
-
-void WidgetWhiteBoard::slot_receiveTurnToPageMsg(const ImMsgInfo& info, const TurnToPageData& data)
-{
-    if (!ClassControls::isFromTeacher(info, "page turn"))
-        return;
-    if (data.toPage < 1) {
-        qWarning().noquote() << QStringLiteral("page turn to page %1 ignored").arg(data.toPage);
-        return;
-    }
-    gotoPage(data.toPage - 1);
-}
-
-// --- sending ---------------------------------------------------------------------------------
-
-namespace {
-template <typename T> void sendWhiteboardMsg(const T& payload, IMMsgType type, const QString& sender)
-{
-    if (sender.isEmpty()) {
-        qCritical().noquote() << QStringLiteral("no signed-in member, whiteboard message %1 not sent")
-                                     .arg(static_cast<int>(type));
-        return;
-    }
-    Singleton<SendAndReceiveMsg>::instance()->sendMsg(payload, type, sender);
-}
-} // namespace
-
-void WidgetWhiteBoard::sendDrawMsg(DrawUnitData data)
-{
-    sendWhiteboardMsg(data, IMMsgType::WBDraw, localUid());
-}
-
-void WidgetWhiteBoard::sendUnDrawMsg(UnDrawData data)
-{
-    sendWhiteboardMsg(data, IMMsgType::WBUnDraw, localUid());
-}
-
-void WidgetWhiteBoard::sendInputTextMsg(WBTextData data)
-{
-    sendWhiteboardMsg(data, IMMsgType::WBText, localUid());
-}
-
-void WidgetWhiteBoard::sendErasureMsg(ErasureData data)
-{
-    sendWhiteboardMsg(data, IMMsgType::WBErasure, localUid());
-}
-
-void WidgetWhiteBoard::sendTurnToPageMsg(TurnToPageData data)
-{
-    sendWhiteboardMsg(data, IMMsgType::WBPage, localUid());
-}
-
-void WidgetWhiteBoard::sendCountDownMsg(CountDownData data)
-{
-    sendWhiteboardMsg(data, IMMsgType::MsgType_WBCountDown, localUid());
-}
-
-void WidgetWhiteBoard::sendCountDownStopMsg(EmptyData data)
-{
-    sendWhiteboardMsg(data, IMMsgType::MsgType_WBCountDownStop, localUid());
+    m_sync->sendTurnToPage(page);
 }
 
 // --- courseware download ---------------------------------------------------------------------
 
 void WidgetWhiteBoard::setMaterial(const QString& courseId, const QString& pdfUrl, const QString& backPdfUrl)
 {
-    m_fallback.setMaterial(courseId, pdfUrl, backPdfUrl);
+    m_courseware->setMaterial(courseId, pdfUrl, backPdfUrl);
+    m_sync->setMaterialId(courseId);
 }
 
 void WidgetWhiteBoard::downloadMaterial()
 {
-    downloadPdf(m_fallback.url());
+    m_courseware->start();
 }
 
-QString WidgetWhiteBoard::emptyPdfPath()
+void WidgetWhiteBoard::downloadPdf(const QString& url)
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    qInfo().noquote() << "application path: " << appDir;
-    return appDir + QStringLiteral("/resources/empty.pdf");
+    m_courseware->downloadPdf(url);
 }
 
 QString WidgetWhiteBoard::documentPath() const
@@ -1005,148 +748,9 @@ QString WidgetWhiteBoard::documentPath() const
     return m_doc.isOpen() ? m_doc.fileName() : QString();
 }
 
-void WidgetWhiteBoard::releaseDownload(bool abortTransfer)
-{
-    if (!m_download)
-        return;
-    NetWorkDownloadReplyHolder* old = m_download;
-    m_download = nullptr;
-    disconnect(old, nullptr, this, nullptr);
-    if (abortTransfer) {
-        old->abort(); // silent; a transfer still running stops and leaves no file behind
-        m_docLoader->cancel(); // and its file, if it arrived, is no longer opened
-    }
-    old->deleteLater();
-}
-
-bool WidgetWhiteBoard::isCurrentDownload() const
-{
-    // A direct call has no sender; a report of a handle that is no longer current is ignored.
-    return !sender() || sender() == m_download;
-}
-
-void WidgetWhiteBoard::openEmptyDocument()
-{
-    const QString path = emptyPdfPath();
-    if (!openPdfFile(path))
-        qCritical().noquote() << QStringLiteral("the empty document does not open: %1").arg(path);
-    m_loading->setState(LoadingWidget::StateContentLoaded);
-}
-
-void WidgetWhiteBoard::downloadPdf(const QString& url)
-{
-    releaseDownload(true);
-    if (CoursewareFallback::isBlank(url)) {
-        qWarning("pdf url is empty.");
-        ActionLog::instance()->ErrorInfo(
-            QStringLiteral("class_download_pdf_fail"), QStringLiteral("url:empty"));
-        m_downloadingUrl.clear();
-        openEmptyDocument();
-        return;
-    }
-    m_downloadingUrl = url;
-    const QString shownUrl = HttpLogMask::maskUrl(url);
-    ActionLog::instance()->NormalInfo(
-        QStringLiteral("class_download_pdf_start"), QStringLiteral("{url:%1}").arg(shownUrl));
-    qInfo().noquote() << QStringLiteral("downloadPdf url:%1").arg(shownUrl);
-    m_download = DownloadUtil::downloadPdf(this, url);
-    if (m_download) {
-        connect(m_download, &NetWorkDownloadReplyHolder::signal_downloadProgress, this,
-            &WidgetWhiteBoard::slot_downloadProgress);
-        connect(m_download, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
-            &WidgetWhiteBoard::slot_onSuccess);
-        connect(m_download, &NetWorkDownloadReplyHolder::signal_onFailure, this,
-            &WidgetWhiteBoard::slot_onFailure);
-    } else {
-        qCritical("reply is null");
-    }
-    m_loading->setStateText(LoadingWidget::StateLoading, QStringLiteral("Download... [0%]"));
-    m_loading->setState(LoadingWidget::StateLoading);
-    m_fallback.noteStarted();
-    if (!m_download) {
-        // No request could be made: counted as a failed attempt, after this call like every report.
-        QTimer::singleShot(0, this, [this, url] {
-            if (m_downloadingUrl == url && !m_download)
-                slot_onFailure(-static_cast<int>(QNetworkReply::UnknownNetworkError));
-        });
-    }
-}
-
-void WidgetWhiteBoard::slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal)
-{
-    if (!isCurrentDownload())
-        return;
-    m_loading->setStateText(LoadingWidget::StateLoading,
-        QStringLiteral("Download... [%1%]").arg(QString::number(percent, 'f', 0)));
-    qInfo().noquote() << QStringLiteral("download process:%1% [ %2kb/%3kb ]")
-                             .arg(QString::number(percent, 'g', 6))
-                             .arg(bytesReceived)
-                             .arg(bytesTotal);
-}
-
-void WidgetWhiteBoard::slot_onSuccess(QString filePath)
-{
-    if (!isCurrentDownload())
-        return;
-    // Poppler reads the file and its pages' sizes off the GUI thread; the handle stays current
-    // until the document is open.
-    m_docLoader->open(filePath);
-}
-
-void WidgetWhiteBoard::slot_documentOpened(QString filePath, bool ok)
-{
-    if (!m_download)
-        return;
-    const QString shownUrl = HttpLogMask::maskUrl(m_downloadingUrl);
-    std::unique_ptr<MaterialDoc> document = m_docLoader->takeDocument();
-    if (!ok || !document || !showDocument(*document)) {
-        // Not a PDF (an error page with status 200, a broken file): it must not stay in the folder,
-        // where it would count as downloaded next time; the next address is tried.
-        qCritical().noquote() << QStringLiteral("download %1 is no PDF, removed").arg(shownUrl);
-        if (!QFile::remove(filePath))
-            qCritical().noquote() << QStringLiteral("cannot remove %1").arg(filePath);
-        onDownloadFailed(kErrorNotPdf);
-        return;
-    }
-    releaseDownload(false);
-    qInfo().noquote() << QStringLiteral("download %1 is success!").arg(shownUrl);
-    ActionLog::instance()->NormalInfo(QStringLiteral("class_download_pdf_finish"),
-        QStringLiteral("{url:%1,filePath:%2}").arg(shownUrl, filePath));
-    m_loading->setState(LoadingWidget::StateContentLoaded);
-}
-
-void WidgetWhiteBoard::slot_onFailure(int errorCode)
-{
-    if (!isCurrentDownload())
-        return;
-    onDownloadFailed(errorCode);
-}
-
-void WidgetWhiteBoard::onDownloadFailed(int errorCode)
-{
-    // The handle has said its last word; a later attempt gets a handle of its own.
-    releaseDownload(false);
-    ActionLog::instance()->ErrorInfo(QStringLiteral("class_download_pdf_fail"),
-        QStringLiteral("url:%1,error:%2").arg(HttpLogMask::maskUrl(m_downloadingUrl)).arg(errorCode));
-    QString next;
-    if (m_fallback.afterFailure(&next) == CoursewareFallback::Next::OpenEmpty) {
-        openEmptyDocument();
-        return;
-    }
-    if (m_fallback.attempts() == CoursewareFallback::kHttpsAttempt) {
-        qCritical().noquote() << QStringLiteral("%1th times to download pdf file is error! error code:%2")
-                                     .arg(m_fallback.attempts())
-                                     .arg(errorCode);
-        qCritical().noquote()
-            << QStringLiteral("start download backPdfUrl:%1").arg(HttpLogMask::maskUrl(next));
-    }
-    downloadPdf(next);
-}
-
 void WidgetWhiteBoard::slot_reDownload()
 {
-    m_fallback.restart();
-    downloadPdf(m_fallback.url());
+    m_courseware->restart();
 }
 
 // --- countdown -------------------------------------------------------------------------------
@@ -1154,11 +758,6 @@ void WidgetWhiteBoard::slot_reDownload()
 bool WidgetWhiteBoard::isCountDownTicking() const
 {
     return m_countDownTimer->isActive();
-}
-
-QString WidgetWhiteBoard::teacherUid() const
-{
-    return m_userList ? m_userList->getTeacher().uid : QString();
 }
 
 int WidgetWhiteBoard::secondsFromChoice(const QString& choice)
@@ -1199,9 +798,7 @@ void WidgetWhiteBoard::on_countDownButton_clicked()
         m_countDownTimer->stop();
         m_countDownRunning = false;
         showCountDownPrompt(QStringLiteral("countDownEnd"));
-        EmptyData data;
-        data.classid = m_classId;
-        sendCountDownStopMsg(data);
+        m_sync->sendCountDownStop();
         return;
     }
     if (m_countDownSeconds <= 0) {
@@ -1209,10 +806,7 @@ void WidgetWhiteBoard::on_countDownButton_clicked()
         return;
     }
     setCountDownButtonImage(true);
-    CountDownData data;
-    data.classid = m_classId;
-    data.seconds = m_countDownSeconds;
-    sendCountDownMsg(data);
+    m_sync->sendCountDown(m_countDownSeconds);
     showCountDownPrompt(QStringLiteral("countDownStart"), m_countDownSeconds);
     m_countDownTimer->start(kCountDownTickMs);
     m_countDownRunning = true;
@@ -1236,30 +830,20 @@ void WidgetWhiteBoard::slot_countDownTick()
         resetCountDownFromChoice();
 }
 
-void WidgetWhiteBoard::slot_receiveCountDownMsg(const ImMsgInfo& info, const CountDownData& data)
+void WidgetWhiteBoard::slot_countDownStarted(int seconds)
 {
-    qInfo().noquote() << QStringLiteral("second:%1 classId:%2").arg(data.seconds).arg(data.classid);
-    if (!ClassControls::isFromTeacher(info, "countdown"))
-        return;
-    if (data.seconds <= 0) {
-        qWarning().noquote() << QStringLiteral("countdown of %1 seconds ignored").arg(data.seconds);
-        return;
-    }
-    ui->progressBar->setMaximum(data.seconds);
-    ui->progressBar->setValue(data.seconds);
+    ui->progressBar->setMaximum(seconds);
+    ui->progressBar->setValue(seconds);
     ui->progressBar->setTextVisible(true);
     ui->progressBar->setFormat(QStringLiteral("%vs"));
     ui->progressBar->show();
-    m_countDownSeconds = data.seconds;
+    m_countDownSeconds = seconds;
     m_countDownTimer->start(kCountDownTickMs);
-    showCountDownPrompt(QStringLiteral("countDownStart"), data.seconds);
+    showCountDownPrompt(QStringLiteral("countDownStart"), seconds);
 }
 
-void WidgetWhiteBoard::slot_receiveCountDownStopMsg(const ImMsgInfo& info)
+void WidgetWhiteBoard::slot_countDownStopped()
 {
-    qInfo("receive count down stop msg");
-    if (!ClassControls::isFromTeacher(info, "countdown stop"))
-        return;
     ui->progressBar->hide();
     ui->progressBar->setTextVisible(false);
     ui->progressBar->setFormat(QStringLiteral("%1s").arg(m_countDownSeconds));

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "biz/whiteboard/coursewarefallback.h"
+#include "biz/whiteboard/coursewaredownload.h"
 #include "biz/whiteboard/drawpagestore.h"
 #include "biz/whiteboard/materialdoc.h"
 #include "biz/whiteboard/pagecanvas.h"
 #include "biz/whiteboard/pageviewgeometry.h"
-#include "mgr/message/whiteboardmsg.h"
+#include "session/boardsync.h"
 
 #include <QColor>
 #include <QImage>
@@ -15,31 +15,29 @@
 
 class DrawCurveUnit;
 class DrawLayer;
+class LessonContext;
 class LoadingWidget;
-class NetWorkDownloadReplyHolder;
 class PageRenderCache;
-class MaterialDocLoader;
 class QKeyEvent;
 class QScrollBar;
 class QTimer;
 class TextInputBox;
 class TextUnit;
-class UserList;
 
 namespace Ui {
 class WidgetWhiteBoard;
 }
 
 // The classroom's shared whiteboard: one page of the lesson's PDF courseware with zoom, scrolling
-// and page turns, and every member's pen strokes and text boxes over it. Strokes, text, undo, erase
-// and page turns travel to the other members as whiteboard messages and are applied when theirs
-// arrive. Pages are rendered off the GUI thread (PageRenderCache); a page that is already rendered,
-// such as a neighbour of the shown page, is shown at once.
+// and page turns, and every member's pen strokes and text boxes over it. The drawings and their
+// travel between the members are BoardSync's: the board shows its drawings, hands it the user's
+// strokes, text, undo, erase and page turns, and repaints, turns the page or runs the countdown on
+// its signals. Pages are rendered off the GUI thread (PageRenderCache); a page that is already
+// rendered, such as a neighbour of the shown page, is shown at once.
 //
-// The lesson's courseware is fetched by the board itself (setMaterial, then downloadMaterial): the
-// courseware URL, the same over HTTPS, the back-up URL, and at last the empty document installed
-// beside the program, so that a lesson always has a page to draw on. A loading overlay covers the
-// page area while a download runs.
+// The lesson's courseware is fetched by CoursewareDownload (setMaterial, then downloadMaterial),
+// which hands the board the document to show; a loading overlay covers the page area while a
+// download runs.
 //
 // The teacher's countdown runs here too: the teacher's board starts and stops it and tells the
 // lesson; every student's board shows the seconds running down on its own one-second timer.
@@ -49,11 +47,11 @@ class WidgetWhiteBoard : public QWidget
 public:
     static constexpr int kPenWidth = 3;
     static constexpr int kTextSize = 14; // points at zoom 100
-    static constexpr int kStrokeChunkPoints = 50;
+    static constexpr int kStrokeChunkPoints = BoardSync::kStrokeChunkPoints;
     // A move of the pen adds a point only when it moved more than this many pixels on an axis.
     static constexpr int kPenStepPixels = 3;
     // A downloaded courseware file that does not open as a PDF.
-    static constexpr int kErrorNotPdf = -996;
+    static constexpr int kErrorNotPdf = CoursewareDownload::kErrorNotPdf;
     static constexpr int kCountDownTickMs = 1000;
     static constexpr int kPromptSeconds = 2;
 
@@ -83,9 +81,10 @@ public:
     // running from an earlier attempt is stopped and never heard of again.
     void downloadPdf(const QString& url);
     // The empty document beside the program: <application dir>/resources/empty.pdf.
-    static QString emptyPdfPath();
-    int downloadAttempts() const { return m_fallback.attempts(); }
-    const CoursewareFallback& material() const { return m_fallback; }
+    static QString emptyPdfPath() { return CoursewareDownload::emptyPdfPath(); }
+    int downloadAttempts() const { return m_courseware->attempts(); }
+    const CoursewareFallback& material() const { return m_courseware->material(); }
+    CoursewareDownload* courseware() const { return m_courseware; }
     LoadingWidget* loadingWidget() const { return m_loading; }
     QString documentPath() const;
 
@@ -96,18 +95,16 @@ public:
     bool isCountDownRunning() const { return m_countDownRunning; }
     bool isCountDownTicking() const;
     void hideTimeProgress();
-    virtual void setUserList(UserList* list, const QString& classId);
+    // The open lesson, handed in at lesson start and kept by the caller while it is open.
+    virtual void setLesson(const LessonPtr& lesson);
+    const LessonContext* lesson() const { return m_sync->lesson(); }
+    // The drawings of the lesson and their sync with the other members.
+    BoardSync* sync() const { return m_sync; }
     virtual void setEnablePen(bool enable);
 
     // Undo on a page: own = the local user's newest drawing; otherwise the newest drawing of
     // senderUid with every piece of its split stroke. False when nothing was removed.
     bool removeDrawUnit(bool own, int page, const QString& senderUid = QString());
-    // The stroke of a received piece and its page; null for a piece that is not a pen stroke or
-    // whose page the document does not have.
-    DrawCurveUnit* createDrawUnitFromJson(const ImMsgInfo& info, const DrawUnitData& data, int& page);
-    // The text of a received text box and its page; null for a malformed one.
-    TextUnit* createTextUnitFromJson(const ImMsgInfo& info, const WBTextData& data, int& page);
-    void sendStroke(DrawLayer* unit, int maxPoints);
     void finishStroke(int x, int y);
     void startTextInput(int x, int y);
     void commitTextInput();
@@ -140,7 +137,7 @@ public:
     QSize pageArea() const;
     QPoint imageOffset() const { return QPoint(m_offX, m_offY); }
     QImage pageImage() const { return m_pageImage; }
-    const DrawPageStore& drawings() const { return m_units; }
+    const DrawPageStore& drawings() const { return m_sync->drawings(); }
     bool isPenMode() const { return m_penMode; }
     bool isTextMode() const { return m_textMode; }
     TextInputBox* inputBox() const { return m_inputBox; }
@@ -171,29 +168,8 @@ public slots:
     void on_btnZoomReset_clicked();
     void setColor(QColor color);
     void showPageNum(int pageNum, int totalNum);
-
-    void sendDrawMsg(DrawUnitData data);
-    void sendUnDrawMsg(UnDrawData data);
-    void sendInputTextMsg(WBTextData data);
+    // Tells the lesson that the page shown was erased.
     void sendErasureMsg();
-    void sendErasureMsg(ErasureData data);
-    void sendTurnToPageMsg(TurnToPageData data);
-    void sendCountDownMsg(CountDownData data);
-    void sendCountDownStopMsg(EmptyData data);
-
-    virtual void slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data);
-    virtual void slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data);
-    void slot_receiveErasureMsg(const ImMsgInfo& info, const ErasureData& data);
-    void slot_receiveTurnToPageMsg(const ImMsgInfo& info, const TurnToPageData& data);
-    void slot_receiveUnDrawMsg(const ImMsgInfo& info, const UnDrawData& data);
-    void slot_receiveCountDownMsg(const ImMsgInfo& info, const CountDownData& data);
-    void slot_receiveCountDownStopMsg(const ImMsgInfo& info);
-
-    void slot_downloadProgress(double percent, qlonglong bytesReceived, qlonglong bytesTotal);
-    void slot_onSuccess(QString filePath);
-    void slot_onFailure(int errorCode);
-    // The background open of a downloaded document ended.
-    void slot_documentOpened(QString filePath, bool ok);
     void slot_reDownload();
 
     void slot_StudentLeaveCountDownStop();
@@ -220,37 +196,30 @@ protected:
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
-    QString localUid() const;
-    UserList* userList() const { return m_userList; }
-    QString classId() const { return m_classId; }
-    // The uid of the lesson's teacher; empty before the member list is known.
-    QString teacherUid() const;
+    QString localUid() const { return m_sync->localUid(); }
 
     // The page the board is on or on its way to.
     int targetPage() const { return m_pendingPage >= 0 ? m_pendingPage : m_currentPage; }
 
+    // Another member's drawing is in the model: the base repaints where it lands.
+    virtual void showReceivedDrawing(int page, const DrawLayer* unit, bool fromTeacher);
+
 private:
     void slot_pageRendered(int page, float zoom, bool ok);
+    // The teacher's countdown reached this board, or its stop.
+    void slot_countDownStarted(int seconds);
+    void slot_countDownStopped();
     void showRenderedPage(int page, const QImage& image);
     // Places the page image in the board and sets the scroll bars.
     void placeImage();
-    // A received 1-based page number that this document has (or any above 0 before one is open).
-    bool acceptsPageNumber(int pageNumber) const;
     void logZoomClick(const char* action);
     void setPenCursor();
     void leaveTextMode();
     QSize imageSize() const { return m_pageImage.size(); }
     static PageViewGeometry::ScrollAxis readAxis(const QScrollBar* bar);
     static void writeAxis(const PageViewGeometry::ScrollAxis& axis, QScrollBar* bar);
-    // True when a download handle's report belongs to the attempt in progress.
-    bool isCurrentDownload() const;
-    // Forgets the download handle; abortTransfer stops a transfer still running.
-    void releaseDownload(bool abortTransfer);
     // Takes over an open document and shows its first page at the fitting zoom.
     bool showDocument(MaterialDoc& document);
-    // A failed download attempt: the next address, or the empty document after the last.
-    void onDownloadFailed(int errorCode);
-    void openEmptyDocument();
     void showCountDownPrompt(const QString& key, int seconds = -1);
     void setCountDownButtonImage(bool running);
     // Seconds, maximum and value again from the teacher's choice.
@@ -259,7 +228,8 @@ private:
     Ui::WidgetWhiteBoard* ui;
     MaterialDoc m_doc;
     PageRenderCache* m_renderCache = nullptr;
-    MaterialDocLoader* m_docLoader = nullptr;
+    BoardSync* m_sync = nullptr;
+    CoursewareDownload* m_courseware = nullptr;
     int m_currentPage = 0;
     int m_pendingPage = -1;
     float m_pendingZoom = 0.0f;
@@ -267,9 +237,6 @@ private:
     QImage m_pageImage;
     int m_offX = 0;
     int m_offY = 0;
-    CoursewareFallback m_fallback;
-    QString m_downloadingUrl;
-    QPointer<NetWorkDownloadReplyHolder> m_download;
     LoadingWidget* m_loading = nullptr;
     QTimer* m_countDownTimer = nullptr;
     int m_countDownSeconds = 60;
@@ -279,13 +246,10 @@ private:
     bool m_penMode = false;
     bool m_textMode = false;
     bool m_textBoxOpen = false;
-    DrawPageStore m_units;
     PageCanvas m_canvas;
     DrawCurveUnit* m_stroke = nullptr;
     QPoint m_lastPoint;
     QPoint m_dragAnchor;
     TextInputBox* m_inputBox = nullptr;
     int m_textSize = kTextSize;
-    UserList* m_userList = nullptr;
-    QString m_classId;
 };

@@ -7,6 +7,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "session/lessoncontext.h"
 #include "support/boarddriver.h"
 #include "support/linepeer.h"
 #include "support/transportcommands.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProgressBar>
+#include <memory>
 
 namespace {
 using LineProtocol::arg;
@@ -45,6 +47,17 @@ private:
 };
 
 ReportingBoard* g_board = nullptr;
+LessonPtr g_lesson;
+
+// The lesson as the member list has it now, handed to the board (the old one goes after).
+void enterLesson()
+{
+    if (!g_board)
+        return;
+    UserList* members = UserList::instance();
+    LessonPtr lesson = BoardDriver::enterLesson(g_board, members, members->getClassId());
+    g_lesson = std::move(lesson);
+}
 
 QPoint pointOf(const QJsonValue& value)
 {
@@ -93,6 +106,7 @@ void run(const QJsonObject& command)
         return;
     if (name == QLatin1String("user")) {
         setMembers(command);
+        enterLesson();
     } else if (name == QLatin1String("board")) {
         delete g_board;
         g_board = new ReportingBoard;
@@ -102,7 +116,7 @@ void run(const QJsonObject& command)
         g_board->resize(command.value(QLatin1String("width")).toInt(800),
             command.value(QLatin1String("height")).toInt(600));
         g_board->show();
-        g_board->setUserList(UserList::instance(), UserList::instance()->getClassId());
+        enterLesson();
         report(QStringLiteral("board.opened"), {g_board->openPdfFile(arg(command, "pdf"))});
     } else if (!g_board) {
         report(QStringLiteral("error"), {QStringLiteral("no board"), name});

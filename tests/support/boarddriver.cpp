@@ -1,6 +1,8 @@
 #include "support/boarddriver.h"
 
 #include "biz/whiteboard/drawunit.h"
+#include "session/lessoncontext.h"
+#include "utility/userlist.h"
 #include "widget/textinputbox.h"
 #include "widget/widgetwhiteboard.h"
 
@@ -19,6 +21,16 @@ qint64 monotonicNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+LessonPtr enterLesson(WidgetWhiteBoard* board, UserList* members, const QString& classId)
+{
+    const UserInfo self = members ? members->getCurUser() : UserInfo();
+    if (members && !classId.isEmpty())
+        members->setClassId(classId);
+    auto lesson = std::make_shared<const LessonContext>(self.uid, self.userType == 2, members);
+    board->setLesson(lesson);
+    return lesson;
 }
 
 QPoint onPage(const WidgetWhiteBoard* board, const QPoint& imagePoint)

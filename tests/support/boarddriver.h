@@ -1,15 +1,22 @@
 #pragma once
 
+#include "session/lessoncontext.h"
+
 #include <QJsonArray>
 #include <QPoint>
 #include <QString>
 #include <QVector>
-
+#include <memory>
+class UserList;
 class WidgetWhiteBoard;
 
 // Drives a whiteboard the way a user does (mouse events at board positions, keys into the text
 // box) and describes what it holds, for the tests, the board peer helper and the benchmarks.
 namespace BoardDriver {
+
+// The lesson of the member list as it stands (own uid and role from its current member), handed to
+// the board, which shares it.
+LessonPtr enterLesson(WidgetWhiteBoard* board, UserList* members, const QString& classId);
 
 // A position on the page image, in board coordinates.
 QPoint onPage(const WidgetWhiteBoard* board, const QPoint& imagePoint);

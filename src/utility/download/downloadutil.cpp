@@ -62,12 +62,6 @@ NetWorkDownloadReplyHolder* DownloadUtil::downloadInstaller(QObject* receiver, c
     return HttpMgr::instance()->download(receiver, url, PathUtil::getDownloadInstallerDir());
 }
 
-NetWorkDownloadReplyHolder* DownloadUtil::downloadPdf(QObject* receiver, const QString& url)
-{
-    qInfo("downloadPdf url:%s", qUtf8Printable(HttpLogMask::maskUrl(url)));
-    return HttpMgr::instance()->download(receiver, url, PathUtil::getDownloadPdfDir());
-}
-
 NetWorkDownloadReplyHolder* DownloadUtil::downloadTeacherAudio(
     QObject* receiver, const QString& url, const QString& materialId)
 {

@@ -10,7 +10,7 @@ class NetworkImageReplyHolder;
 
 // One download entry per kind of file, each choosing its folder of the data directory. Every
 // returned handle is a child of receiver. Part of the widget kit (it shows pictures on widgets); code
-// below it downloads with HttpMgr::download.
+// below it downloads with HttpMgr::download (the lesson's courseware: CoursewareDownload).
 class DownloadUtil
 {
 public:
@@ -25,7 +25,6 @@ public:
         const QString& styleSheetSectionName, bool crop, const QString& failedImage,
         const QString& loadingImage, const std::function<void(bool)>& shown = {});
     static NetWorkDownloadReplyHolder* downloadInstaller(QObject* receiver, const QString& url);
-    static NetWorkDownloadReplyHolder* downloadPdf(QObject* receiver, const QString& url);
     static NetWorkDownloadReplyHolder* downloadTeacherAudio(
         QObject* receiver, const QString& url, const QString& materialId);
 };

@@ -7,8 +7,8 @@
 #include "biz/httpapi/webpageopener.h"
 #include "biz/whiteboard/drawunit.h"
 #include "mgr/http/entitynetworkreplyholder.h"
-#include "mgr/message/memberordercheck.h"
 #include "mgr/singleton.h"
+#include "session/lessoncontext.h"
 #include "utility/jsonutil.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
@@ -50,10 +50,10 @@ WidgetWhiteBoardStudent::WidgetWhiteBoardStudent(QWidget* parent)
 
 WidgetWhiteBoardStudent::~WidgetWhiteBoardStudent() = default;
 
-void WidgetWhiteBoardStudent::setUserList(UserList* list, const QString& classId)
+void WidgetWhiteBoardStudent::setLesson(const LessonPtr& lesson)
 {
-    WidgetWhiteBoard::setUserList(list, classId);
-    m_helpdesk->setClassId(classId);
+    WidgetWhiteBoard::setLesson(lesson);
+    m_helpdesk->setClassId(lesson ? lesson->classId() : QString());
 }
 
 // --- erase and following the teacher ---------------------------------------------------------
@@ -66,36 +66,14 @@ void WidgetWhiteBoardStudent::on_btnErase_clicked()
     sendErasureMsg();
 }
 
-void WidgetWhiteBoardStudent::followDrawing(
-    const ImMsgInfo& info, int page, int pageNumber, const QString& classId)
+void WidgetWhiteBoardStudent::showReceivedDrawing(int page, const DrawLayer* unit, bool fromTeacher)
 {
+    Q_UNUSED(unit)
     // Only the teacher's drawing, as a transport verified it, takes the page along.
-    if (MemberOrderCheck::isFromTeacher(info))
+    if (fromTeacher)
         gotoPage(page);
     else
         update();
-    qInfo().noquote()
-        << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(pageNumber).arg(info.uid, classId);
-}
-
-void WidgetWhiteBoardStudent::slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data)
-{
-    int page = 0;
-    DrawCurveUnit* unit = createDrawUnitFromJson(info, data, page);
-    if (!unit)
-        return;
-    addDrawUnit(page, unit);
-    followDrawing(info, page, data.atPage, data.classid);
-}
-
-void WidgetWhiteBoardStudent::slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data)
-{
-    int page = 0;
-    TextUnit* unit = createTextUnitFromJson(info, data, page);
-    if (!unit)
-        return;
-    addDrawUnit(page, unit);
-    followDrawing(info, page, data.page, data.classid);
 }
 
 // --- help desk -------------------------------------------------------------------------------

@@ -32,10 +32,8 @@ public:
     ~WidgetWhiteBoardStudent() override;
 
     // The base's, then the problem report form learns the lesson.
-    void setUserList(UserList* list, const QString& classId) override;
+    void setLesson(const LessonPtr& lesson) override;
     void on_btnErase_clicked() override;
-    void slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& data) override;
-    void slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& data) override;
     void on_btnHelpdesk_clicked() override;
 
     // Asks for a fast-login token; its reply opens the member centre.
@@ -58,10 +56,11 @@ public:
     // The address the help button opens for a token.
     static QString memberCenterUrl(const QString& token);
 
-private:
+protected:
     // Shows the page of a received drawing; the teacher's drawings take the board there.
-    void followDrawing(const ImMsgInfo& info, int page, int pageNumber, const QString& classId);
+    void showReceivedDrawing(int page, const DrawLayer* unit, bool fromTeacher) override;
 
+private:
     QPointer<EntityNetworkReplyHolder> m_memberCenterReply;
     WidgetHelpdeskStudent* m_helpdesk = nullptr;
     WidgetHelpRemind* m_helpRemind = nullptr;

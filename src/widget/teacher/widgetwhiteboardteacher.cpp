@@ -1,6 +1,7 @@
 #include "widget/teacher/widgetwhiteboardteacher.h"
 
 #include "mgr/actionlog.h"
+#include "session/lessoncontext.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/windowplacement.h"
 #include "widget/teacher/widgethelpdeskteacher.h"
@@ -23,10 +24,10 @@ WidgetWhiteBoardTeacher::WidgetWhiteBoardTeacher(QWidget* parent)
 
 WidgetWhiteBoardTeacher::~WidgetWhiteBoardTeacher() = default;
 
-void WidgetWhiteBoardTeacher::setUserList(UserList* list, const QString& classId)
+void WidgetWhiteBoardTeacher::setLesson(const LessonPtr& lesson)
 {
-    WidgetWhiteBoard::setUserList(list, classId);
-    m_helpdesk->setUserList(list, classId);
+    WidgetWhiteBoard::setLesson(lesson);
+    m_helpdesk->setUserList(lesson ? lesson->members() : nullptr, lesson ? lesson->classId() : QString());
 }
 
 void WidgetWhiteBoardTeacher::on_btnHelpdesk_clicked()

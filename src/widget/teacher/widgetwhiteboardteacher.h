@@ -13,7 +13,7 @@ public:
     explicit WidgetWhiteBoardTeacher(QWidget* parent = nullptr);
     ~WidgetWhiteBoardTeacher() override;
 
-    void setUserList(UserList* list, const QString& classId) override;
+    void setLesson(const LessonPtr& lesson) override;
     void on_btnHelpdesk_clicked() override;
     WidgetHelpdeskTeacher* helpdeskForm() const { return m_helpdesk; }
 
