@@ -13,6 +13,7 @@
 #include "support/mosquittobroker.h"
 #include "support/prompttexts.h"
 #include "support/rawmqtt.h"
+#include "support/testlesson.h"
 #include "utility/userlist.h"
 #include "widget/student/widgethelpdeskstudent.h"
 #include "widget/student/widgethelpremind.h"
@@ -107,7 +108,7 @@ private slots:
         QFETCH(QJsonArray, tags);
         QFETCH(QString, description);
         WidgetHelpdeskStudent form;
-        form.setClassId(kClassId);
+        form.setLesson(testLesson(kClassId, kStudentUid, false));
         QCOMPARE(form.issueBoxes().size(), 8);
         form.show();
         tick(form, boxes, text);
@@ -153,7 +154,7 @@ private slots:
         QFETCH(QVector<int>, boxes);
         QFETCH(QString, prompt);
         WidgetHelpdeskStudent form;
-        form.setClassId(kClassId);
+        form.setLesson(testLesson(kClassId, kStudentUid, false));
         form.show();
         tick(form, boxes, QString());
         submit(form);
@@ -167,7 +168,7 @@ private slots:
     void onlyTheReportsOwnResultCloses()
     {
         WidgetHelpdeskStudent form;
-        form.setClassId(kClassId);
+        form.setLesson(testLesson(kClassId, kStudentUid, false));
         form.show();
         QSignalSpy sent(&form, &WidgetHelpdeskStudent::signal_sentHelpdeskMsg);
         tick(form, {4}, QString());

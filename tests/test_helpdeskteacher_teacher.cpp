@@ -15,6 +15,7 @@
 #include "support/prompttexts.h"
 #include "support/rawmqtt.h"
 #include "support/standinclient.h"
+#include "support/testlesson.h"
 #include "utility/userlist.h"
 #include "utility/widget/usercheckbox.h"
 #include "widget/teacher/widgethelpdeskteacher.h"
@@ -130,7 +131,7 @@ private slots:
     void reportCarriesTheTickedCategoriesAndMembers()
     {
         WidgetHelpdeskTeacher form;
-        form.setUserList(UserList::instance(), kClassId);
+        form.setLesson(testLesson(kClassId, kTeacherUid, true));
         QCOMPARE(form.issueBoxes().size(), 6);
         QCOMPARE(form.userBoxes().size(), 3);
         QCOMPARE(form.userBoxes().at(2)->text(), QStringLiteral("Mia"));
@@ -163,7 +164,7 @@ private slots:
     void nothingGoesWithoutACategoryOrAMember()
     {
         WidgetHelpdeskTeacher form;
-        form.setUserList(UserList::instance(), kClassId);
+        form.setLesson(testLesson(kClassId, kTeacherUid, true));
         form.show();
         tick(form, {}, {"10001"});
         submit(form);
@@ -181,7 +182,7 @@ private slots:
     void failedUploadSendsNoPicture()
     {
         WidgetHelpdeskTeacher form;
-        form.setUserList(UserList::instance(), kClassId);
+        form.setLesson(testLesson(kClassId, kTeacherUid, true));
         form.show();
         QLabel* url = form.findChild<QLabel*>(QStringLiteral("labelUrl"));
 
@@ -212,7 +213,7 @@ private slots:
     void onlyTheReportsOwnResultCounts()
     {
         WidgetHelpdeskTeacher form;
-        form.setUserList(UserList::instance(), kClassId);
+        form.setLesson(testLesson(kClassId, kTeacherUid, true));
         form.show();
         QSignalSpy sent(&form, &WidgetHelpdeskTeacher::signal_sentHelpdeskMsg);
 
@@ -250,13 +251,13 @@ private slots:
     void aSecondMemberListReplacesTheBoxes()
     {
         WidgetHelpdeskTeacher form;
-        form.setUserList(UserList::instance(), kClassId);
+        form.setLesson(testLesson(kClassId, kTeacherUid, true));
         UserList other;
         MemberListBuilder()
             .teacher(kTeacherUid, QStringLiteral("Ms Lane"))
             .student(QStringLiteral("10003"), QStringLiteral("Ada"))
             .fill(&other);
-        form.setUserList(&other, QStringLiteral("9002"));
+        form.setLesson(testLesson(QStringLiteral("9002"), kTeacherUid, true, &other));
         QCOMPARE(form.classId(), QStringLiteral("9002"));
         QCOMPARE(form.userBoxes().size(), 2);
         QCOMPARE(form.findChildren<UserCheckBox*>().size(), 2);

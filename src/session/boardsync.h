@@ -3,13 +3,14 @@
 #include "biz/whiteboard/drawpagestore.h"
 #include "mgr/message/immsgtype.h"
 #include "mgr/message/whiteboardmsg.h"
+#include "session/lessoncontext.h"
 
 #include <QObject>
 #include <QString>
 
 class DrawCurveUnit;
 class DrawLayer;
-class LessonContext;
+
 class TextUnit;
 
 // The lesson's whiteboard drawings and their travel between the members. Owns every page's

@@ -15,7 +15,7 @@
 
 class DrawCurveUnit;
 class DrawLayer;
-class LessonContext;
+
 class LoadingWidget;
 class PageRenderCache;
 class QKeyEvent;

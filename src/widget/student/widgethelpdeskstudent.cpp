@@ -44,11 +44,6 @@ WidgetHelpdeskStudent::~WidgetHelpdeskStudent()
     delete ui;
 }
 
-void WidgetHelpdeskStudent::setClassId(const QString& classId)
-{
-    m_classId = classId;
-}
-
 QTextEdit* WidgetHelpdeskStudent::descriptionEdit() const
 {
     return ui->textEdit;
@@ -77,7 +72,7 @@ void WidgetHelpdeskStudent::on_btnSubmit_clicked()
     const QString uid = Singleton<GlobalCurrentUser>::instance()->getUserId();
     HelpdeskTeacherEntiry report;
     if (!HelpdeskReport::buildStudentReport(
-            m_classId, uid, ticked, m_other ? ui->textEdit->toPlainText() : QString(), report)) {
+            classId(), uid, ticked, m_other ? ui->textEdit->toPlainText() : QString(), report)) {
         showPrompt(kNoDescription);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/lessoncontext.h"
 #include "session/teacher/helpdesksubmission.h"
 #include "utility/widget/basemainwidget.h"
 
@@ -26,8 +27,9 @@ public:
     explicit WidgetHelpdeskStudent(QWidget* parent = nullptr);
     ~WidgetHelpdeskStudent() override;
 
-    void setClassId(const QString& classId);
-    QString classId() const { return m_classId; }
+    // The lesson the report is about.
+    void setLesson(const LessonPtr& lesson) { m_lesson = lesson; }
+    QString classId() const { return lessonClassId(m_lesson); }
 
     const QList<QCheckBox*>& issueBoxes() const { return m_boxes; }
     QTextEdit* descriptionEdit() const;
@@ -49,7 +51,7 @@ private:
     void showPrompt(const QString& text);
 
     Ui::WidgetHelpdeskStudent* ui;
-    QString m_classId;
+    LessonPtr m_lesson;
     QList<QCheckBox*> m_boxes;
     bool m_other = false;
     QVector<int> m_sentTags;

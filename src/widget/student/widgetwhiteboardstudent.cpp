@@ -53,7 +53,7 @@ WidgetWhiteBoardStudent::~WidgetWhiteBoardStudent() = default;
 void WidgetWhiteBoardStudent::setLesson(const LessonPtr& lesson)
 {
     WidgetWhiteBoard::setLesson(lesson);
-    m_helpdesk->setClassId(lesson ? lesson->classId() : QString());
+    m_helpdesk->setLesson(lesson);
 }
 
 // --- erase and following the teacher ---------------------------------------------------------

@@ -51,9 +51,10 @@ void WidgetHelpdeskTeacher::initIssueCategories()
     }
 }
 
-void WidgetHelpdeskTeacher::setUserList(UserList* users, const QString& classId)
+void WidgetHelpdeskTeacher::setLesson(const LessonPtr& lesson)
 {
-    m_classId = classId;
+    m_lesson = lesson;
+    UserList* users = lesson ? lesson->members() : nullptr;
     // A new member list (the same form after a lesson switch) replaces the boxes of the old one.
     qDeleteAll(m_userBoxes);
     m_userBoxes.clear();
@@ -149,7 +150,7 @@ void WidgetHelpdeskTeacher::on_btnSubmit_clicked()
     const QString description = ui->textEdit->toPlainText();
     const QString screenshot
         = m_imageUploaded && !ui->labelUrl->text().isEmpty() ? ui->labelUrl->text() : QString();
-    switch (m_submission.submit(m_classId, tags, users, description, screenshot,
+    switch (m_submission.submit(classId(), tags, users, description, screenshot,
         Singleton<GlobalCurrentUser>::instance()->getUserId())) {
     case HelpdeskSubmission::Outcome::NoCategory:
         showToast(QStringLiteral("You have not select issue category!"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mgr/http/baseentity.h"
+#include "session/lessoncontext.h"
 #include "session/teacher/helpdesksubmission.h"
 #include "utility/widget/basemainwidget.h"
 
@@ -29,9 +30,10 @@ public:
     ~WidgetHelpdeskTeacher() override;
 
     // One box per member of the lesson, in member order; the boxes of an earlier list go.
-    void setUserList(UserList* users, const QString& classId);
+    // The lesson the report is about: a box for each of its members.
+    void setLesson(const LessonPtr& lesson);
 
-    QString classId() const { return m_classId; }
+    QString classId() const { return lessonClassId(m_lesson); }
     const QList<QCheckBox*>& issueBoxes() const { return m_issueBoxes; }
     const QList<UserCheckBox*>& userBoxes() const { return m_userBoxes; }
     bool isImageUploaded() const { return m_imageUploaded; }
@@ -58,7 +60,7 @@ private:
     void showToast(const QString& text);
 
     Ui::WidgetHelpdeskTeacher* ui;
-    QString m_classId;
+    LessonPtr m_lesson;
     QList<QCheckBox*> m_issueBoxes;
     QList<UserCheckBox*> m_userBoxes;
     bool m_imageUploaded = false;

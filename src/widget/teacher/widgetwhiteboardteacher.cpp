@@ -27,7 +27,7 @@ WidgetWhiteBoardTeacher::~WidgetWhiteBoardTeacher() = default;
 void WidgetWhiteBoardTeacher::setLesson(const LessonPtr& lesson)
 {
     WidgetWhiteBoard::setLesson(lesson);
-    m_helpdesk->setUserList(lesson ? lesson->members() : nullptr, lesson ? lesson->classId() : QString());
+    m_helpdesk->setLesson(lesson);
 }
 
 void WidgetWhiteBoardTeacher::on_btnHelpdesk_clicked()
