@@ -5,6 +5,7 @@
 #include "mgr/singleton.h"
 #include "session/boardsync.h"
 #include "session/lessoncontext.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "utility/jsonutil.h"
 #include "utility/userlist.h"
@@ -103,20 +104,13 @@ private:
 private slots:
     void initTestCase()
     {
-        UserList* members = UserList::instance();
-        UserInfo teacher;
-        teacher.uid = kTeacher;
-        teacher.userType = 2;
-        UserInfo self;
-        self.uid = kSelf;
-        self.userType = 1;
-        UserInfo other;
-        other.uid = kOther;
-        other.userType = 1;
-        members->addUserInfos({teacher, self, other});
-        members->setTeacherIdx(0);
-        members->setCurUserIdx(1);
-        members->setClassId(kClassId);
+        UserList* members = MemberListBuilder()
+                                .classId(kClassId)
+                                .teacher(kTeacher)
+                                .student(kSelf)
+                                .own()
+                                .student(kOther)
+                                .fill();
         m_lesson = std::make_shared<const LessonContext>(kSelf, false, members);
     }
 

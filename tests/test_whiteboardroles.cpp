@@ -7,6 +7,7 @@
 #include "standin-server/localhttpserver.h"
 #include "standin-server/standinapi.h"
 #include "support/boarddriver.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/prompttexts.h"
 #include "support/signedinstudent.h"
@@ -183,19 +184,7 @@ private slots:
             QFile::exists(WidgetWhiteBoard::emptyPdfPath()), qPrintable(WidgetWhiteBoard::emptyPdfPath()));
 
         SignedInStudent::signIn(kSelf, kClassId);
-        UserList* members = UserList::instance();
-        UserInfo teacher;
-        teacher.uid = kTeacher;
-        teacher.userType = 2;
-        UserInfo self;
-        self.uid = kSelf;
-        self.userType = 1;
-        UserInfo other;
-        other.uid = kOther;
-        other.userType = 1;
-        members->addUserInfos({teacher, self, other});
-        members->setTeacherIdx(0);
-        members->setCurUserIdx(1);
+        MemberListBuilder().teacher(kTeacher).student(kSelf).own().student(kOther).fill();
     }
 
     void cleanupTestCase()

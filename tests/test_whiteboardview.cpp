@@ -5,6 +5,7 @@
 #include "mgr/singleton.h"
 #include "session/lessoncontext.h"
 #include "support/boarddriver.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/signedinstudent.h"
 #include "support/testpdf.h"
@@ -95,19 +96,7 @@ private slots:
         QVERIFY(TestPdf::writeWithPageSizes(m_withHugePage, {QSizeF(595, 842), QSizeF(1e200, 1e200)}));
 
         SignedInStudent::signIn(kSelf, kClassId);
-        UserList* members = UserList::instance();
-        UserInfo teacher;
-        teacher.uid = kTeacher;
-        teacher.userType = 2;
-        UserInfo self;
-        self.uid = kSelf;
-        self.userType = 1;
-        UserInfo other;
-        other.uid = kOther;
-        other.userType = 1;
-        members->addUserInfos({teacher, self, other});
-        members->setTeacherIdx(0);
-        members->setCurUserIdx(1);
+        MemberListBuilder().teacher(kTeacher).student(kSelf).own().student(kOther).fill();
     }
 
     void cleanup() { m_board.reset(); }
