@@ -252,8 +252,8 @@ void StandInApi::seed(const QDateTime& now)
         m_mediaSeconds.insert("/files/media/" + lesson.id + "_2.ogg", media.songSeconds);
         addFile("/files/media/" + lesson.id + "_1.webm", media.video, "video/webm");
         m_mediaSeconds.insert("/files/media/" + lesson.id + "_1.webm", media.videoSeconds);
-        addFile("/files/pic/" + lesson.id + ".png", StandInFiles::picturePng(QColor(120, 170, 220), 64, 48),
-            "image/png");
+        addFile("/files/pic/" + lesson.id + ".png",
+            StandInFiles::coverPng(QColor(96, 165, 230), QColor(52, 110, 190), 260, 171), "image/png");
     }
     for (const Account& account : qAsConst(m_accounts)) {
         addFile("/files/avatar/" + account.id + ".png",

@@ -172,6 +172,46 @@ QByteArray bannerPng(const QColor& from, const QColor& to, int width, int height
     return encodeImage(image, "PNG");
 }
 
+QByteArray coverPng(const QColor& from, const QColor& to, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, height);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(image.rect(), gradient);
+    // An open book on the upper half, a ribbon below it.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 230));
+    const QRectF book(width * 0.3, height * 0.14, width * 0.4, height * 0.4);
+    QPainterPath left;
+    left.moveTo(book.center().x() - 2, book.top() + book.height() * 0.12);
+    left.quadTo(book.left() + book.width() * 0.2, book.top() - book.height() * 0.05, book.left(),
+        book.top() + book.height() * 0.1);
+    left.lineTo(book.left(), book.bottom());
+    left.quadTo(book.left() + book.width() * 0.2, book.bottom() - book.height() * 0.15, book.center().x() - 2,
+        book.bottom());
+    left.closeSubpath();
+    painter.drawPath(left);
+    QTransform mirror;
+    mirror.translate(book.center().x() * 2, 0);
+    mirror.scale(-1, 1);
+    painter.drawPath(mirror.map(left));
+    // Three lines of "text" on the right page.
+    painter.setBrush(QColor(52, 110, 190, 120));
+    for (int i = 0; i < 3; ++i)
+        painter.drawRoundedRect(
+            QRectF(book.center().x() + book.width() * 0.1, book.top() + book.height() * (0.3 + 0.18 * i),
+                book.width() * 0.3, height * 0.025),
+            2, 2);
+    // A ribbon along the bottom.
+    painter.setBrush(QColor(255, 200, 90));
+    painter.drawRoundedRect(QRectF(width * 0.2, height * 0.68, width * 0.6, height * 0.12), 6, 6);
+    painter.end();
+    return encodeImage(image, "PNG");
+}
+
 QByteArray avatarPng(const QColor& colour, int size)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);

@@ -14,6 +14,8 @@ QByteArray toneWav(int milliseconds, int frequencyHz);
 QByteArray picturePng(const QColor& colour, int width, int height);
 // A banner: a diagonal gradient between the two colours with soft circles and a row of stars.
 QByteArray bannerPng(const QColor& from, const QColor& to, int width, int height);
+// A lesson's cover: a gradient from top to bottom with an open book and a ribbon under it.
+QByteArray coverPng(const QColor& from, const QColor& to, int width, int height);
 // A round portrait: a head and shoulders in white on a disc of the colour, transparent around it.
 QByteArray avatarPng(const QColor& colour, int size);
 QByteArray colourBarsAvi(int frameCount, int framesPerSecond, int width, int height);
