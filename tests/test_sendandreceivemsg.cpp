@@ -271,7 +271,7 @@ private slots:
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
         MessageCapture logs;
         if (entry == QLatin1String("mqtt"))
-            m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+            m_layer->slot_receiveMqttMsg(ReceivedEnvelope::read(text));
         else if (entry == QLatin1String("signalling"))
             m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
         else
@@ -317,7 +317,7 @@ private slots:
         QObject receiver;
         connect(m_layer, &SendAndReceiveMsg::signal_receiveVideoLocalCapability, &receiver, record);
         // The MQTT copy first.
-        m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+        m_layer->slot_receiveMqttMsg(ReceivedEnvelope::read(text));
         QCOMPARE(infos.size(), needsVerified ? 0 : 1);
         QCOMPARE(m_layer->hasReceivedUuid(uuid), !needsVerified);
         if (!needsVerified)
@@ -376,7 +376,7 @@ private slots:
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
         MessageCapture logs;
         m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
-        m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+        m_layer->slot_receiveMqttMsg(ReceivedEnvelope::read(text));
         QVariantMap stream;
         stream.insert(QStringLiteral("message"), text);
         ZoLiveUtils::instance()->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(stream));
