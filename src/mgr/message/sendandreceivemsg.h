@@ -97,8 +97,7 @@ public:
     // The types dispatched only from a verified copy: the orders of the teacher or the server
     // (page turn, microphone and pen, mode, praise, awards, countdown, highlight, shared screen,
     // teaching media, next lesson, system message, restart, device requests and switches, video
-    // profile) and the chat.
-    // A row of the dispatch table says so.
+    // profile) and the chat. Their rows of the dispatch table say so.
     static bool needsVerifiedSender(int type);
     // A row of the dispatch table names the type: a copy of it that passes the filter becomes a
     // signal. Any other type is logged and dropped.

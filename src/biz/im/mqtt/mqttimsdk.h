@@ -38,10 +38,12 @@ struct MqttOutgoing
 // line; the others are read once there (text, JSON object, header) and handed on as that one
 // ReceivedEnvelope. The client itself looks only at what its topics and presence need: a sender
 // that is not a valid topic level is dropped, its own presence coming back from the broker is
-// dropped, another member's presence is answered. Everything else goes on to the message layer,
-// which filters each copy once (own messages too). Publishes beyond
-// the window of messages in flight wait in the client's own queue; each completion (on the
-// library's thread) hands the next one to the library. The token a send returns is the client's own.
+// dropped, another member's presence is answered. The rest (presence too) goes on to the message
+// layer, which filters each copy once (own messages too).
+//
+// Publishes beyond the window of messages in flight wait in the client's own queue; each completion
+// (on the library's thread) hands the next one to the library. The token a send returns is the
+// client's own.
 //
 // When the connection is lost, the broker is away: what was not yet confirmed and everything sent
 // until the client has joined the class topic again waits in a bounded queue (kMaxWaitingWhileAway
