@@ -157,6 +157,14 @@ private slots:
 
     void cleanup() { ZoStrovaMgr::instance()->setEngine(nullptr); }
 
+    // The transports' threads end while the test's log is still open: the broker stops only after
+    // the run, and a line the signalling thread wrote then went to a log already closed.
+    void cleanupTestCase()
+    {
+        m_agora->stop();
+        m_mqtt->destory();
+    }
+
     void everyTypeBecomesItsSignal_data()
     {
         QTest::addColumn<int>("type");
