@@ -1,6 +1,6 @@
 // The receive pipeline of the message layer. One input is one text that arrives, as a member's
 // message would, on every transport the layer listens to: the signalling channel, a signalling
-// peer message, the MQTT broker (parsed once on the client library's thread, then the MQTT SDK's
+// peer message, the MQTT broker (read once on the client library's thread, then the MQTT SDK's
 // own look at the header) and the live data stream. The first copy is filtered, read and
 // dispatched as its typed signal; the later copies are dropped as repeats, as the three copies of a
 // real message are. The MQTT client only peeks at a text too large to parse, for a log line: that
@@ -70,9 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size)
         std::memcpy(large.get() + kLargeText, bytes, size);
     (void)ImText::peekString(large.get(), qsizetype(kLargeText + size), "sender");
-    const QByteArray utf8 = QByteArray::fromRawData(bytes, int(size));
     emit Singleton<MqttImSdk>::instance()->signalMessageArrived(
-        QString::fromUtf8(utf8), ImText::parseObject(utf8));
+        ReceivedEnvelope::read(QByteArray::fromRawData(bytes, int(size))));
     QVariantMap event;
     event.insert(QStringLiteral("message"), text);
     layer.onZoLiveMessage(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(event));

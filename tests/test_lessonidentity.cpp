@@ -186,7 +186,7 @@ private:
         QVERIFY(m_teacherSignalling.publish(channelTopic(kTeacher), packet(kTeacher, text)));
         const auto arrivedOverMqtt = [&viaMqtt, &text] {
             for (const QList<QVariant>& args : qAsConst(viaMqtt)) {
-                if (args.at(0).toString() == text)
+                if (args.at(0).value<ReceivedEnvelope>().text == text)
                     return true;
             }
             return false;

@@ -164,7 +164,7 @@ private slots:
 
         // This side saw the peer's 111 once; the peer saw our 113 answer once; both as arrivals.
         QCOMPARE(arrived.count(), 1);
-        QCOMPARE(typeOf(arrived.first().at(0).toString()), 111);
+        QCOMPARE(typeOf(arrived.first().at(0).value<ReceivedEnvelope>().text), 111);
         QCOMPARE(joined.count(), 1);
         const auto peerArrivals = peer.events(QStringLiteral("mqtt.messageArrived"));
         QCOMPARE(peerArrivals.size(), 1);
@@ -189,7 +189,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(left.count(), 1, 15000);
         QCOMPARE(left.first().at(0).toString(), QStringLiteral("2002"));
         QTRY_VERIFY_WITH_TIMEOUT(!arrived.isEmpty(), 5000);
-        QCOMPARE(typeOf(arrived.last().at(0).toString()), 112);
+        QCOMPARE(typeOf(arrived.last().at(0).value<ReceivedEnvelope>().text), 112);
         QVERIFY(leaveLesson());
     }
 
@@ -392,9 +392,8 @@ private slots:
         QVERIFY(raw.publish(m_mqtt->classTopic(), tooLarge));
         QVERIFY(raw.publish(m_mqtt->classTopic(), longText));
         QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, 5000);
-        QCOMPARE(arrived.first().at(0).toString(), longText);
-        QCOMPARE(arrived.first().at(1).toJsonObject().value(QLatin1String("uuid")).toString(),
-            QStringLiteral("u-long"));
+        QCOMPARE(arrived.first().at(0).value<ReceivedEnvelope>().text, longText);
+        QCOMPARE(arrived.first().at(0).value<ReceivedEnvelope>().header.uuid, QStringLiteral("u-long"));
         int dropLines = 0;
         for (const QString& line : logs.messages()) {
             if (line.contains(QLatin1String("above the size limit"))) {

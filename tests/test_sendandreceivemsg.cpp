@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QSet>
 #include <QSignalSpy>
 #include <QVariantMap>
 #include <QtTest>
@@ -137,12 +138,22 @@ private slots:
 
     void cleanup() { ZoStrovaMgr::instance()->setEngine(nullptr); }
 
+    // The transports' threads end while the test's log is still open: the broker stops only after
+    // the run, and a line the signalling thread wrote then went to a log already closed.
+    void cleanupTestCase()
+    {
+        m_agora->stop();
+        m_mqtt->destory();
+    }
+
     void everyTypeBecomesItsSignal_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("signalNames");
-        const auto row = [](const char* name, IMMsgType type, QStringList signalNames) {
+        QSet<int> listed;
+        const auto row = [&listed](const char* name, IMMsgType type, QStringList signalNames) {
             QTest::newRow(name) << static_cast<int>(type) << signalNames;
+            listed.insert(static_cast<int>(type));
         };
         row("1-text", IMMsgType::Text, {"signal_receiveTextMsg", "signal_receiveMessageWarn"});
         row("2-picture", IMMsgType::Picture, {"signal_receiveImageMsg", "signal_receiveMessageWarn"});
@@ -170,10 +181,22 @@ private slots:
         row("605-switch-device", IMMsgType::SwitchDevice, {"signal_receiveSwitchDevice"});
         row("606-video-profile", IMMsgType::SetVideoProfile, {"signal_receiveSetVideoProfileMsg"});
         row("610-helpdesk", IMMsgType::Helpdesk, {"signal_receiveHelpdeskTeacherMsg"});
+        // No row of the dispatch table: logged and dropped (presence is the MQTT client's own).
         row("111-presence-join", IMMsgType::JoinChannel, {});
         row("112-presence-leave", IMMsgType::LeaveChannel, {});
         row("113-presence-answer", IMMsgType::UserJoin, {});
         row("101-named-only", IMMsgType::ApplyForEnter, {});
+        row("102-named-only", IMMsgType::InviteEnter, {});
+        row("105-named-only", IMMsgType::SwitchClassAsk, {});
+        row("106-named-only", IMMsgType::SwitchClassConFirm, {});
+        row("108-named-only", IMMsgType::PlayVoice, {});
+        row("109-named-only", IMMsgType::VideoBigShow, {});
+        row("201-named-only", IMMsgType::RefreshDayList, {});
+        row("999-unknown", static_cast<IMMsgType>(999), {});
+        // Every code of the protocol has its row above, so a route added or changed in the layer
+        // shows here.
+        for (const int code : ImMsgTypes::allCodes())
+            QVERIFY2(listed.contains(code), qPrintable(QStringLiteral("no row for type %1").arg(code)));
     }
 
     void everyTypeBecomesItsSignal()
@@ -189,6 +212,11 @@ private slots:
         QVERIFY(m_layer->hasReceivedUuid(
             QJsonDocument::fromJson(text.toUtf8()).object().value("uuid").toString()));
         QCOMPARE(linesContaining(logs, QStringLiteral("<AppRestart> msgtype:602")), type == 602 ? 1 : 0);
+        // A type the table does not name is logged and dropped; the receive line names every type.
+        QCOMPARE(SendAndReceiveMsg::isDispatched(type), !signalNames.isEmpty());
+        QCOMPARE(linesContaining(logs, QStringLiteral("no receiver for msg type %1: dropped").arg(type)),
+            signalNames.isEmpty() ? 1 : 0);
+        QCOMPARE(linesContaining(logs, QStringLiteral("receiveMsg msgType:")), 1);
     }
 
     void filtersDropOwnRepeatedAndOtherLessonsMessages_data()
@@ -252,7 +280,7 @@ private slots:
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
         MessageCapture logs;
         if (entry == QLatin1String("mqtt"))
-            m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+            m_layer->slot_receiveMqttMsg(ReceivedEnvelope::read(text));
         else if (entry == QLatin1String("signalling"))
             m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
         else
@@ -281,8 +309,24 @@ private slots:
         QTest::newRow("601-system") << int(IMMsgType::SendSysMsg) << true;
         QTest::newRow("602-restart") << int(IMMsgType::RefreshApp) << true;
         QTest::newRow("1-chat") << int(IMMsgType::Text) << true;
+        QTest::newRow("2-picture") << int(IMMsgType::Picture) << true;
+        QTest::newRow("107-switch-class") << int(IMMsgType::SwitchClass) << true;
+        QTest::newRow("401-desktop") << int(IMMsgType::ShareingDesktop) << true;
+        QTest::newRow("404-highlight") << int(IMMsgType::HighlightPerson) << true;
+        QTest::newRow("405-prize") << int(IMMsgType::Prize) << true;
+        QTest::newRow("412-countdown-stop") << int(IMMsgType::MsgType_WBCountDownStop) << true;
+        QTest::newRow("501-video") << int(IMMsgType::VideoControl) << true;
+        QTest::newRow("603-device-request") << int(IMMsgType::RequestDeivceInfo) << true;
+        QTest::newRow("605-switch-device") << int(IMMsgType::SwitchDevice) << true;
+        QTest::newRow("606-video-profile") << int(IMMsgType::SetVideoProfile) << true;
         QTest::newRow("300-draw") << int(IMMsgType::WBDraw) << false;
         QTest::newRow("103-enter") << int(IMMsgType::EnterClass) << false;
+        QTest::newRow("104-exit") << int(IMMsgType::ExitClass) << false;
+        QTest::newRow("303-erasure") << int(IMMsgType::WBErasure) << false;
+        QTest::newRow("304-text") << int(IMMsgType::WBText) << false;
+        QTest::newRow("305-undraw") << int(IMMsgType::WBUnDraw) << false;
+        QTest::newRow("604-device-response") << int(IMMsgType::ResponseDeviceInfo) << false;
+        QTest::newRow("610-helpdesk") << int(IMMsgType::Helpdesk) << false;
     }
 
     void ordersAndChatNeedTheVerifiedCopy()
@@ -298,7 +342,7 @@ private slots:
         QObject receiver;
         connect(m_layer, &SendAndReceiveMsg::signal_receiveVideoLocalCapability, &receiver, record);
         // The MQTT copy first.
-        m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+        m_layer->slot_receiveMqttMsg(ReceivedEnvelope::read(text));
         QCOMPARE(infos.size(), needsVerified ? 0 : 1);
         QCOMPARE(m_layer->hasReceivedUuid(uuid), !needsVerified);
         if (!needsVerified)
@@ -310,7 +354,8 @@ private slots:
         QCOMPARE(infos.first().verifiedBy, needsVerified ? ImVerifiedBy::Signalling : ImVerifiedBy::None);
         QCOMPARE(infos.first().isVerified(), needsVerified);
         QVERIFY(m_layer->hasReceivedUuid(uuid));
-        QCOMPARE(log.names.size(), 2 + (type == int(IMMsgType::Text) ? 1 : 0));
+        const bool chat = type == int(IMMsgType::Text) || type == int(IMMsgType::Picture);
+        QCOMPARE(log.names.size(), 2 + (chat ? 1 : 0));
     }
 
     // A copy whose envelope names another sender than the one its transport verified is dropped
@@ -357,7 +402,7 @@ private slots:
         QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
         MessageCapture logs;
         m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
-        m_layer->slot_receiveMqttMsg(text, QJsonDocument::fromJson(text.toUtf8()).object());
+        m_layer->slot_receiveMqttMsg(ReceivedEnvelope::read(text));
         QVariantMap stream;
         stream.insert(QStringLiteral("message"), text);
         ZoLiveUtils::instance()->dispatchEvent(QLatin1String(ZoLiveEvent::StreamMessage), KxAny(stream));

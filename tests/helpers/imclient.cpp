@@ -57,8 +57,9 @@ void connectReports()
         [](const QString& uid) { report(QStringLiteral("mqtt.userJoined"), {uid}); });
     QObject::connect(mqtt, &MqttImSdk::signal_channelUserLeaved,
         [](const QString& uid) { report(QStringLiteral("mqtt.userLeft"), {uid}); });
-    QObject::connect(mqtt, &MqttImSdk::signal_messageArrived,
-        [](const QString& text) { report(QStringLiteral("mqtt.messageArrived"), {text}); });
+    QObject::connect(mqtt, &MqttImSdk::signal_messageArrived, [](const ReceivedEnvelope& envelope) {
+        report(QStringLiteral("mqtt.messageArrived"), {envelope.text});
+    });
 
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
     QObject::connect(

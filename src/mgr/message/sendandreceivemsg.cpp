@@ -63,34 +63,31 @@ void SendAndReceiveMsg::sendStream(const QString& targetUid, const QString& text
     qInfo().noquote() << "Send data stream msg.";
 }
 
-QString SendAndReceiveMsg::sendChannelText(const QString& text, const QString& uuid, int type)
+SendAndReceiveMsg::ChannelSent SendAndReceiveMsg::sendChannelText(
+    const QString& text, const QString& uuid, int type)
 {
-    const QString msgId = Singleton<AgoraIMSdk>::instance()->sendChannelMsg(text);
-    qInfo().noquote() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(msgId, ImText::cut(text));
+    ChannelSent sent;
+    sent.msgId = Singleton<AgoraIMSdk>::instance()->sendChannelMsg(text);
+    qInfo().noquote() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(sent.msgId, ImText::cut(text));
     sendStream(UserList::instance()->getOtherUser().uid, text, uuid);
-    Singleton<MqttImSdk>::instance()->sendMsg(text);
+    sent.mqttToken = Singleton<MqttImSdk>::instance()->sendMsg(text);
     qInfo().noquote() << "Send mqtt msg.";
     ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), ImText::cut(text));
-    return msgId;
+    return sent;
 }
 
 QString SendAndReceiveMsg::sendChannelTextForDelivery(const QString& text, const QString& uuid, int type)
 {
-    const QString msgId = Singleton<AgoraIMSdk>::instance()->sendChannelMsg(text);
-    qInfo().noquote() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(msgId, ImText::cut(text));
-    sendStream(UserList::instance()->getOtherUser().uid, text, uuid);
-    const int token = Singleton<MqttImSdk>::instance()->sendMsg(text);
-    qInfo().noquote() << "Send mqtt msg.";
-    ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), ImText::cut(text));
-    if (msgId.isEmpty() && token <= 0)
+    const ChannelSent sent = sendChannelText(text, uuid, type);
+    if (sent.msgId.isEmpty() && sent.mqttToken <= 0)
         return QString();
-    const QString deliveryId = msgId.isEmpty() ? uuid : msgId;
+    const QString deliveryId = sent.msgId.isEmpty() ? uuid : sent.msgId;
     Delivery& delivery = m_deliveries[deliveryId];
     delivery.text = text;
-    delivery.signallingPending = !msgId.isEmpty();
-    delivery.mqttToken = token;
-    if (token > 0)
-        m_deliveryByToken.insert(token, deliveryId);
+    delivery.signallingPending = !sent.msgId.isEmpty();
+    delivery.mqttToken = sent.mqttToken;
+    if (sent.mqttToken > 0)
+        m_deliveryByToken.insert(sent.mqttToken, deliveryId);
     return deliveryId;
 }
 
@@ -217,10 +214,10 @@ void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString& peerId, const Q
     receiveVerifiedMsg(msg, peerId, ImVerifiedBy::Signalling);
 }
 
-void SendAndReceiveMsg::slot_receiveMqttMsg(const QString& strMsg, const QJsonObject& envelope)
+void SendAndReceiveMsg::slot_receiveMqttMsg(const ReceivedEnvelope& envelope)
 {
     qInfo().noquote() << "mqtt receive msg";
-    receiveMsg(strMsg, envelope);
+    receiveMsg(envelope);
 }
 
 void SendAndReceiveMsg::onZoLiveMessage(const QString& type, const KxAny& data)
@@ -259,54 +256,124 @@ void SendAndReceiveMsg::rememberUuid(const QString& uuid)
 
 void SendAndReceiveMsg::receiveMsg(const QString& text)
 {
-    receiveMsg(text, ImText::parseObject(text.toUtf8()));
+    receiveMsg(ReceivedEnvelope::read(text));
 }
 
-void SendAndReceiveMsg::receiveMsg(const QString& text, const QJsonObject& envelope)
+void SendAndReceiveMsg::receiveMsg(const ReceivedEnvelope& envelope)
 {
-    receive(text, envelope, QString(), ImVerifiedBy::None);
+    receive(envelope, QString(), ImVerifiedBy::None);
 }
 
 void SendAndReceiveMsg::receiveVerifiedMsg(const QString& text, const QString& account, ImVerifiedBy by)
 {
-    receive(text, ImText::parseObject(text.toUtf8()), account, by);
+    receive(ReceivedEnvelope::read(text), account, by);
+}
+
+namespace {
+
+// The payload type T of a signal signal_x(const ImMsgInfo&, const T&).
+template <typename Signal> struct PayloadOf;
+template <typename T> struct PayloadOf<void (SendAndReceiveMsg::*)(const ImMsgInfo&, const T&)>
+{
+    using Type = T;
+};
+
+// Reads the payload ("data") as the type the signal carries and emits the signal with it.
+template <auto Signal>
+void emitPayload(SendAndReceiveMsg& layer, const ReceivedEnvelope& envelope, const ImMsgInfo& info)
+{
+    typename PayloadOf<decltype(Signal)>::Type payload {};
+    fromJsonValue(envelope.data(), payload);
+    emit(layer.*Signal)(info, payload);
+}
+
+// A chat message: its signal, then the hint that a chat message came.
+template <auto Signal>
+void emitChat(SendAndReceiveMsg& layer, const ReceivedEnvelope& envelope, const ImMsgInfo& info)
+{
+    emitPayload<Signal>(layer, envelope, info);
+    emit layer.signal_receiveMessageWarn();
+}
+
+void emitCountDownStop(SendAndReceiveMsg& layer, const ReceivedEnvelope&, const ImMsgInfo& info)
+{
+    emit layer.signal_receiveCountDownStopMsg(info);
+}
+
+void emitRefreshApp(SendAndReceiveMsg& layer, const ReceivedEnvelope& envelope, const ImMsgInfo& info)
+{
+    RefreshApp payload;
+    fromJsonValue(envelope.data(), payload);
+    qInfo().noquote() << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2")
+                             .arg(envelope.header.type)
+                             .arg(payload.type);
+    emit layer.signal_receiveRefreshApp(info, payload);
+}
+
+} // namespace
+
+const SendAndReceiveMsg::Route* SendAndReceiveMsg::routeFor(int type)
+{
+    // Every type the layer hands on, once. Verified: the orders of the teacher or the server (page
+    // turn, microphone and pen, mode, praise, awards, countdown, highlight, shared screen, teaching
+    // media, next lesson, system message, restart, device requests and switches, video profile) and
+    // the chat, whose rows name their sender; they are obeyed only from a verified copy.
+    constexpr bool kVerified = true;
+    constexpr bool kAnyCopy = false;
+    using L = SendAndReceiveMsg;
+    static const Route kRoutes[] = {
+        {IMMsgType::Text, kVerified, &emitChat<&L::signal_receiveTextMsg>},
+        {IMMsgType::Picture, kVerified, &emitChat<&L::signal_receiveImageMsg>},
+        {IMMsgType::EnterClass, kAnyCopy, &emitPayload<&L::signal_receiveEnterClass>},
+        {IMMsgType::ExitClass, kAnyCopy, &emitPayload<&L::signal_receiveExitClass>},
+        {IMMsgType::SwitchClass, kVerified, &emitPayload<&L::signal_receiveSwitchClass>},
+        {IMMsgType::WBDraw, kAnyCopy, &emitPayload<&L::signal_receiveDrawMsg>},
+        {IMMsgType::WBPage, kVerified, &emitPayload<&L::signal_receiveTurnToPageMsg>},
+        {IMMsgType::WBErasure, kAnyCopy, &emitPayload<&L::signal_receiveErasureMsg>},
+        {IMMsgType::WBText, kAnyCopy, &emitPayload<&L::signal_receiveWBTextMsg>},
+        {IMMsgType::WBUnDraw, kAnyCopy, &emitPayload<&L::signal_receiveUnDrawMsg>},
+        {IMMsgType::ShareingDesktop, kVerified, &emitPayload<&L::signal_receiveSharingDesktopMsg>},
+        {IMMsgType::FunctionControl, kVerified, &emitPayload<&L::signal_receiveFunctionControl>},
+        {IMMsgType::Encourage, kVerified, &emitPayload<&L::signal_receiveEncourageMsg>},
+        {IMMsgType::HighlightPerson, kVerified, &emitPayload<&L::signal_receiveHighlightPerson>},
+        {IMMsgType::Prize, kVerified, &emitPayload<&L::signal_receiveAwardControl>},
+        {IMMsgType::ClassMode, kVerified, &emitPayload<&L::signal_receiveClassModelControl>},
+        {IMMsgType::MsgType_WBCountDown, kVerified, &emitPayload<&L::signal_receiveCountDownMsg>},
+        {IMMsgType::MsgType_WBCountDownStop, kVerified, &emitCountDownStop},
+        {IMMsgType::VideoControl, kVerified, &emitPayload<&L::signal_receiveVideoControl>},
+        {IMMsgType::SendSysMsg, kVerified, &emitPayload<&L::signal_receiveSendSysMsg>},
+        {IMMsgType::RefreshApp, kVerified, &emitRefreshApp},
+        {IMMsgType::RequestDeivceInfo, kVerified, &emitPayload<&L::signal_receiveRequestDeivceInfo>},
+        {IMMsgType::ResponseDeviceInfo, kAnyCopy, &emitPayload<&L::signal_receiveResponseDeviceInfo>},
+        {IMMsgType::SwitchDevice, kVerified, &emitPayload<&L::signal_receiveSwitchDevice>},
+        {IMMsgType::SetVideoProfile, kVerified, &emitPayload<&L::signal_receiveSetVideoProfileMsg>},
+        {IMMsgType::Helpdesk, kAnyCopy, &emitPayload<&L::signal_receiveHelpdeskTeacherMsg>},
+    };
+    for (const Route& route : kRoutes) {
+        if (static_cast<int>(route.type) == type)
+            return &route;
+    }
+    return nullptr;
 }
 
 bool SendAndReceiveMsg::needsVerifiedSender(int type)
 {
-    switch (static_cast<IMMsgType>(type)) {
-    case IMMsgType::Text:
-    case IMMsgType::Picture:
-    case IMMsgType::SwitchClass:
-    case IMMsgType::WBPage:
-    case IMMsgType::ShareingDesktop:
-    case IMMsgType::FunctionControl:
-    case IMMsgType::Encourage:
-    case IMMsgType::HighlightPerson:
-    case IMMsgType::Prize:
-    case IMMsgType::ClassMode:
-    case IMMsgType::MsgType_WBCountDown:
-    case IMMsgType::MsgType_WBCountDownStop:
-    case IMMsgType::VideoControl:
-    case IMMsgType::SendSysMsg:
-    case IMMsgType::RefreshApp:
-    case IMMsgType::RequestDeivceInfo:
-    case IMMsgType::SwitchDevice:
-    case IMMsgType::SetVideoProfile:
-        return true;
-    default:
-        return false;
-    }
+    const Route* route = routeFor(type);
+    return route && route->verifiedOnly;
 }
 
-void SendAndReceiveMsg::receive(
-    const QString& text, const QJsonObject& envelope, const QString& account, ImVerifiedBy by)
+bool SendAndReceiveMsg::isDispatched(int type)
 {
-    BaseMessageEntity header;
-    header.readJson(envelope);
+    return routeFor(type) != nullptr;
+}
+
+bool SendAndReceiveMsg::accepts(
+    const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by, const Route* route) const
+{
+    const BaseMessageEntity& header = envelope.header;
     if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
         qInfo().noquote() << "The msg that received is from current user.";
-        return;
+        return false;
     }
     if (by != ImVerifiedBy::None && (account.isEmpty() || header.sender != account)) {
         qWarning().noquote() << QStringLiteral(
@@ -314,21 +381,30 @@ void SendAndReceiveMsg::receive(
             "type:%3")
                                     .arg(ImText::cut(header.sender), ImText::cut(account))
                                     .arg(header.type);
-        return;
+        return false;
     }
     if (!header.uuid.isEmpty() && m_receivedUuids.contains(header.uuid)) {
         qWarning().noquote() << QStringLiteral("already received msg. uuid:") + ImText::cut(header.uuid);
-        return;
+        return false;
     }
-    if (by == ImVerifiedBy::None && needsVerifiedSender(header.type)) {
+    if (by == ImVerifiedBy::None && route && route->verifiedOnly) {
         // Not remembered: its verified copy (signalling) carries the same uuid and is dispatched
         // when it comes.
         qInfo().noquote() << QStringLiteral("unverified copy of type %1 not obeyed, sender:%2, uuid:%3")
                                  .arg(header.type)
                                  .arg(ImText::cut(header.sender), ImText::cut(header.uuid));
-        return;
+        return false;
     }
     if (!header.classId.isEmpty() && header.classId != UserList::instance()->getClassId())
+        return false;
+    return true;
+}
+
+void SendAndReceiveMsg::receive(const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by)
+{
+    const BaseMessageEntity& header = envelope.header;
+    const Route* route = routeFor(header.type);
+    if (!accepts(envelope, account, by, route))
         return;
 
     ImMsgInfo info;
@@ -339,104 +415,14 @@ void SendAndReceiveMsg::receive(
         emit signal_receiveVideoLocalCapability(info);
     }
     const QString typeName = msgTypeName(header.type);
-    const QString logged = ImText::cut(text);
+    const QString logged = ImText::cut(envelope.text);
     qInfo().noquote() << QStringLiteral("receiveMsg msgType:") + typeName + QStringLiteral("\n json:")
             + logged;
     ActionLog::instance()->ImInfo(QStringLiteral("im_receive_") + typeName, logged);
     rememberUuid(header.uuid);
-    dispatch(header.type, envelope, info);
-}
-
-void SendAndReceiveMsg::dispatch(int type, const QJsonObject& envelope, const ImMsgInfo& info)
-{
-    switch (static_cast<IMMsgType>(type)) {
-    case IMMsgType::Text:
-        emitTyped<TextMessage>(envelope, info, &SendAndReceiveMsg::signal_receiveTextMsg);
-        emit signal_receiveMessageWarn();
-        break;
-    case IMMsgType::Picture:
-        emitTyped<ImageMessage>(envelope, info, &SendAndReceiveMsg::signal_receiveImageMsg);
-        emit signal_receiveMessageWarn();
-        break;
-    case IMMsgType::EnterClass:
-        emitTyped<ProtocolEnterOrLeaveClass>(envelope, info, &SendAndReceiveMsg::signal_receiveEnterClass);
-        break;
-    case IMMsgType::ExitClass:
-        emitTyped<ProtocolEnterOrLeaveClass>(envelope, info, &SendAndReceiveMsg::signal_receiveExitClass);
-        break;
-    case IMMsgType::SwitchClass:
-        emitTyped<SwitchClass>(envelope, info, &SendAndReceiveMsg::signal_receiveSwitchClass);
-        break;
-    case IMMsgType::WBDraw:
-        emitTyped<DrawUnitData>(envelope, info, &SendAndReceiveMsg::signal_receiveDrawMsg);
-        break;
-    case IMMsgType::WBPage:
-        emitTyped<TurnToPageData>(envelope, info, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
-        break;
-    case IMMsgType::WBErasure:
-        emitTyped<ErasureData>(envelope, info, &SendAndReceiveMsg::signal_receiveErasureMsg);
-        break;
-    case IMMsgType::WBText:
-        emitTyped<WBTextData>(envelope, info, &SendAndReceiveMsg::signal_receiveWBTextMsg);
-        break;
-    case IMMsgType::WBUnDraw:
-        emitTyped<UnDrawData>(envelope, info, &SendAndReceiveMsg::signal_receiveUnDrawMsg);
-        break;
-    case IMMsgType::ShareingDesktop:
-        emitTyped<SharingDesktop>(envelope, info, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg);
-        break;
-    case IMMsgType::FunctionControl:
-        emitTyped<FunctionControl>(envelope, info, &SendAndReceiveMsg::signal_receiveFunctionControl);
-        break;
-    case IMMsgType::Encourage:
-        emitTyped<EncourageMessage>(envelope, info, &SendAndReceiveMsg::signal_receiveEncourageMsg);
-        break;
-    case IMMsgType::HighlightPerson:
-        emitTyped<HighlightPerson>(envelope, info, &SendAndReceiveMsg::signal_receiveHighlightPerson);
-        break;
-    case IMMsgType::Prize:
-        emitTyped<PrizeModelAwardControl>(envelope, info, &SendAndReceiveMsg::signal_receiveAwardControl);
-        break;
-    case IMMsgType::ClassMode:
-        emitTyped<ClassModelControl>(envelope, info, &SendAndReceiveMsg::signal_receiveClassModelControl);
-        break;
-    case IMMsgType::MsgType_WBCountDown:
-        emitTyped<CountDownData>(envelope, info, &SendAndReceiveMsg::signal_receiveCountDownMsg);
-        break;
-    case IMMsgType::MsgType_WBCountDownStop:
-        emit signal_receiveCountDownStopMsg(info);
-        break;
-    case IMMsgType::VideoControl:
-        emitTyped<ProtocolVideoControl>(envelope, info, &SendAndReceiveMsg::signal_receiveVideoControl);
-        break;
-    case IMMsgType::SendSysMsg:
-        emitTyped<SendSysMsg>(envelope, info, &SendAndReceiveMsg::signal_receiveSendSysMsg);
-        break;
-    case IMMsgType::RefreshApp: {
-        MessageEntity<RefreshApp> entity;
-        entity.readJson(envelope);
-        qInfo().noquote()
-            << QStringLiteral("<AppRestart> msgtype:%1 RefreshType:%2").arg(type).arg(entity.data.type);
-        emit signal_receiveRefreshApp(info, entity.data);
-        break;
+    if (!route) {
+        qInfo().noquote() << QStringLiteral("no receiver for msg type %1: dropped").arg(header.type);
+        return;
     }
-    case IMMsgType::RequestDeivceInfo:
-        emitTyped<RequestDeivceInfo>(envelope, info, &SendAndReceiveMsg::signal_receiveRequestDeivceInfo);
-        break;
-    case IMMsgType::ResponseDeviceInfo:
-        emitTyped<ResponseDeviceInfo>(envelope, info, &SendAndReceiveMsg::signal_receiveResponseDeviceInfo);
-        break;
-    case IMMsgType::SwitchDevice:
-        emitTyped<SwitchDevice>(envelope, info, &SendAndReceiveMsg::signal_receiveSwitchDevice);
-        break;
-    case IMMsgType::SetVideoProfile:
-        emitTyped<SetVideoProfileMsg>(envelope, info, &SendAndReceiveMsg::signal_receiveSetVideoProfileMsg);
-        break;
-    case IMMsgType::Helpdesk:
-        emitTyped<HelpdeskTeacherEntiry>(
-            envelope, info, &SendAndReceiveMsg::signal_receiveHelpdeskTeacherMsg);
-        break;
-    default:
-        break;
-    }
+    route->deliver(*this, envelope, info);
 }

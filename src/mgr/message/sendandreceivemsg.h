@@ -7,6 +7,7 @@
 #include "mgr/message/immsgtype.h"
 #include "mgr/message/messageentity.h"
 #include "mgr/message/messageenvelope.h"
+#include "mgr/message/receivedenvelope.h"
 #include "mgr/message/whiteboardmsg.h"
 #include "mgr/singletonmgrbase.h"
 
@@ -19,8 +20,10 @@
 #include <utility>
 
 // The message layer. Every classroom message goes out as one envelope text on the signalling
-// channel, the live data stream and the MQTT broker; every copy that comes back is filtered (own
-// messages, repeated uuids, other lessons) and turned into one typed signal. All on the GUI thread.
+// channel, the live data stream and the MQTT broker; every copy that comes back is read once into a
+// ReceivedEnvelope, filtered once (own messages, a named sender that is not the verified one,
+// repeated uuids, unverified orders, other lessons) and handed to the one row of the dispatch table
+// that names its type: the row reads the payload and emits the type's signal. All on the GUI thread.
 //
 // Who sent a copy: the signalling copy comes with the account its transport verified; a copy whose
 // envelope names anybody else is dropped and logged. The MQTT and data-stream copies are not
@@ -83,20 +86,22 @@ public:
         return sendServerText(built.first, static_cast<int>(type));
     }
 
-    // The receive pipeline shared by the three transports: text is parsed once here. A copy whose
-    // sender no transport verified.
+    // The receive pipeline shared by the three transports: each copy is read once where it enters. A
+    // copy whose sender no transport verified.
     void receiveMsg(const QString& text);
-    // The same for a text already parsed by its transport (envelope: its top-level object, empty
-    // when it is not one).
-    void receiveMsg(const QString& text, const QJsonObject& envelope);
+    // The same for a copy its transport has read already (the MQTT client reads it on its thread).
+    void receiveMsg(const ReceivedEnvelope& envelope);
     // A copy whose sender `account` the transport `by` verified.
     void receiveVerifiedMsg(const QString& text, const QString& account, ImVerifiedBy by);
 
     // The types dispatched only from a verified copy: the orders of the teacher or the server
     // (page turn, microphone and pen, mode, praise, awards, countdown, highlight, shared screen,
     // teaching media, next lesson, system message, restart, device requests and switches, video
-    // profile) and the chat.
+    // profile) and the chat. Their rows of the dispatch table say so.
     static bool needsVerifiedSender(int type);
+    // A row of the dispatch table names the type: a copy of it that passes the filter becomes a
+    // signal. Any other type is logged and dropped.
+    static bool isDispatched(int type);
     // The data stream's entry: the "message" of the event's map.
     void onZoLiveMessage(const QString& type, const KxAny& data);
 
@@ -145,11 +150,17 @@ public slots:
     void slot_mqtt_sendMsgSuccess(int token);
     void slot_onMessageChannelReceive(QString channelId, QString uid, QString msg);
     void slot_onMessagePeerReceive(const QString& peerId, const QString& msg);
-    void slot_receiveMqttMsg(const QString& strMsg, const QJsonObject& envelope);
+    void slot_receiveMqttMsg(const ReceivedEnvelope& envelope);
 
 private:
-    // Returns the signalling message id.
-    QString sendChannelText(const QString& text, const QString& uuid, int type);
+    // What the channel form's sending gave: the signalling message id (empty when the signalling
+    // client is not in the channel) and the MQTT token (-1 when refused at once).
+    struct ChannelSent
+    {
+        QString msgId;
+        int mqttToken = -1;
+    };
+    ChannelSent sendChannelText(const QString& text, const QString& uuid, int type);
     QString sendChannelTextForDelivery(const QString& text, const QString& uuid, int type);
     // A transport's report on a followed message: delivered at the first confirmation, failed when
     // no transport is left that may still confirm it.
@@ -158,16 +169,22 @@ private:
     int sendServerText(const QString& text, int type);
     void sendStream(const QString& targetUid, const QString& text, const QString& uuid);
     void rememberUuid(const QString& uuid);
-    void receive(const QString& text, const QJsonObject& envelope, const QString& account, ImVerifiedBy by);
-    void dispatch(int type, const QJsonObject& envelope, const ImMsgInfo& info);
 
-    template <typename T, typename Signal>
-    void emitTyped(const QJsonObject& envelope, const ImMsgInfo& info, Signal signal)
+    // One row of the dispatch table: a message type, whether only a verified copy of it is
+    // obeyed, and the function that reads its payload and emits its signal.
+    struct Route
     {
-        MessageEntity<T> entity;
-        entity.readJson(envelope);
-        emit(this->*signal)(info, entity.data);
-    }
+        IMMsgType type;
+        bool verifiedOnly;
+        void (*deliver)(SendAndReceiveMsg& layer, const ReceivedEnvelope& envelope, const ImMsgInfo& info);
+    };
+    // The row of type; null when the layer hands the type to nobody.
+    static const Route* routeFor(int type);
+
+    void receive(const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by);
+    // The filter every copy passes once; logs why a copy is dropped.
+    bool accepts(
+        const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by, const Route* route) const;
 
     // A message followed for its delivery, by delivery id.
     struct Delivery

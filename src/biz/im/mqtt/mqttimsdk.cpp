@@ -6,7 +6,6 @@
 #include "mgr/actionlog.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/message/immsgtype.h"
-#include "mgr/message/messageentity.h"
 #include "mgr/singleton.h"
 #include "platform/tcpnodelay.h"
 #include "role/buildrole.h"
@@ -16,8 +15,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
+#include <QWaitCondition>
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 
 // What a library callback needs: the object to signal, cleared when the client is destroyed; and
@@ -33,13 +34,10 @@ struct MqttClientContext
         int token = 0; // of a publish: its own token (the library's is not known until it returns)
         bool abandoned = false; // a publish already taken back (the connection went)
         Outgoing outgoing; // of a publish: what it sends, should it have to go again
+        quintptr id = 0; // the library's context of the request (see RequestRegistry)
     };
 
-    ~MqttClientContext()
-    {
-        for (Request* request : requests)
-            delete request;
-    }
+    ~MqttClientContext();
 
     QMutex mutex;
     MqttImSdk* owner = nullptr; // guarded by mutex
@@ -49,7 +47,68 @@ struct MqttClientContext
     std::deque<Outgoing> outbox; // guarded by mutex: publishes waiting for room in the window
     int inflight = 0; // guarded by mutex: publishes handed to the library and not completed
     bool handingOn = false; // guarded by mutex: a waiting publish is being handed to the library
+    QWaitCondition handedOn; // woken when handingOn is cleared
 };
+
+namespace {
+
+// The library hands a request's completion back with the context given to it. That context is a
+// number, never reused, rather than the request's address: a completion that comes for a request
+// already finished (or given up because the library refused it) finds nothing and is ignored,
+// instead of reading freed memory. Whoever takes a request out of the registry deletes it.
+class RequestRegistry
+{
+public:
+    static void* add(MqttClientContext::Request* request)
+    {
+        QMutexLocker locker(&mutex());
+        request->id = ++lastId();
+        live().emplace(request->id, request);
+        return reinterpret_cast<void*>(request->id);
+    }
+    // The request of context, now the caller's; null when it is finished already.
+    static MqttClientContext::Request* take(void* context)
+    {
+        QMutexLocker locker(&mutex());
+        const auto found = live().find(reinterpret_cast<quintptr>(context));
+        if (found == live().end())
+            return nullptr;
+        MqttClientContext::Request* request = found->second;
+        live().erase(found);
+        return request;
+    }
+    static MqttClientContext::Request* take(MqttClientContext::Request* request)
+    {
+        return take(reinterpret_cast<void*>(request->id));
+    }
+
+private:
+    static QMutex& mutex()
+    {
+        static QMutex instance;
+        return instance;
+    }
+    static quintptr& lastId()
+    {
+        static quintptr value = 0;
+        return value;
+    }
+    static std::map<quintptr, MqttClientContext::Request*>& live()
+    {
+        static std::map<quintptr, MqttClientContext::Request*> requests;
+        return requests;
+    }
+};
+
+} // namespace
+
+MqttClientContext::~MqttClientContext()
+{
+    for (Request* request : requests) {
+        if (RequestRegistry::take(request))
+            delete request;
+    }
+}
 
 namespace {
 using Request = MqttClientContext::Request;
@@ -85,13 +144,12 @@ template <typename F> void withOwner(void* context, F emitter)
 // Runs emitter with the owner and the request's topic, and frees the request.
 template <typename F> void finishRequest(void* context, F emitter)
 {
-    auto* request = static_cast<Request*>(context);
+    Request* request = RequestRegistry::take(context);
     if (!request)
         return;
     MqttClientContext* client = request->client;
     QMutexLocker locker(&client->mutex);
-    if (client->requests.erase(request) == 0)
-        return;
+    client->requests.erase(request);
     if (client->owner)
         emitter(client->owner, request->topic);
     delete request;
@@ -160,14 +218,13 @@ bool startPublish(
 // A publish completed: its slot in the window is free, the next waiting message goes out from here.
 void finishPublish(void* context, bool success, int code, const QString& message)
 {
-    auto* request = static_cast<Request*>(context);
+    Request* request = RequestRegistry::take(context);
     if (!request)
         return;
     MqttClientContext* client = request->client;
     {
         QMutexLocker locker(&client->mutex);
-        if (client->requests.erase(request) == 0)
-            return;
+        client->requests.erase(request);
         const int token = request->token;
         const bool abandoned = request->abandoned;
         delete request;
@@ -198,6 +255,7 @@ bool startPublish(
     MqttClientContext* client, MQTTAsync handle, const MqttClientContext::Outgoing& outgoing, int* rc)
 {
     auto* request = new Request {client, QString(), outgoing.token, false, outgoing};
+    void* requestContext = RequestRegistry::add(request);
     {
         QMutexLocker locker(&client->mutex);
         client->requests.insert(request);
@@ -210,15 +268,17 @@ bool startPublish(
     MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
     options.onSuccess = &onSendSuccess;
     options.onFailure = &onSendFailure;
-    options.context = request;
+    options.context = requestContext;
     // Called without the context's lock: the library calls back (and takes that lock) while it
     // holds its own.
     *rc = MQTTAsync_sendMessage(handle, outgoing.topic.constData(), &message, &options);
     if (*rc == MQTTASYNC_SUCCESS)
         return true;
-    QMutexLocker locker(&client->mutex);
-    if (client->requests.erase(request))
+    if (RequestRegistry::take(requestContext)) {
+        QMutexLocker locker(&client->mutex);
+        client->requests.erase(request);
         delete request;
+    }
     return false;
 }
 
@@ -244,6 +304,7 @@ void pumpOutbox(MqttClientContext* client)
         const bool started = startPublish(client, handle, outgoing, &rc);
         QMutexLocker locker(&client->mutex);
         client->handingOn = false;
+        client->handedOn.wakeAll();
         if (!started) {
             --client->inflight;
             if (client->owner) {
@@ -285,13 +346,11 @@ int onMessageArrived(void* context, char* topicName, int topicLength, MQTTAsync_
         return 1;
     }
     qDebug().noquote() << "mqtt message arrived, topic:" << ImText::cut(topic) << "bytes:" << size;
-    const QByteArray utf8 = QByteArray::fromRawData(payload, int(size));
-    // Parsed once, here off the GUI thread; everything after reads the parsed envelope.
-    const QJsonObject envelope = ImText::parseObject(utf8);
-    const QString text = QString::fromUtf8(utf8);
+    // Read once, here off the GUI thread; everything after reads this record.
+    const ReceivedEnvelope envelope = ReceivedEnvelope::read(QByteArray::fromRawData(payload, int(size)));
     MQTTAsync_freeMessage(&message);
     MQTTAsync_free(topicName);
-    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageArrived(text, envelope); });
+    withOwner(context, [&](MqttImSdk* owner) { emit owner->signalMessageArrived(envelope); });
     return 1;
 }
 
@@ -306,7 +365,11 @@ QString flag(bool value)
 }
 } // namespace
 
-MqttImSdk::MqttImSdk() = default;
+MqttImSdk::MqttImSdk()
+{
+    // Queued from the library's threads.
+    qRegisterMetaType<ReceivedEnvelope>("ReceivedEnvelope");
+}
 
 MqttImSdk::~MqttImSdk()
 {
@@ -431,10 +494,14 @@ void MqttImSdk::createClient()
 void MqttImSdk::releaseClient()
 {
     if (m_context) {
-        // From here on, callbacks of this client (also those already running) reach nobody.
+        // From here on, callbacks of this client (also those already running) reach nobody. A
+        // publish that a completion is handing to the library right now gets there before the
+        // library client goes.
         QMutexLocker locker(&m_context->mutex);
         m_context->owner = nullptr;
         m_context->handle = nullptr;
+        while (m_context->handingOn)
+            m_context->handedOn.wait(&m_context->mutex);
     }
     m_context = nullptr;
     if (m_client) {
@@ -672,9 +739,10 @@ void MqttImSdk::topicRequest(const QString& topic, bool subscribing)
     // The topic travels with the request, so its completion reports the topic it was made for even
     // when classId or uid have changed since.
     const QByteArray topicBytes = topic.toUtf8();
-    auto* request = new Request {m_context, topic, 0, false, {}};
     int rc = MQTTASYNC_FAILURE;
     if (m_client && m_context) {
+        auto* request = new Request {m_context, topic, 0, false, {}};
+        void* requestContext = RequestRegistry::add(request);
         {
             QMutexLocker locker(&m_context->mutex);
             m_context->requests.insert(request);
@@ -682,17 +750,17 @@ void MqttImSdk::topicRequest(const QString& topic, bool subscribing)
         MQTTAsync_responseOptions options = MQTTAsync_responseOptions_initializer;
         options.onSuccess = subscribing ? &onSubscribeSuccess : &onUnsubscribeSuccess;
         options.onFailure = subscribing ? &onSubscribeFailure : &onUnsubscribeFailure;
-        options.context = request;
+        options.context = requestContext;
         rc = subscribing ? MQTTAsync_subscribe(m_client, topicBytes.constData(), kQos, &options)
                          : MQTTAsync_unsubscribe(m_client, topicBytes.constData(), &options);
-        if (rc != MQTTASYNC_SUCCESS) {
+        if (rc != MQTTASYNC_SUCCESS && RequestRegistry::take(requestContext)) {
             QMutexLocker locker(&m_context->mutex);
             m_context->requests.erase(request);
+            delete request;
         }
     }
     if (rc == MQTTASYNC_SUCCESS)
         return;
-    delete request;
     if (subscribing)
         qCritical().noquote() << QStringLiteral("MQTTAsync_subscribe error, errCode:%1").arg(rc);
     else
@@ -1062,19 +1130,22 @@ void MqttImSdk::slot_connectionLost(QString lostCause)
     emit signal_connectionLost(lostCause);
 }
 
-void MqttImSdk::slot_messageArrived(QString strMsg, QJsonObject envelope)
+void MqttImSdk::slot_messageArrived(ReceivedEnvelope envelope)
 {
-    BaseMessageEntity header;
-    header.readJson(envelope);
-    if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
-        qInfo().noquote() << "The msg that received is from current user.";
-        return;
-    }
+    const BaseMessageEntity& header = envelope.header;
     // The sender names a peer topic below (and a member everywhere else): one that would change a
     // topic's shape is not a member's uid.
     if (!header.sender.isEmpty() && !isSafeTopicLevel(header.sender)) {
         qCritical().noquote() << "dropped an mqtt message whose sender is not a valid uid:"
                               << ImText::cut(header.sender);
+        return;
+    }
+    const bool presence = header.type == static_cast<int>(IMMsgType::JoinChannel)
+        || header.type == static_cast<int>(IMMsgType::LeaveChannel)
+        || header.type == static_cast<int>(IMMsgType::UserJoin);
+    if (presence && header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
+        // Our own presence, back from the broker: it announces nobody.
+        qInfo().noquote() << "The msg that received is from current user.";
         return;
     }
     switch (header.type) {
@@ -1092,7 +1163,7 @@ void MqttImSdk::slot_messageArrived(QString strMsg, QJsonObject envelope)
     default:
         break;
     }
-    emit signal_messageArrived(strMsg, envelope);
+    emit signal_messageArrived(envelope);
 }
 
 void MqttImSdk::slot_channelUserJoined(QString uid)

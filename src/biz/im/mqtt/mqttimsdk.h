@@ -1,9 +1,10 @@
 #pragma once
 
+#include "mgr/message/receivedenvelope.h"
+
 #include <MQTTAsync.h>
 #include <QByteArray>
 #include <QHash>
-#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <deque>
@@ -34,9 +35,15 @@ struct MqttOutgoing
 // signal is emitted. No call waits for the network. It never reconnects by itself.
 //
 // A received message larger than im/max_message_bytes is dropped on the library thread with one log
-// line; the others are parsed once there and handed on with their parsed envelope. Publishes beyond
-// the window of messages in flight wait in the client's own queue; each completion (on the
-// library's thread) hands the next one to the library. The token a send returns is the client's own.
+// line; the others are read once there (text, JSON object, header) and handed on as that one
+// ReceivedEnvelope. The client itself looks only at what its topics and presence need: a sender
+// that is not a valid topic level is dropped, its own presence coming back from the broker is
+// dropped, another member's presence is answered. The rest (presence too) goes on to the message
+// layer, which filters each copy once (own messages too).
+//
+// Publishes beyond the window of messages in flight wait in the client's own queue; each completion
+// (on the library's thread) hands the next one to the library. The token a send returns is the
+// client's own.
 //
 // When the connection is lost, the broker is away: what was not yet confirmed and everything sent
 // until the client has joined the class topic again waits in a bounded queue (kMaxWaitingWhileAway
@@ -102,8 +109,8 @@ public:
     void setMaxWaitingWhileAway(int count) { m_maxWaiting = qMax(1, count); }
 
 signals:
-    // envelope: the text's top-level JSON object (empty when the text is not one).
-    void signal_messageArrived(QString strMsg, QJsonObject envelope);
+    // A message from the client's topics, read once on the library's thread.
+    void signal_messageArrived(ReceivedEnvelope envelope);
     void signal_connectionLost(QString lostCause);
     void signal_loginSuccess(QString uid);
     void signal_loginFailure(int errCode, QString errMsg);
@@ -127,7 +134,7 @@ signals:
     void signalLeaveChannelFailure(QString topic, int errCode, QString errMsg);
     void signalSendMsgSuccess(int token);
     void signalSendMsgFailure(int token, int errCode, QString errMsg);
-    void signalMessageArrived(QString strMsg, QJsonObject envelope);
+    void signalMessageArrived(ReceivedEnvelope envelope);
     void signalMessageDelivered(int token);
     void signalConnectionLost(QString lostCause);
 
@@ -142,7 +149,7 @@ private slots:
     void slot_leaveChannelFailure(QString topic, int errCode, QString errMsg);
     void slot_sendMsgSuccess(int token);
     void slot_sendMsgFailure(int token, int errCode, QString errMsg);
-    void slot_messageArrived(QString strMsg, QJsonObject envelope);
+    void slot_messageArrived(ReceivedEnvelope envelope);
     void slot_messageDelivered(int token);
     void slot_connectionLost(QString lostCause);
     void slot_channelUserJoined(QString uid);
