@@ -395,7 +395,7 @@ private slots:
         WidgetVideoItemS own;
         own.setUserInfo(member(kOwnUid, 1));
         own.addVideoButton();
-        QVERIFY(!own.findChild<QLabel*>(QStringLiteral("nickName"))->isHidden());
+        QVERIFY(own.findChild<QLabel*>(QStringLiteral("nickName"))->isHidden());
         QPushButton* camera = own.videoButton();
         QCOMPARE(camera->objectName(), QStringLiteral("closePushButton"));
         own.switchSmallVideo();

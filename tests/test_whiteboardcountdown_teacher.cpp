@@ -183,12 +183,8 @@ private slots:
         for (int i = 0; i < choice()->count(); ++i)
             items.append(choice()->itemText(i));
         QCOMPARE(items, QStringList({"60S", "30S", "11S", "10S", "8S", "6S"}));
-        // Idle, the bar says the chosen seconds rather than standing as an empty box.
-        QVERIFY(bar()->isTextVisible());
-        QCOMPARE(bar()->text(), QStringLiteral("60s"));
-        choice()->setCurrentText(QStringLiteral("8S"));
-        QCOMPARE(bar()->text(), QStringLiteral("8s"));
-        choice()->setCurrentText(QStringLiteral("60S"));
+        QVERIFY(!bar()->isTextVisible());
+        QCOMPARE(bar()->value(), 100);
     }
 
     // The teacher starts 8 seconds: the student's board shows them and counts down on its own; the

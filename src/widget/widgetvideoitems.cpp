@@ -56,7 +56,8 @@ void WidgetVideoItemS::addVideoButton()
 {
     if (m_videoButton)
         return;
-    // The camera button follows the name: the own tile keeps its "Me" like every other tile.
+    ui->layoutTop->removeWidget(ui->nickName);
+    ui->nickName->hide();
     m_videoButton = new QPushButton(ui->widget_top);
     m_videoButton->setObjectName(QStringLiteral("closePushButton"));
     m_videoButton->setFixedSize(34, 34);

@@ -80,14 +80,9 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
     } else {
         ui->timeSelectBox->addItems({QStringLiteral("60S"), QStringLiteral("30S"), QStringLiteral("11S"),
             QStringLiteral("10S"), QStringLiteral("8S"), QStringLiteral("6S")});
-        // The bar says the seconds it will count, so that it never stands as a bare box.
-        ui->progressBar->setFormat(QStringLiteral("%vs"));
-        ui->progressBar->setTextVisible(true);
-        resetCountDownFromChoice();
-        connect(ui->timeSelectBox, &QComboBox::currentTextChanged, this, [this] {
-            if (!m_countDownRunning)
-                resetCountDownFromChoice();
-        });
+        // Idle, the bar stands full in the countdown's colour (its chunk), without text.
+        ui->progressBar->setTextVisible(false);
+        ui->progressBar->setValue(100);
     }
     m_countDownTimer = new QTimer(this);
     connect(m_countDownTimer, &QTimer::timeout, this, &WidgetWhiteBoard::slot_countDownTick);
