@@ -263,7 +263,6 @@ private slots:
         ZoDeviceMgr::instance()->cameraList().devices.clear();
 
         page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);
-        ZoDeviceMgr::instance()->cameraList() = cameras;
         QVERIFY(page->isInClass());
         QCOMPARE(page->getClassId(), m_classId);
         QCOMPARE(*m_calls,
@@ -282,6 +281,9 @@ private slots:
         QVERIFY(own->getIsInChannel());
         QCOMPARE(alertOf(own), text("notpluggedcameradevice"));
         QTRY_VERIFY_WITH_TIMEOUT(UserList::instance()->getIsInChannel(kSelf), kWait);
+        // The engine's own "joined" event keeps the hint.
+        QCOMPARE(alertOf(own), text("notpluggedcameradevice"));
+        ZoDeviceMgr::instance()->cameraList() = cameras;
 
         // The logins' reports join the channel and the topics.
         page->slot_onImLoginSuccess(1, 1);

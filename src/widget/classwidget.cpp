@@ -349,10 +349,7 @@ void ClassWidget::joinVideoChannel(QString channel, QString uid, const QString& 
         const QString nickname = tile->getUserInfo().nickname;
         if (joinMediaChannel(channel, key)) {
             tile->setIsInChannel(true);
-            // Without a camera the own tile stays black: it says why.
-            tile->setAlertText(ZoDeviceMgr::instance()->cameraList().devices.isEmpty()
-                    ? uiText("notpluggedcameradevice")
-                    : QString());
+            tile->setAlertText(tileAlert(uid, QString()));
             qInfo().noquote() << QStringLiteral("videoTxt join success,channel:%1, uid:%2, uName:%3")
                                      .arg(channel, uid, nickname);
         } else {
@@ -365,6 +362,14 @@ void ClassWidget::joinVideoChannel(QString channel, QString uid, const QString& 
 
 // ---- live events and tiles ----
 
+QString ClassWidget::tileAlert(const QString& uid, const QString& alert) const
+{
+    // Without a camera the own tile stays black: where it would say nothing, it says why.
+    const bool ownWithoutCamera = alert.isEmpty() && m_lesson && !uid.isEmpty() && uid == m_lesson->ownUid()
+        && ZoDeviceMgr::instance()->cameraList().devices.isEmpty();
+    return ownWithoutCamera ? uiText("notpluggedcameradevice") : alert;
+}
+
 WidgetVideoItem* ClassWidget::applyTile(const TileUpdate& update)
 {
     WidgetVideoItem* tile = m_videoList->getWidgetByUid(update.uid);
@@ -375,7 +380,7 @@ WidgetVideoItem* ClassWidget::applyTile(const TileUpdate& update)
     if (update.videoMuted)
         tile->muteVideo(*update.videoMuted);
     if (update.alertText)
-        tile->setAlertText(*update.alertText);
+        tile->setAlertText(tileAlert(update.uid, *update.alertText));
     if (update.volumeLevel)
         tile->setVolume(*update.volumeLevel);
     if (update.cameraButtonChecked) {
