@@ -505,6 +505,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(clock.text(), text("classOver"), 3000);
     }
 
+    // A clock made before its lesson was known says the lesson's time as soon as it is shown.
+    void lessonClockIsRightWhenShown()
+    {
+        AppContext* context = Singleton<AppContext>::instance();
+        context->clearClassInfo();
+        context->setClassDuration(0);
+        QWidget window;
+        auto* clock = new ClassTimeProgress(&window);
+        QCOMPARE(clock->text(), text("classOver"));
+        context->setClassBeginTime(static_cast<int>(TimeUtil::currentSecs() - 65));
+        context->setClassDuration(1500);
+        context->setTimeOffset(0);
+        window.show();
+        QVERIFY2(clock->text().contains(":01:0"), qPrintable(clock->text()));
+        context->clearClassInfo();
+        context->setClassDuration(0);
+    }
+
     // ---- the disconnect banner ----
 
     // Either source shows or hides the banner; the latest report decides; a live report whose

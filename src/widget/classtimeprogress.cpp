@@ -7,6 +7,7 @@
 #include "utility/timeutil.h"
 #include "utility/translatelanguage.h"
 
+#include <QShowEvent>
 #include <QTimer>
 
 namespace {
@@ -39,6 +40,12 @@ ClassTimeProgress::~ClassTimeProgress()
 {
     m_timer->stop();
     delete ui;
+}
+
+void ClassTimeProgress::showEvent(QShowEvent* event)
+{
+    slot_updateTime();
+    QWidget::showEvent(event);
 }
 
 QString ClassTimeProgress::text() const

@@ -34,6 +34,11 @@ public:
 public slots:
     void slot_updateTime();
 
+protected:
+    // The classroom window shows itself once its lesson is known: the clock says that lesson's time
+    // from the first frame, not what it said before the lesson was set.
+    void showEvent(QShowEvent* event) override;
+
 private:
     Ui::ClassTimeProgress* ui;
     WidgetWhiteBoard* m_whiteBoard = nullptr;
