@@ -83,6 +83,28 @@ private slots:
         QCOMPARE(shownSize(viewer), shown);
     }
 
+    // A viewer over a chat row opens in the middle of the row's window, and only its rounded panel
+    // is the window, so no black corners show without a compositing manager.
+    void opensInTheMiddleOfItsWindowAsThePanel()
+    {
+        QWidget window;
+        window.setGeometry(200, 120, 1000, 700);
+        auto* row = new QWidget(&window);
+        row->setGeometry(700, 500, 200, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* viewer = new ShowEnlargeImage(row);
+        viewer->setImage(picture(QStringLiteral("m.png"), 100, 50));
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        QCOMPARE(viewer->geometry().center(), window.frameGeometry().center());
+        const QRect panel = viewer->findChild<QWidget*>(QStringLiteral("widget"))->geometry();
+        QVERIFY(!viewer->mask().isEmpty());
+        QVERIFY(viewer->mask().contains(panel.center()));
+        QVERIFY(!viewer->mask().contains(QPoint(1, 1)));
+        QVERIFY(!viewer->mask().contains(panel.topLeft())); // the rounded corner
+    }
+
     void buttonsAndWheelZoom()
     {
         ShowEnlargeImage viewer;

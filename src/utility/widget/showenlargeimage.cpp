@@ -3,10 +3,17 @@
 #include "ui_showenlargeimage.h"
 #include "utility/widget/imageutil.h"
 #include "utility/widget/imagezoom.h"
+#include "utility/widget/windowplacement.h"
 
+#include <QPainterPath>
 #include <QPixmap>
+#include <QRegion>
 #include <QWheelEvent>
 #include <QtDebug>
+
+namespace {
+constexpr qreal kPanelRadius = 12; // the panel's "border-radius" in the form
+} // namespace
 
 ShowEnlargeImage::ShowEnlargeImage(QWidget* parent)
     : QWidget(parent)
@@ -45,22 +52,21 @@ void ShowEnlargeImage::showScaled(const QImage& image)
 void ShowEnlargeImage::setImage(const QString& path)
 {
     m_path = path;
-    const QImage image = readImage();
-    if (image.isNull()) {
+    m_image = readImage();
+    if (m_image.isNull()) {
         ui->labelShowImage->clear();
         return;
     }
-    m_scale = ImageZoom::fitScale(image.width(), width());
-    showScaled(image);
+    m_scale = ImageZoom::fitScale(m_image.width(), width());
+    showScaled(m_image);
 }
 
 void ShowEnlargeImage::zoom(bool in)
 {
-    const QImage image = readImage();
-    if (image.isNull())
+    if (m_image.isNull())
         return;
     m_scale = in ? ImageZoom::zoomIn(m_scale) : ImageZoom::zoomOut(m_scale);
-    showScaled(image);
+    showScaled(m_image);
 }
 
 void ShowEnlargeImage::on_btnZoomIn_clicked()
@@ -76,6 +82,16 @@ void ShowEnlargeImage::on_btnZoomOut_clicked()
 void ShowEnlargeImage::on_pushButton_clicked()
 {
     close();
+}
+
+void ShowEnlargeImage::showEvent(QShowEvent* event)
+{
+    if (parentWidget())
+        move(WindowPlacement::centredOver(this, parentWidget()));
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(ui->widget->geometry()), kPanelRadius, kPanelRadius);
+    setMask(QRegion(panel.toFillPolygon().toPolygon()));
+    QWidget::showEvent(event);
 }
 
 void ShowEnlargeImage::mouseReleaseEvent(QMouseEvent* /*event*/)

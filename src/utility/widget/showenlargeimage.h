@@ -30,14 +30,18 @@ private slots:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Opens in the middle of the window it comes over; only the rounded panel is the window (without
+    // a compositing manager the translucent rest would show black).
+    void showEvent(QShowEvent* event) override;
 
 private:
-    // Reads the kept picture again; null (logged) when it cannot be read.
+    // Reads the picture at the kept path; null (logged) when it cannot be read.
     QImage readImage() const;
     void showScaled(const QImage& image);
     void zoom(bool in);
 
     Ui::ShowEnlargeImage* ui;
     QString m_path;
+    QImage m_image; // the picture read by setImage; zooming scales it without reading it again
     double m_scale = 1.0;
 };
