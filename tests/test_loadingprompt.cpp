@@ -2,6 +2,7 @@
 #include "utility/widget/loadingwidget.h"
 #include "utility/widget/promptmessagewidget.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
@@ -140,6 +141,29 @@ private slots:
         QVERIFY(shown->isVisible());
         QCOMPARE(shown->pos(), QPoint((400 - shown->width()) / 2, (300 - shown->height()) / 2));
         QTRY_VERIFY_WITH_TIMEOUT(shown.isNull(), 5000); // closed and deleted
+    }
+
+    // A notice without a window of its own lies over the active window, and only its rounded panel
+    // is its window (no black corners without a compositing manager).
+    void noticeOfItsOwnLiesOverTheActiveWindow()
+    {
+        QWidget window;
+        window.setGeometry(150, 100, 900, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        promptMessageWidget::showPrompt(QStringLiteral("All ready"), nullptr, 3, false);
+        promptMessageWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* prompt = qobject_cast<promptMessageWidget*>(top))
+                shown = prompt;
+        }
+        QVERIFY(shown);
+        QCOMPARE(shown->geometry().center(), window.frameGeometry().center());
+        const QRect panel = shown->findChild<QWidget*>(QStringLiteral("widget"))->geometry();
+        QVERIFY(shown->mask().contains(panel.center()));
+        QVERIFY(!shown->mask().contains(panel.topLeft()));
+        shown->close();
     }
 
     void longPromptIsWidenedOnce()

@@ -1,12 +1,17 @@
 #include "utility/widget/promptmessagewidget.h"
 
 #include "ui_promptmessagewidget.h"
+#include "utility/widget/windowplacement.h"
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QScreen>
+#include <QLayout>
 #include <QTimer>
 #include <QtDebug>
+
+namespace {
+constexpr qreal kPanelRadius = 8; // the panel's "border-radius" in the form
+} // namespace
 
 promptMessageWidget::promptMessageWidget(
     const QString& text, QWidget* parent, int seconds, bool showCountdown)
@@ -47,14 +52,12 @@ void promptMessageWidget::showPrompt(const QString& text, QWidget* parent, int s
     prompt->setAttribute(Qt::WA_DeleteOnClose);
     if (!parent) {
         // A notice of its own lies over the window the user works in (else the middle of the
-        // screen), not where the window manager would put a new window.
-        QRect over;
-        if (const QWidget* active = QApplication::activeWindow())
-            over = active->frameGeometry();
-        else if (const QScreen* screen = QGuiApplication::primaryScreen())
-            over = screen->availableGeometry();
-        if (over.isValid())
-            prompt->move(over.center() - prompt->rect().center());
+        // screen), not where the window manager would put a new window; its window is only its
+        // rounded panel.
+        prompt->move(WindowPlacement::centredOver(prompt, QApplication::activeWindow()));
+        if (prompt->layout())
+            prompt->layout()->activate();
+        prompt->setMask(WindowPlacement::roundedPanel(prompt->ui->widget->geometry(), kPanelRadius));
     }
     prompt->show();
 }

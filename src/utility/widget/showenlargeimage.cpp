@@ -5,9 +5,7 @@
 #include "utility/widget/imagezoom.h"
 #include "utility/widget/windowplacement.h"
 
-#include <QPainterPath>
 #include <QPixmap>
-#include <QRegion>
 #include <QWheelEvent>
 #include <QtDebug>
 
@@ -88,9 +86,7 @@ void ShowEnlargeImage::showEvent(QShowEvent* event)
 {
     if (parentWidget())
         move(WindowPlacement::centredOver(this, parentWidget()));
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(ui->widget->geometry()), kPanelRadius, kPanelRadius);
-    setMask(QRegion(panel.toFillPolygon().toPolygon()));
+    setMask(WindowPlacement::roundedPanel(ui->widget->geometry(), kPanelRadius));
     QWidget::showEvent(event);
 }
 

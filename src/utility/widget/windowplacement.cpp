@@ -1,6 +1,8 @@
 #include "utility/widget/windowplacement.h"
 
 #include <QGuiApplication>
+#include <QPainterPath>
+#include <QPolygon>
 #include <QScreen>
 #include <QWidget>
 
@@ -18,6 +20,13 @@ QPoint centredOver(const QWidget* dialog, const QWidget* over)
             area = screen->availableGeometry();
     }
     return area.center() - dialog->rect().center();
+}
+
+QRegion roundedPanel(const QRect& panel, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(panel), radius, radius);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 } // namespace WindowPlacement

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPoint>
+#include <QRegion>
 
+class QRect;
 class QWidget;
 
 // Where a dialog goes that states no position of its own: in the middle of the window it opens
@@ -10,4 +12,8 @@ class QWidget;
 // middle of that window's screen, which is where the lobby and login windows place themselves.
 namespace WindowPlacement {
 QPoint centredOver(const QWidget* dialog, const QWidget* over);
+
+// The shape of a frameless window whose only visible part is a panel with rounded corners: without
+// a compositing manager, the translucent rest of such a window would show black.
+QRegion roundedPanel(const QRect& panel, qreal radius);
 } // namespace WindowPlacement
