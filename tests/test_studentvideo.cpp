@@ -177,6 +177,12 @@ private slots:
         QVERIFY(!player->mediaUtil().isPaused());
         QVERIFY(engine()->isLocalAudioHeld());
 
+        // The teacher's orders naming another lesson reach no player.
+        follower.slot_receiveVideoControl(from(kTeacher), order(2, QStringLiteral("9002")));
+        QVERIFY(!player->mediaUtil().isPaused());
+        follower.slot_receiveVideoControl(from(kTeacher), order(4, QStringLiteral("9002")));
+        QVERIFY(follower.player() && player->isVisible());
+
         follower.slot_receiveVideoControl(from(kTeacher), order(4, kClassId, kMid, QStringLiteral("other")));
         QVERIFY(player);
         follower.slot_receiveVideoControl(from(kTeacher), order(4));

@@ -1,6 +1,5 @@
 #include "widget/prizemodel.h"
 
-#include "biz/im/imtext.h"
 #include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
@@ -87,6 +86,18 @@ PrizeModelAnimation* PrizeModel::animationOf(const QString& uid) const
             return animation;
     }
     return nullptr;
+}
+
+ModelWidgetVideo* PrizeModel::addCard(WidgetVideoItem* tile, QWidget* parent)
+{
+    const UserInfo member = tile->getUserInfo();
+    auto* card = new ModelWidgetVideo(parent);
+    card->addVideoWidget(tile);
+    card->setName(member.nickname);
+    card->setLikeNum(member.likeNum);
+    card->setUid(member.uid);
+    wrappers.append(card);
+    return card;
 }
 
 bool PrizeModel::showAward(ModelWidgetVideo* wrapper, int awardId, bool animate)

@@ -10,9 +10,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <memory>
 
 class ModelWidgetVideo;
+class WidgetVideoItem;
 
 class QPainter;
 
@@ -62,6 +62,9 @@ protected:
     virtual QWidget* prizeArea() const = 0;
     virtual QPoint flightStart(QPoint cardPoint) const = 0;
 
+    // A new award-layout card in parent around the member's tile (name, likes, uid), kept in
+    // wrappers; the page places it.
+    ModelWidgetVideo* addCard(WidgetVideoItem* tile, QWidget* parent);
     // Shows the award on the card: flown when animate, else placed at once. False (and nothing
     // shown) while the student's previous award is still in flight.
     bool showAward(ModelWidgetVideo* wrapper, int awardId, bool animate);

@@ -81,14 +81,8 @@ void PrizemodelwidgetStu::CreateVideo(const UserList& users)
 
 void PrizemodelwidgetStu::addStudentTile(WidgetVideoItem* tile)
 {
-    const UserInfo member = tile->getUserInfo();
-    auto* card = new ModelWidgetVideo(ui->widget_main);
-    card->addVideoWidget(tile);
-    card->setName(member.nickname);
-    card->setLikeNum(member.likeNum);
-    card->setUid(member.uid);
+    ModelWidgetVideo* card = addCard(tile, ui->widget_main);
     ui->studentsvideoLayout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter);
-    wrappers.append(card);
 }
 
 void PrizemodelwidgetStu::updateMemberTile(const QString& uid)

@@ -43,13 +43,13 @@ void StudentVideoControlUtil::slot_receiveVideoControl(ImMsgInfo info, ProtocolV
     }
     switch (protocol.type) {
     case ProtocolVideoControl::VIDEO_PLAY:
-        onVideoPlay(protocol);
+        onVideoPlay();
         break;
     case ProtocolVideoControl::VIDEO_PAUSE:
-        onVideoPause(protocol);
+        onVideoPause();
         break;
     case ProtocolVideoControl::VIDEO_RESUME:
-        onVideoResume(protocol);
+        onVideoResume();
         break;
     case ProtocolVideoControl::VIDEO_FINISHED:
         onVideoFinished(protocol);
@@ -62,12 +62,8 @@ void StudentVideoControlUtil::slot_receiveVideoControl(ImMsgInfo info, ProtocolV
     }
 }
 
-StudentVideoPlayerWidget* StudentVideoControlUtil::playerFor(const ProtocolVideoControl& protocol) const
+StudentVideoPlayerWidget* StudentVideoControlUtil::openPlayer() const
 {
-    if (protocol.classid != lessonClassId(m_lesson)) {
-        qCritical("not same class");
-        return nullptr;
-    }
     if (!m_player)
         qCritical("playerWidget is empty");
     return m_player;
@@ -92,27 +88,27 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl& protocol)
     player->show();
 }
 
-void StudentVideoControlUtil::onVideoPlay(const ProtocolVideoControl& protocol)
+void StudentVideoControlUtil::onVideoPlay()
 {
-    if (StudentVideoPlayerWidget* player = playerFor(protocol))
+    if (StudentVideoPlayerWidget* player = openPlayer())
         player->onPlay();
 }
 
-void StudentVideoControlUtil::onVideoPause(const ProtocolVideoControl& protocol)
+void StudentVideoControlUtil::onVideoPause()
 {
-    if (StudentVideoPlayerWidget* player = playerFor(protocol))
+    if (StudentVideoPlayerWidget* player = openPlayer())
         player->onPause();
 }
 
-void StudentVideoControlUtil::onVideoResume(const ProtocolVideoControl& protocol)
+void StudentVideoControlUtil::onVideoResume()
 {
-    if (StudentVideoPlayerWidget* player = playerFor(protocol))
+    if (StudentVideoPlayerWidget* player = openPlayer())
         player->onResume();
 }
 
 void StudentVideoControlUtil::onVideoFinished(const ProtocolVideoControl& protocol)
 {
-    if (StudentVideoPlayerWidget* player = playerFor(protocol))
+    if (StudentVideoPlayerWidget* player = openPlayer())
         player->onFinished(protocol.videoid);
 }
 

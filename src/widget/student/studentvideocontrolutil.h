@@ -35,12 +35,12 @@ public slots:
 
 private:
     void onVideoInit(const ProtocolVideoControl& protocol);
-    void onVideoPlay(const ProtocolVideoControl& protocol);
-    void onVideoPause(const ProtocolVideoControl& protocol);
-    void onVideoResume(const ProtocolVideoControl& protocol);
+    void onVideoPlay();
+    void onVideoPause();
+    void onVideoResume();
     void onVideoFinished(const ProtocolVideoControl& protocol);
-    // The open player for an order of this lesson; null (logged) otherwise.
-    StudentVideoPlayerWidget* playerFor(const ProtocolVideoControl& protocol) const;
+    // The open player; null (logged) when none is open.
+    StudentVideoPlayerWidget* openPlayer() const;
 
     ClassInfoEntity m_classInfo;
     LessonPtr m_lesson;

@@ -9,7 +9,6 @@
 #include "mgr/singleton.h"
 #include "utility/pathutil.h"
 #include "utility/widget/promptmessagewidget.h"
-#include "widget/classwidget.h"
 #include "widget/student/studentclasswidget.h"
 #include "widget/teachingvideomicrophone.h"
 

@@ -100,10 +100,6 @@ ListItemTeacherAudio::ListItemTeacherAudio(QWidget* parent)
     connect(m_btnPlay, &QPushButton::clicked, this, &ListItemTeacherAudio::on_btnPlay_clicked);
     connect(&m_mediaUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onPlay, this,
         &ListItemTeacherAudio::slot_onPlay);
-    connect(&m_mediaUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onPause, this,
-        &ListItemTeacherAudio::slot_onPause);
-    connect(&m_mediaUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onResume, this,
-        &ListItemTeacherAudio::slot_onResume);
     connect(&m_mediaUtil, &AudioMediaWithAgoraMixingControlUtil::signal_onFinished, this,
         &ListItemTeacherAudio::slot_onFinished);
     connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_audio_list_widget_closed, this,
@@ -163,18 +159,9 @@ void ListItemTeacherAudio::slot_onPlay()
     setAudioNameStatus();
 }
 
-void ListItemTeacherAudio::slot_onPause() { }
-
-void ListItemTeacherAudio::slot_onResume() { }
-
 void ListItemTeacherAudio::slot_onFinished()
 {
     setAudioNameStatus();
-}
-
-void ListItemTeacherAudio::slot_durationChanged(qlonglong duration)
-{
-    Q_UNUSED(duration)
 }
 
 void ListItemTeacherAudio::slot_currentItemChanged(QListWidgetItem* current, QListWidgetItem* previous)

@@ -32,10 +32,7 @@ public:
 public slots:
     void on_btnPlay_clicked();
     void slot_onPlay();
-    void slot_onPause();
-    void slot_onResume();
     void slot_onFinished();
-    void slot_durationChanged(qlonglong duration);
     void slot_currentItemChanged(QListWidgetItem* current, QListWidgetItem* previous);
     void slot_onStartAudioMixing();
     void slot_list_widget_closed();

@@ -84,7 +84,6 @@ void ListItemTeacherVideo::bindData(const ClassInfoEntity& classInfo, QListWidge
     m_item = item;
     m_videoFilePath = videoFilePath;
     m_audioFilePath = audioFilePath;
-    m_voice = video.voice;
     m_labelName->setText(video.name);
     if (!video.pic.isEmpty())
         DownloadUtil::downloadImage(
@@ -130,7 +129,7 @@ void ListItemTeacherVideo::playVideo()
     player->setAttribute(Qt::WA_DeleteOnClose);
     m_playerWidget = player;
     connect(player, &TeacherVideoPlayerWidget::signal_close, this, &ListItemTeacherVideo::slot_player_close);
-    player->open(m_classInfo, m_video, m_videoFilePath, m_audioFilePath, m_voice);
+    player->open(m_classInfo, m_video, m_videoFilePath, m_audioFilePath, m_video.voice);
     player->showMaximized();
     emit signal_playVideo();
 }

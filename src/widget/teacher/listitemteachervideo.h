@@ -46,7 +46,6 @@ private:
     QListWidgetItem* m_item = nullptr;
     QString m_videoFilePath;
     QString m_audioFilePath;
-    QString m_voice;
     QPointer<TeacherVideoPlayerWidget> m_playerWidget;
     QPointer<QMessageBox> m_warning;
     ClassInfoEntity m_classInfo;

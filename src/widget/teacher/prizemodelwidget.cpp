@@ -111,15 +111,9 @@ void PrizeModelWidget::CreateVideo(const UserList& users)
 
 void PrizeModelWidget::addStudentTile(WidgetVideoItem* tile)
 {
-    const UserInfo member = tile->getUserInfo();
-    auto* card = new ModelWidgetVideo(ui->widget_4);
-    card->addVideoWidget(tile);
-    card->setName(member.nickname);
-    card->setLikeNum(member.likeNum);
-    card->setUid(member.uid);
+    ModelWidgetVideo* card = addCard(tile, ui->widget_4);
     card->setSelected(true);
     ui->studentsvideoLayout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignBottom | Qt::AlignVCenter);
-    wrappers.append(card);
     connect(card, &ModelWidgetVideo::signal_isSelect, this, &PrizeModelWidget::slot_setListWidgetState);
 }
 

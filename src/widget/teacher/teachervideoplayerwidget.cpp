@@ -41,7 +41,6 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget* parent)
     , m_loadingTimer(new QTimer(this))
 {
     buildForm();
-    setWindowFlags(Qt::CustomizeWindowHint);
     setWindowFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
         | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Video"));
