@@ -1,6 +1,7 @@
 #include "platform/lazylibrary.h"
 
 #include <QStringList>
+#include <QVector>
 #include <QtDebug>
 #include <dlfcn.h>
 

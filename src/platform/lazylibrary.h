@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVector>
 #include <mutex>
 
 // A shared library the programs call without linking it, so that starting a program does not load

@@ -34,9 +34,10 @@ QString processUserId(const QString& pidText)
         return QString();
     return QString::number(info.st_uid);
 }
+
 // The executable path of a process as /proc shows it (" (deleted)" kept), in bytes; empty when it
 // cannot be read. Raw calls: the single-instance scan runs on the start-up path and reads one link
-// per process.
+// per process, and compares it with its own through the same reading.
 QByteArray executableLink(const char* pidText)
 {
     char link[300];
@@ -59,12 +60,7 @@ QByteArray withoutDeletedMark(QByteArray path)
 
 QString ProcessUtil::executablePath(qint64 pid)
 {
-    const QString link = QStringLiteral("%1/%2/exe").arg(QLatin1String(kProcDir)).arg(pid);
-    QString target = QFileInfo(link).symLinkTarget();
-    const QLatin1String deletedMark(" (deleted)");
-    if (target.endsWith(deletedMark))
-        target.chop(deletedMark.size());
-    return target;
+    return QFile::decodeName(withoutDeletedMark(executableLink(QByteArray::number(pid).constData())));
 }
 
 QList<QVariantMap> ProcessUtil::getProcessList()
