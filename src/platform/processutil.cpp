@@ -120,36 +120,42 @@ int ProcessUtil::findOtherInstance(
 
 qint64 ProcessUtil::killOtherInstance()
 {
-    // The rule of findOtherInstance over the process list, without building the list: only the
-    // executable links are read, and a process's owner only when its link matches.
+    // findOtherInstance over the processes that run this program, without building the whole
+    // process list: only the executable links are read, and a process's owner only when its link
+    // matches.
     const qint64 ownPid = ::getpid();
-    const QByteArray ownPath = QFile::encodeName(executablePath(ownPid));
-    if (ownPath.isEmpty())
+    const QString ownPath = executablePath(ownPid);
+    const QByteArray ownLink = QFile::encodeName(ownPath);
+    if (ownLink.isEmpty())
         return 0;
-    const uid_t ownUid = ::geteuid();
     DIR* proc = ::opendir(kProcDir);
     if (!proc) {
         fputs("创建进行快照失败\n", stdout);
         fflush(stdout);
         return 0;
     }
-    qint64 pid = 0; // the lowest matching process id, as the list's order would give
+    QList<QVariantMap> copies; // ordered by process id, as the list's order would give
     while (const dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
         const long long candidate = std::strtoll(entry->d_name, &end, 10);
-        if (candidate <= 0 || *end != '\0' || candidate == ownPid || (pid != 0 && candidate > pid))
+        if (candidate <= 0 || *end != '\0' || candidate == ownPid)
             continue;
-        if (withoutDeletedMark(executableLink(entry->d_name)) != ownPath)
+        if (withoutDeletedMark(executableLink(entry->d_name)) != ownLink)
             continue;
-        char folder[300];
-        std::snprintf(folder, sizeof folder, "%s/%s", kProcDir, entry->d_name);
-        struct stat info
-        {
-        };
-        if (::stat(folder, &info) == 0 && info.st_uid == ownUid)
-            pid = candidate;
+        const QString pidText = QString::number(candidate);
+        QVariantMap record;
+        record.insert(QStringLiteral("processId"), pidText);
+        record.insert(QStringLiteral("processPath"), ownPath);
+        record.insert(QStringLiteral("userId"), processUserId(pidText));
+        copies.append(record);
     }
     ::closedir(proc);
+    std::sort(copies.begin(), copies.end(), [](const QVariantMap& a, const QVariantMap& b) {
+        return a.value(QStringLiteral("processId")).toLongLong()
+            < b.value(QStringLiteral("processId")).toLongLong();
+    });
+    const int found = findOtherInstance(copies, ownPid, ownPath, QString::number(::geteuid()));
+    const qint64 pid = found < 0 ? 0 : copies.at(found).value(QStringLiteral("processId")).toLongLong();
     if (pid == 0)
         return 0;
     if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
