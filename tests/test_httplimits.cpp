@@ -280,6 +280,7 @@ private slots:
         const QString url = thread.server()->url(QStringLiteral("/files/video.mp4"));
 
         const qint64 baseline = residentKiB();
+        QVERIFY(baseline > 0); // unread, the bound below would hold whatever the download kept
         qint64 peak = baseline;
         NetWorkDownloadReplyHolder* holder = HttpMgr::instance()->download(this, url, m_dir->path());
         connect(holder, &NetWorkDownloadReplyHolder::signal_downloadProgress, this,
