@@ -273,7 +273,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!inChannel.isEmpty() && inTopics.count() == 2, kWait);
         QVERIFY(m_room->currentMode() == m_room->classPage());
         // Every chooser offers the prize mode: its page exists.
-        for (SwitchModeCombobox* chooser : m_room->findChildren<SwitchModeCombobox*>())
+        const QList<SwitchModeCombobox*> choosers = m_room->findChildren<SwitchModeCombobox*>();
+        QVERIFY(!choosers.isEmpty());
+        for (SwitchModeCombobox* chooser : choosers)
             QVERIFY(chooser->isModeOffered(WidgetClassMode::PrizeMode));
 
         QVERIFY2(m_student.start(TestSupport::environmentWithHome(m_studentHome.path())),
