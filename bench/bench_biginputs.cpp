@@ -9,6 +9,7 @@
 #include "biz/whiteboard/materialdocloader.h"
 #include "mgr/http/httpmgr.h"
 #include "standin-server/localhttpserver.h"
+#include "support/processstats.h"
 #include "support/testimages.h"
 #include "support/testlesson.h"
 #include "support/testpdf.h"
@@ -66,16 +67,10 @@ private:
     qint64 m_longest = 0;
 };
 
+// A field of this process's /proc status, in KiB.
 qint64 statusKiB(const char* field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    return ProcessStats::statusKiB(QCoreApplication::applicationPid(), field);
 }
 
 // Resets the kernel's peak resident size of this process to its present size.

@@ -17,6 +17,7 @@
 #include "support/networknamespace.h"
 #include "support/processstats.h"
 #include "support/standinclient.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -139,11 +140,8 @@ int main(int argc, char* argv[])
     std::vector<std::unique_ptr<QTemporaryDir>> homes;
     for (const Account& account : accounts) {
         homes.push_back(std::make_unique<QTemporaryDir>());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            environment.insert(QLatin1String(variable), homes.back()->filePath(QLatin1String(variable)));
         auto client = std::make_unique<ImPeer>(QStringLiteral("classpeer"));
-        if (!client->start(environment)) {
+        if (!client->start(TestSupport::environmentWithHome(homes.back()->path()))) {
             std::fprintf(
                 stderr, "bench_classroom: a client did not start: %s\n", qPrintable(client->errors()));
             return 1;

@@ -115,10 +115,8 @@ private slots:
         StandInClient::pointAt(m_api->origin());
 
         // The other member: its own home (settings, logs), the same servers.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            environment.insert(QLatin1String(variable), m_peerHome.filePath(QLatin1String(variable)));
-        QVERIFY2(m_peer.start(environment), qPrintable(m_peer.errors()));
+        QVERIFY2(
+            m_peer.start(TestSupport::environmentWithHome(m_peerHome.path())), qPrintable(m_peer.errors()));
         m_peer.send(ImPeer::command(QStringLiteral("enter"),
             {{"account", kPeerAccount}, {"password", kPeerPassword}, {"classId", kClassId}}));
 

@@ -246,10 +246,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_page->getWhiteBoard()->pageCount() > 0, kWait);
 
         // The student: its own home (settings, logs), the same servers.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            environment.insert(QLatin1String(variable), m_studentHome.filePath(QLatin1String(variable)));
-        QVERIFY2(m_student.start(environment), qPrintable(m_student.errors()));
+        QVERIFY2(m_student.start(TestSupport::environmentWithHome(m_studentHome.path())),
+            qPrintable(m_student.errors()));
         m_student.send(ImPeer::command(QStringLiteral("enter"),
             {{"account", StandInApi::demoStudent().username},
                 {"password", StandInApi::demoStudent().password}, {"classId", kClassId}}));

@@ -8,6 +8,7 @@
 #include "mgr/http/networkreplyholder.h"
 #include "standin-server/localhttpserver.h"
 #include "support/downloadrecorder.h"
+#include "support/processstats.h"
 #include "support/replyrecorder.h"
 
 #include <QFile>
@@ -41,14 +42,7 @@ private:
 // The resident memory of this process in KiB.
 qint64 residentKiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    return ProcessStats::statusKiB(QCoreApplication::applicationPid(), "VmRSS:");
 }
 
 // A LocalHttpServer on a thread of its own: it writes while the client's thread is busy, as a real
@@ -286,6 +280,7 @@ private slots:
         const QString url = thread.server()->url(QStringLiteral("/files/video.mp4"));
 
         const qint64 baseline = residentKiB();
+        QVERIFY(baseline > 0); // unread, the bound below would hold whatever the download kept
         qint64 peak = baseline;
         NetWorkDownloadReplyHolder* holder = HttpMgr::instance()->download(this, url, m_dir->path());
         connect(holder, &NetWorkDownloadReplyHolder::signal_downloadProgress, this,

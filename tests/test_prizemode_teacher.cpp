@@ -273,13 +273,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!inChannel.isEmpty() && inTopics.count() == 2, kWait);
         QVERIFY(m_room->currentMode() == m_room->classPage());
         // Every chooser offers the prize mode: its page exists.
-        for (SwitchModeCombobox* chooser : m_room->findChildren<SwitchModeCombobox*>())
+        const QList<SwitchModeCombobox*> choosers = m_room->findChildren<SwitchModeCombobox*>();
+        QVERIFY(!choosers.isEmpty());
+        for (SwitchModeCombobox* chooser : choosers)
             QVERIFY(chooser->isModeOffered(WidgetClassMode::PrizeMode));
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            environment.insert(QLatin1String(variable), m_studentHome.filePath(QLatin1String(variable)));
-        QVERIFY2(m_student.start(environment), qPrintable(m_student.errors()));
+        QVERIFY2(m_student.start(TestSupport::environmentWithHome(m_studentHome.path())),
+            qPrintable(m_student.errors()));
         m_student.send(ImPeer::command(QStringLiteral("enter"),
             {{"account", StandInApi::demoStudent().username},
                 {"password", StandInApi::demoStudent().password}, {"classId", kClassId}}));

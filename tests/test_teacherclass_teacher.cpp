@@ -32,6 +32,7 @@
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
+#include "support/silenttransport.h"
 #include "support/standinclient.h"
 #include "support/testlesson.h"
 #include "support/testsupport.h"
@@ -69,23 +70,6 @@ const QString kNextClassId = QStringLiteral("9002");
 
 const QString kPlanUrl = QStringLiteral("https://plans.norvale.test/9001_tch.pdf");
 constexpr int kWait = 10000;
-
-// The page's own logins go nowhere: this test signs the teacher in on the transports itself.
-class SilentTransport : public ClassTransport
-{
-public:
-    void imLogin(const QString&, const QString&) override { }
-    void imLogout() override { }
-    void imJoinChannel(const QString&) override { }
-    void imLeaveChannel() override { }
-    void mqttLogin(const QString&, const QString&, const QString&) override { }
-    void mqttLogout() override { }
-    void mqttJoinChannel(const QString&, const QString&) override { }
-    void mqttLeaveChannel() override { }
-    bool mqttIsConnected() override { return false; }
-    bool mqttIsInChannel() override { return false; }
-    QString mqttPassword() override { return QString(); }
-};
 
 // Receives the addresses handed to the desktop's handler.
 class UrlSink : public QObject
@@ -181,6 +165,7 @@ private:
         m_room->resize(1028, 652);
         auto* layout = new QVBoxLayout(m_room.get());
         layout->setContentsMargins(0, 0, 0, 0);
+        // The page's own logins go nowhere: this test signs the teacher in on the transports itself.
         m_page = new TeacherClassWidget(m_room.get(), std::make_unique<SilentTransport>());
         layout->addWidget(m_page);
         m_page->init();

@@ -12,6 +12,7 @@
 #include "standin-server/standinfiles.h"
 #include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
+#include "support/silenttransport.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/pathutil.h"
@@ -37,22 +38,6 @@ const QString kClassId = QStringLiteral("9001");
 const QString kMid = QStringLiteral("79001");
 const QString kTeacher = QStringLiteral("20001");
 constexpr int kWait = 15000;
-
-class SilentTransport : public ClassTransport
-{
-public:
-    void imLogin(const QString&, const QString&) override { }
-    void imLogout() override { }
-    void imJoinChannel(const QString&) override { }
-    void imLeaveChannel() override { }
-    void mqttLogin(const QString&, const QString&, const QString&) override { }
-    void mqttLogout() override { }
-    void mqttJoinChannel(const QString&, const QString&) override { }
-    void mqttLeaveChannel() override { }
-    bool mqttIsConnected() override { return false; }
-    bool mqttIsInChannel() override { return false; }
-    QString mqttPassword() override { return QString(); }
-};
 
 // The teacher and students s1 and s2; each student in the channel or not, able to play locally or
 // not.

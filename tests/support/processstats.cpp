@@ -21,16 +21,22 @@ double cpuSeconds(qint64 pid)
     return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
-double residentMiB(qint64 pid)
+qint64 statusKiB(qint64 pid, const char* field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
-        return -1.0;
+        return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
     }
-    return -1.0;
+    return -1;
+}
+
+double residentMiB(qint64 pid)
+{
+    const qint64 kib = statusKiB(pid, "VmRSS:");
+    return kib < 0 ? -1.0 : kib / 1024.0;
 }
 
 } // namespace ProcessStats

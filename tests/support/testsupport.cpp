@@ -24,6 +24,14 @@ QString helperPath(const QString& name)
     return QFileInfo::exists(beside) ? beside : helpers.filePath(name);
 }
 
+QProcessEnvironment environmentWithHome(const QString& folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QLatin1String(variable), QDir(folder).filePath(QLatin1String(variable)));
+    return environment;
+}
+
 bool resetUserFolders()
 {
     const QString home = QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 // Paths of the build that tests need: the programs, and the small helper programs that tests start
@@ -16,6 +17,9 @@ QString helperPath(const QString& name);
 // Empties the test's private config, data and cache folders, so a test starts from a fresh user
 // whatever an earlier run left there. Does nothing (and returns false) outside a test's private home.
 bool resetUserFolders();
+// This process's environment for a child program with a home of its own in `folder` (HOME and the
+// config, data and cache folders inside it: its settings and logs apart), the same servers.
+QProcessEnvironment environmentWithHome(const QString& folder);
 // Copies a program to `to` (making its folder) and makes the copy executable.
 bool copyProgram(const QString& from, const QString& to);
 } // namespace TestSupport
