@@ -15,6 +15,7 @@
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -145,12 +146,8 @@ private slots:
         QVERIFY(wav.startsWith("RIFF"));
         QCOMPARE(wav.mid(8, 8), QByteArray("WAVEfmt "));
         QCOMPARE(wav.size(), 44 + 16000 * 2);
-        const QByteArray avi = StandInFiles::colourBarsAvi(5, 10, 64, 48);
-        QVERIFY(avi.startsWith("RIFF"));
-        QCOMPARE(avi.mid(8, 4), QByteArray("AVI "));
-        QCOMPARE(avi.count("00dc"), 5 * 2); // one chunk and one index entry per frame
-        QVERIFY(avi.contains("\xff\xd8")); // JPEG frames
-        QVERIFY(StandInFiles::picturePng(Qt::red, 8, 8).startsWith("\x89PNG"));
+        const QImage cover = QImage::fromData(StandInFiles::coverPng(Qt::cyan, Qt::blue, 260, 171), "PNG");
+        QCOMPARE(cover.size(), QSize(260, 171));
     }
 
 private:

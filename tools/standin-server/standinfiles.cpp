@@ -128,13 +128,6 @@ QByteArray toneWav(int milliseconds, int frequencyHz)
     return wav;
 }
 
-QByteArray picturePng(const QColor& colour, int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return encodeImage(image, "PNG");
-}
-
 QByteArray bannerPng(const QColor& from, const QColor& to, int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -229,105 +222,6 @@ QByteArray avatarPng(const QColor& colour, int size)
     painter.drawEllipse(QPointF(size * 0.5, size * 0.98), size * 0.34, size * 0.3);
     painter.end();
     return encodeImage(image, "PNG");
-}
-
-QByteArray colourBarsAvi(int frameCount, int framesPerSecond, int width, int height)
-{
-    QList<QByteArray> frames;
-    for (int frame = 0; frame < frameCount; ++frame) {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv((frame * 360 / qMax(1, frameCount)) % 360, 120, 230));
-        const int barX = (frame * 8) % qMax(1, width - 16);
-        for (int y = 0; y < height; ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = barX; x < barX + 16 && x < width; ++x)
-                line[x] = qRgb(30, 40, 90);
-        }
-        frames.append(encodeImage(image, "JPEG", 80));
-    }
-    quint32 largest = 0;
-    for (const QByteArray& jpeg : qAsConst(frames))
-        largest = qMax<quint32>(largest, jpeg.size());
-
-    QByteArray avi = "RIFF";
-    putU32(avi, 0); // patched at the end
-    avi += "AVI LIST";
-    const int hdrlSizeAt = avi.size();
-    putU32(avi, 0);
-    avi += "hdrlavih";
-    putU32(avi, 56);
-    putU32(avi, 1000000 / qMax(1, framesPerSecond));
-    putU32(avi, largest * framesPerSecond);
-    putU32(avi, 0);
-    putU32(avi, 0x10); // has an index
-    putU32(avi, frameCount);
-    putU32(avi, 0);
-    putU32(avi, 1);
-    putU32(avi, largest);
-    putU32(avi, width);
-    putU32(avi, height);
-    for (int i = 0; i < 4; ++i)
-        putU32(avi, 0);
-    avi += "LIST";
-    const int strlSizeAt = avi.size();
-    putU32(avi, 0);
-    avi += "strlstrh";
-    putU32(avi, 56);
-    avi += "vidsMJPG";
-    putU32(avi, 0);
-    putU16(avi, 0);
-    putU16(avi, 0);
-    putU32(avi, 0);
-    putU32(avi, 1);
-    putU32(avi, framesPerSecond);
-    putU32(avi, 0);
-    putU32(avi, frameCount);
-    putU32(avi, largest);
-    putU32(avi, 0xFFFFFFFF);
-    putU32(avi, 0);
-    putU16(avi, 0);
-    putU16(avi, 0);
-    putU16(avi, width);
-    putU16(avi, height);
-    avi += "strf";
-    putU32(avi, 40);
-    putU32(avi, 40);
-    putU32(avi, width);
-    putU32(avi, height);
-    putU16(avi, 1);
-    putU16(avi, 24);
-    avi += "MJPG";
-    putU32(avi, width * height * 3);
-    for (int i = 0; i < 4; ++i)
-        putU32(avi, 0);
-    setU32(avi, strlSizeAt, avi.size() - strlSizeAt - 4);
-    setU32(avi, hdrlSizeAt, avi.size() - hdrlSizeAt - 4);
-
-    avi += "LIST";
-    const int moviSizeAt = avi.size();
-    putU32(avi, 0);
-    const int moviAt = avi.size();
-    avi += "movi";
-    QList<QPair<quint32, quint32>> index; // offset from "movi", size
-    for (const QByteArray& jpeg : qAsConst(frames)) {
-        index.append({static_cast<quint32>(avi.size() - moviAt), static_cast<quint32>(jpeg.size())});
-        avi += "00dc";
-        putU32(avi, jpeg.size());
-        avi += jpeg;
-        if (jpeg.size() % 2)
-            avi.append('\0');
-    }
-    setU32(avi, moviSizeAt, avi.size() - moviSizeAt - 4);
-    avi += "idx1";
-    putU32(avi, index.size() * 16);
-    for (const auto& entry : qAsConst(index)) {
-        avi += "00dc";
-        putU32(avi, 0x10); // key frame
-        putU32(avi, entry.first);
-        putU32(avi, entry.second);
-    }
-    setU32(avi, 4, avi.size() - 8);
-    return avi;
 }
 
 } // namespace StandInFiles
