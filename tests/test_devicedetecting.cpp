@@ -365,6 +365,40 @@ private slots:
         QVERIFY2(preview->frameCount() <= frames + 1, "the preview stops on the report");
     }
 
+    // Filling a chooser applies its choice once (the speaker and camera) or not at all (the
+    // microphone, shown as it is), also when the chosen entry is not the first.
+    void fillingAChooserAppliesItsChoiceOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("speaker") << "AiBoxPlayer" << 1;
+        QTest::newRow("camera") << "AiBoxVideo" << 1;
+        QTest::newRow("microphone") << "AiBoxSpeaker" << 0;
+    }
+
+    void fillingAChooserAppliesItsChoiceOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, applied);
+        DeviceDetectingWidget wizard;
+        ZoLiveDeviceList list = kind == "AiBoxPlayer" ? m_devices->speakerList()
+            : kind == "AiBoxVideo"                    ? m_devices->cameraList()
+                                                      : m_devices->microphoneList();
+        // An entry past the manager's own list: applying it is refused and logged, nothing changes.
+        list.devices.append({QStringLiteral("Last device"), QStringLiteral("last-device")});
+        list.selectedName = QStringLiteral("Last device");
+        MessageCapture logs;
+        if (kind == "AiBoxPlayer")
+            wizard.setPlayoutDeviceBox(list);
+        else if (kind == "AiBoxVideo")
+            wizard.setVideoDeviceBox(list);
+        else
+            wizard.setRecordingDeviceBox(list);
+        QCOMPARE(wizard.findChild<QComboBox*>(kind)->currentText(), QStringLiteral("Last device"));
+        const QStringList lines = logs.messages().filter(QRegularExpression("^" + kind + "[: ]"));
+        QVERIFY2(lines.size() == applied, qPrintable(lines.join('\n')));
+    }
+
     void theReportShowsTheVerdicts_data()
     {
         QTest::addColumn<bool>("speaker");

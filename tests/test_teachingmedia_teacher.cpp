@@ -196,7 +196,7 @@ private slots:
         const QStringList urls {mediaUrl(QStringLiteral("a.wav")), mediaUrl(QStringLiteral("b.wav"))};
         for (const QString& url : urls)
             QVERIFY(writeFile(
-                TeacherAudioListWidget::audioFilePath(kMid, url), StandInFiles::toneWav(3000, 440)));
+                TeacherAudioListWidget::materialFilePath(kMid, url), StandInFiles::toneWav(3000, 440)));
         TeacherAudioListWidget list;
         list.setData(kMid, urls, {QStringLiteral("Listen"), QStringLiteral("Sing")});
         list.show();
@@ -239,7 +239,7 @@ private slots:
         const QStringList urls {
             mediaUrl(QStringLiteral("9001_1.wav")), mediaUrl(QStringLiteral("9001_2.ogg"))};
         for (const QString& url : urls)
-            QFile::remove(TeacherAudioListWidget::audioFilePath(kMid, url));
+            QFile::remove(TeacherAudioListWidget::materialFilePath(kMid, url));
         TeacherAudioListWidget list;
         list.setData(kMid, urls, {QStringLiteral("Listen and repeat")});
         list.show();
@@ -262,7 +262,7 @@ private slots:
             playable->findChild<QLabel*>(QStringLiteral("labelName"))->text(), QStringLiteral("9001_2.ogg"));
         QTRY_COMPARE_WITH_TIMEOUT(playable->findChild<QLabel*>(QStringLiteral("labelWholeTime"))->text(),
             QStringLiteral("00:08"), kWait);
-        QVERIFY(QFile::exists(TeacherAudioListWidget::audioFilePath(kMid, urls.at(1))));
+        QVERIFY(QFile::exists(TeacherAudioListWidget::materialFilePath(kMid, urls.at(1))));
     }
 
     void emptyListsSaySo_data()

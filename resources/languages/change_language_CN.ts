@@ -291,6 +291,10 @@
         <source>Press to retry</source>
         <translation>点击重试</translation>
     </message>
+    <message>
+        <source>Loading...</source>
+        <translation>加载中...</translation>
+    </message>
 </context>
 <context>
     <name>baseloginwidget</name>
@@ -340,6 +344,22 @@
     <message>
         <source>Schedule</source>
         <translation>我的课表</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>通知</translation>
+    </message>
+    <message>
+        <source>Minimise</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -764,13 +784,6 @@ Pausing the video will make both sides be able to hear the other side again</sou
     </message>
 </context>
 <context>
-    <name>loadingWidget</name>
-    <message>
-        <source>Loading...</source>
-        <translation>加载中...</translation>
-    </message>
-</context>
-<context>
     <name>WidgetQuit</name>
     <message>
         <source>Notice</source>
@@ -782,25 +795,6 @@ Pausing the video will make both sides be able to hear the other side again</sou
     <message>
         <source>Prizeroom</source>
         <translation>颁奖</translation>
-    </message>
-</context>
-<context>
-    <name>CourseMainWidget</name>
-    <message>
-        <source>Reload</source>
-        <translation>刷新</translation>
-    </message>
-    <message>
-        <source>Notices</source>
-        <translation>通知</translation>
-    </message>
-    <message>
-        <source>Minimise</source>
-        <translation>最小化</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>关闭</translation>
     </message>
 </context>
 <context>

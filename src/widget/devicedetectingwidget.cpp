@@ -334,7 +334,7 @@ void DeviceDetectingWidget::showDeviceFound(DeviceTestVerdicts::Kind kind, bool 
 }
 
 void DeviceDetectingWidget::fillBox(
-    QComboBox* box, ChoiceSlot slot, const ZoLiveDeviceList& list, const char* logName)
+    QComboBox* box, ChoiceSlot slot, const ZoLiveDeviceList& list, const char* logName, bool apply)
 {
     disconnect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, slot);
     box->clear();
@@ -342,12 +342,13 @@ void DeviceDetectingWidget::fillBox(
         qDebug().noquote() << logName << entry.first;
         box->addItem(entry.first);
     }
-    connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, slot);
     const int found = box->findText(list.selectedName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     const int index = found >= 0 ? found : 0;
     box->setCurrentIndex(index);
-    // Applied even when the index did not change, so the shown device is always the one in use.
-    (this->*slot)(index);
+    connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, slot);
+    // Applied once, even when the index did not change, so the shown device is always the one in use.
+    if (apply)
+        (this->*slot)(index);
 }
 
 void DeviceDetectingWidget::clearBox(QComboBox* box, ChoiceSlot slot)
@@ -359,33 +360,26 @@ void DeviceDetectingWidget::clearBox(QComboBox* box, ChoiceSlot slot)
 
 void DeviceDetectingWidget::setPlayoutDeviceBox(const ZoLiveDeviceList& list)
 {
-    fillBox(ui->AiBoxPlayer, &DeviceDetectingWidget::slot_AiBoxPlayerCurrentIndexChanged, list, "names:");
+    fillBox(
+        ui->AiBoxPlayer, &DeviceDetectingWidget::slot_AiBoxPlayerCurrentIndexChanged, list, "names:", true);
 }
 
 void DeviceDetectingWidget::setPlayoutDeviceBox_XP(const ZoLiveDeviceList& list)
 {
-    fillBox(ui->AiBoxPlayer_xp, &DeviceDetectingWidget::slot_AiBoxPlayerCurrentIndexChanged, list, "names:");
+    fillBox(ui->AiBoxPlayer_xp, &DeviceDetectingWidget::slot_AiBoxPlayerCurrentIndexChanged, list,
+        "names:", true);
 }
 
 void DeviceDetectingWidget::setVideoDeviceBox(const ZoLiveDeviceList& list)
 {
-    fillBox(ui->AiBoxVideo, &DeviceDetectingWidget::slot_AiBoxVideoCurrentIndexChanged, list, "names:");
+    fillBox(ui->AiBoxVideo, &DeviceDetectingWidget::slot_AiBoxVideoCurrentIndexChanged, list, "names:", true);
 }
 
 void DeviceDetectingWidget::setRecordingDeviceBox(const ZoLiveDeviceList& list)
 {
     // Shows the microphone in use without applying it again.
-    QComboBox* box = ui->AiBoxSpeaker;
-    const ChoiceSlot slot = &DeviceDetectingWidget::slot_AiBoxSpeakerCurrentIndexChanged;
-    disconnect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, slot);
-    box->clear();
-    for (const auto& entry : list.devices) {
-        qDebug().noquote() << "setRecordingDeviceBox names:" << entry.first;
-        box->addItem(entry.first);
-    }
-    const int found = box->findText(list.selectedName, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    box->setCurrentIndex(found >= 0 ? found : 0);
-    connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, slot);
+    fillBox(ui->AiBoxSpeaker, &DeviceDetectingWidget::slot_AiBoxSpeakerCurrentIndexChanged, list,
+        "setRecordingDeviceBox names:", false);
 }
 
 void DeviceDetectingWidget::slot_AiBoxPlayerCurrentIndexChanged(int index)

@@ -96,8 +96,10 @@ protected:
 
 private:
     using ChoiceSlot = void (DeviceDetectingWidget::*)(int);
-    // Fills box from list and selects the entry named like the list's selected device (else the first).
-    void fillBox(QComboBox* box, ChoiceSlot slot, const ZoLiveDeviceList& list, const char* logName);
+    // Fills box from list and selects the entry named like the list's selected device (else the
+    // first); with apply, that choice is applied once through slot.
+    void fillBox(
+        QComboBox* box, ChoiceSlot slot, const ZoLiveDeviceList& list, const char* logName, bool apply);
     // Empties box without choosing anything.
     void clearBox(QComboBox* box, ChoiceSlot slot);
     // Shows the chooser of a kind, or in its place the sentence that no such device was found.

@@ -34,7 +34,6 @@ class WidgetMessage;
 // and dropped on receipt (logged). Received rows are laid out a few per pass of the event loop, so
 // a flood of lines never blocks the window; own rows join them in order. The panel keeps the last
 // ChatLines::maxRows rows.
-
 class WidgetMessage : public QWidget
 {
     Q_OBJECT

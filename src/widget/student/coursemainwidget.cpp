@@ -335,14 +335,12 @@ void CourseMainWidget::on_btnMsg_clicked()
 {
     m_noticePanel->setGeometry(
         width() - m_noticePanel->width(), 40, m_noticePanel->width(), m_noticePanel->height());
-    if (m_noticePanelHidden) {
+    if (m_noticePanel->isHidden()) {
         m_noticePanel->show();
         m_noticePanel->raise();
         m_noticePanel->loadNotices();
-        m_noticePanelHidden = false;
     } else {
         m_noticePanel->hide();
-        m_noticePanelHidden = true;
     }
 }
 

@@ -111,6 +111,5 @@ private:
     QGraphicsDropShadowEffect* m_shadow = nullptr;
     WidgetNotice* m_noticePanel = nullptr;
     StudentMsgWidget* m_noticePopup = nullptr;
-    bool m_noticePanelHidden = true;
     StudentLoginDataEntity m_loginData;
 };

@@ -1,5 +1,7 @@
 #include "widget/teacher/basemateriallistwidget.h"
 
+#include "mgr/http/networkdownloadreplyholder.h"
+#include "utility/pathutil.h"
 #include "utility/widget/loadingwidget.h"
 
 #include <QHBoxLayout>
@@ -72,6 +74,11 @@ void MaterialListFrame::showNoData(const QString& text)
 {
     m_loading->setStateText(LoadingWidget::StateNoData, text);
     m_loading->setState(LoadingWidget::StateNoData);
+}
+
+QString MaterialListFrame::materialFilePath(const QString& materialId, const QString& url)
+{
+    return NetWorkDownloadReplyHolder::getFinalFilePath(url, PathUtil::getTeacherMaterialDir(materialId));
 }
 
 void MaterialListFrame::on_closePushButton_clicked()

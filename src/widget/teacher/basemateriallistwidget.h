@@ -22,6 +22,8 @@ public:
     QLabel* titleLabel() const { return m_labelTitle; }
     // Shows text in place of the list.
     void showNoData(const QString& text);
+    // Where a file of the lesson's material (materialId) lies once downloaded from url.
+    static QString materialFilePath(const QString& materialId, const QString& url);
 
 public slots:
     void on_closePushButton_clicked();

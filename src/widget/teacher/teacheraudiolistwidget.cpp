@@ -1,9 +1,7 @@
 #include "widget/teacher/teacheraudiolistwidget.h"
 
-#include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
-#include "utility/pathutil.h"
 #include "widget/teacher/listitemteacheraudio.h"
 
 #include <QCloseEvent>
@@ -15,11 +13,6 @@ TeacherAudioListWidget::TeacherAudioListWidget(QWidget* parent)
     : BaseListWidgetContainer<VoiceMaterial>(tr("Audio"), parent)
 {
     setObjectName(QStringLiteral("TeacherAudioListWidget"));
-}
-
-QString TeacherAudioListWidget::audioFilePath(const QString& materialId, const QString& url)
-{
-    return NetWorkDownloadReplyHolder::getFinalFilePath(url, PathUtil::getTeacherMaterialDir(materialId));
 }
 
 void TeacherAudioListWidget::setData(
@@ -41,7 +34,7 @@ void TeacherAudioListWidget::setData(
 
 QWidget* TeacherAudioListWidget::createItemWidget(QListWidgetItem* item, const VoiceMaterial& voice)
 {
-    const QString path = audioFilePath(m_materialId, voice.voice);
+    const QString path = materialFilePath(m_materialId, voice.voice);
     if (QFile::exists(path)) {
         qInfo("audio file:%s already exists", qUtf8Printable(path));
         auto* row = new ListItemTeacherAudio(listWidget());

@@ -17,8 +17,6 @@ public:
 
     // urls and names pair by index; a missing name shows the file's name.
     void setData(const QString& materialId, const QStringList& urls, const QStringList& names);
-    // Where the file of url lies once downloaded.
-    static QString audioFilePath(const QString& materialId, const QString& url);
 
     QListWidget* getListWidget() const override { return listWidget(); }
     QWidget* createItemWidget(QListWidgetItem* item, const VoiceMaterial& voice) override;

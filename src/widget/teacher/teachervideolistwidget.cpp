@@ -1,7 +1,5 @@
 #include "widget/teacher/teachervideolistwidget.h"
 
-#include "mgr/http/networkdownloadreplyholder.h"
-#include "utility/pathutil.h"
 #include "widget/teacher/listitemteachervideo.h"
 
 #include <QFile>
@@ -11,11 +9,6 @@ TeacherVideoListWidget::TeacherVideoListWidget(QWidget* parent)
     : BaseListWidgetContainer<VideoMaterial>(tr("Video"), parent)
 {
     setObjectName(QStringLiteral("TeacherVideoListWidget"));
-}
-
-QString TeacherVideoListWidget::materialFilePath(const QString& materialId, const QString& url)
-{
-    return NetWorkDownloadReplyHolder::getFinalFilePath(url, PathUtil::getTeacherMaterialDir(materialId));
 }
 
 void TeacherVideoListWidget::setData(const ClassInfoEntity& classInfo, const QVector<VideoMaterial>& videos)

@@ -14,8 +14,6 @@ public:
     explicit TeacherVideoListWidget(QWidget* parent = nullptr);
 
     void setData(const ClassInfoEntity& classInfo, const QVector<VideoMaterial>& videos);
-    // Where a file of the lesson's material lies once downloaded.
-    static QString materialFilePath(const QString& materialId, const QString& url);
 
     QListWidget* getListWidget() const override { return listWidget(); }
     QWidget* createItemWidget(QListWidgetItem* item, const VideoMaterial& video) override;

@@ -29,8 +29,8 @@ public:
     explicit WidgetHelpdeskTeacher(QWidget* parent = nullptr);
     ~WidgetHelpdeskTeacher() override;
 
-    // One box per member of the lesson, in member order; the boxes of an earlier list go.
-    // The lesson the report is about: a box for each of its members.
+    // The lesson the report is about: one box per member, in member order; the boxes of an earlier
+    // lesson go.
     void setLesson(const LessonPtr& lesson);
 
     QString classId() const { return lessonClassId(m_lesson); }
