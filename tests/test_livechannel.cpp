@@ -73,6 +73,7 @@ private slots:
     void sameUidElsewhereForcesTheFirstOffline();
     void joinWithoutServerFails();
     void engineMembersMeetThroughTheServer();
+    void aMessageWaitsForAMemberStillComing();
     void losingTheServerIsReportedAndRecovered();
 
 private:
@@ -88,7 +89,7 @@ void TestLiveChannel::initTestCase()
     if (!reason.isEmpty())
         QSKIP(qPrintable(reason));
     m_server = std::make_unique<JanusServer>();
-    for (const char* room : {"two", "three", "crash", "outputs", "key", "twice", "engine", "loss"})
+    for (const char* room : {"two", "three", "crash", "outputs", "key", "twice", "engine", "waiting", "loss"})
         m_server->addRoom(QLatin1String(room), kPin);
     QString error;
     QVERIFY2(m_server->start(&error), qPrintable(error));
@@ -408,6 +409,31 @@ void TestLiveChannel::engineMembersMeetThroughTheServer()
     QVERIFY(
         !second.waitForLive("ZOLIVE_USER_LEAVE", 15000, [](const QJsonValue& p) { return isUid(p, "6101"); })
              .name.isEmpty());
+}
+
+void TestLiveChannel::aMessageWaitsForAMemberStillComing()
+{
+    // A stream message to a member whose message connection is not up yet reaches it once it is
+    // (a member that has just come opens that connection a moment after its pictures).
+    ChannelMember first;
+    const QString helper = QStringLiteral("liveengineclient");
+    QVERIFY(first.start(*m_server, {}, helper));
+    first.send("start", {{"uid", "6201"}});
+    QVERIFY2(!first.waitForLive("ZOLIVE_ENGIN_INIT").name.isEmpty(), qPrintable(first.errors()));
+    first.send("join", {{"channel", "waiting"}, {"key", kPin}});
+    QVERIFY2(joined(first, "6201"), qPrintable(first.errors()));
+    first.send("send", {{"to", "6202"}, {"text", "before you came"}, {"uuid", "w-1"}});
+
+    ChannelMember second;
+    QVERIFY(second.start(*m_server, {}, helper));
+    second.send("start", {{"uid", "6202"}});
+    QVERIFY2(!second.waitForLive("ZOLIVE_ENGIN_INIT").name.isEmpty(), qPrintable(second.errors()));
+    second.send("join", {{"channel", "waiting"}, {"key", kPin}});
+    QVERIFY2(joined(second, "6202"), qPrintable(second.errors()));
+    const ChannelMember::Event message = second.waitForLive("ZOLIVE_STREAM_MESSAGE");
+    QVERIFY2(!message.name.isEmpty(), qPrintable(second.errors()));
+    QCOMPARE(message.payload().toObject().value("message").toString(), QString("before you came"));
+    QCOMPARE(message.payload().toObject().value("uid").toString(), QString("6201"));
 }
 
 void TestLiveChannel::losingTheServerIsReportedAndRecovered()

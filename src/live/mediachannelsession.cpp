@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QVariantMap>
+#include <vector>
 
 namespace {
 
@@ -17,6 +18,9 @@ constexpr int kLevelWindowMs = 300;
 constexpr int kMaxStreamMessageBytes = 64 * 1024;
 constexpr int kMaxDataMessageBytes = 256 * 1024;
 constexpr int kOutboxLimit = 200;
+// How long a message for a member waits for that member's text room connection (a member that has
+// just joined the media channel opens it a moment later).
+constexpr qint64 kMemberWaitMs = 10000;
 constexpr int kSeenUuidLimit = 1024;
 constexpr int kResyncGraceMs = 10000;
 constexpr int kMaxResubscribes = 3;
@@ -634,6 +638,7 @@ void MediaChannelSession::onTextRoomData(const QString& text)
                               << message.value("error").toString().left(256);
     } else if (kind == QLatin1String("join")) {
         addUser(message);
+        deliverWaitingFor(message.value("display").toString().left(256));
     } else if (kind == QLatin1String("leave")) {
         const QString username = message.value("username").toString();
         m_textUsers.remove(username);
@@ -705,6 +710,25 @@ void MediaChannelSession::deliverQueuedMessages()
     }
 }
 
+void MediaChannelSession::deliverWaitingFor(const QString& uid)
+{
+    const qint64 now = monotonicMs();
+    std::deque<WaitingMessage> still;
+    std::vector<QString> ready;
+    for (const WaitingMessage& waiting : m_waitingForMember) {
+        if (now - waiting.sinceMs > kMemberWaitMs)
+            qWarning().noquote() << "live: member" << waiting.targetUid
+                                 << "is not in the channel; the stream message is dropped";
+        else if (waiting.targetUid == uid)
+            ready.push_back(waiting.payload);
+        else
+            still.push_back(waiting);
+    }
+    m_waitingForMember.swap(still);
+    for (const QString& payload : ready)
+        deliver(uid, payload);
+}
+
 void MediaChannelSession::deliver(const QString& targetUid, const QString& payload)
 {
     // Each member's newest place in the room (an older one is a session on its way out); no target
@@ -718,9 +742,16 @@ void MediaChannelSession::deliver(const QString& targetUid, const QString& paylo
             newest.insert(it.value(), qMakePair(it.key(), age));
     }
     if (newest.isEmpty()) {
-        if (!targetUid.isEmpty())
-            qWarning().noquote() << "live: member" << targetUid
-                                 << "is not in the channel; the stream message is dropped";
+        if (!targetUid.isEmpty()) {
+            qInfo().noquote() << "live: member" << targetUid
+                              << "is not in the text room yet; the stream message waits for it";
+            if (int(m_waitingForMember.size()) >= kOutboxLimit) {
+                qWarning().noquote() << "live: too many stream messages waiting for members; the oldest is"
+                                     << "dropped";
+                m_waitingForMember.pop_front();
+            }
+            m_waitingForMember.push_back({targetUid, payload, monotonicMs()});
+        }
         return;
     }
     QJsonArray usernames;
@@ -840,6 +871,7 @@ void MediaChannelSession::tearDown()
     m_textUsers.clear();
     m_textUserAge.clear();
     m_outbox.clear();
+    m_waitingForMember.clear();
     m_levelPeak.clear();
     m_speaking.clear();
 }

@@ -71,6 +71,9 @@ private:
     void startTextRoom();
     void onTextRoomData(const QString& text);
     void deliverQueuedMessages();
+    // Hands on the messages waiting for uid, who has just joined the text room; forgets the ones
+    // that waited too long.
+    void deliverWaitingFor(const QString& uid);
     void deliver(const QString& targetUid, const QString& payload);
     void forcedOffline();
     void refuse(int code, const QString& reason);
@@ -119,6 +122,15 @@ private:
     QHash<QString, quint64> m_textUserAge; // username -> arrival order
     quint64 m_textOrder = 0;
     std::deque<std::pair<QString, QString>> m_outbox; // (target uid, payload) until the text room is joined
+    // Messages for a member of the channel whose own text room connection is not up yet, until it
+    // joins the text room (or kMemberWaitMs have passed).
+    struct WaitingMessage
+    {
+        QString targetUid;
+        QString payload;
+        qint64 sinceMs = 0;
+    };
+    std::deque<WaitingMessage> m_waitingForMember;
     QSet<QString> m_seenUuids;
     std::deque<QString> m_seenOrder;
 
