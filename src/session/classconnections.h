@@ -73,7 +73,6 @@ public:
     // Leaves the signalling channel and logs out, then leaves the MQTT topics if joined and logs out
     // if connected; stops both relogins first.
     void leave();
-    bool hasLeft() const { return m_left; }
 
     // Re-entry: logs out of MQTT; once the logout is confirmed the hub is told to re-enter.
     void reEnter();

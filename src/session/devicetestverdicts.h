@@ -25,7 +25,6 @@ public:
     void setAnswer(Kind kind, bool ok) { m_answer[kind] = ok; }
     bool answer(Kind kind) const { return m_answer[kind]; }
     void setDeviceFound(Kind kind, bool found) { m_found[kind] = found; }
-    bool deviceFound(Kind kind) const { return m_found[kind]; }
 
     State state(Kind kind) const;
     // Every kind had a device and the user said it works: the report wishes a good lesson and offers

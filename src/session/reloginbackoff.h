@@ -73,7 +73,6 @@ public:
 
     int delayMs() const { return m_delayMs; }
     bool isWaiting() const { return m_timer->isActive(); }
-    bool isStopped() const { return m_stopped; }
     ReloginTimer* timer() const { return m_timer.get(); }
 
 private:

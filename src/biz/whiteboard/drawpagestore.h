@@ -22,11 +22,10 @@ public:
     QVector<DrawLayer*> units(int page) const;
     int unitCount(int page) const;
     QList<int> pages() const { return m_pages.keys(); }
-    // Counts every operation that took drawings away (units are otherwise only appended), so a
-    // picture of a page can tell whether it only needs the units added since.
-    quint64 removals() const { return m_removals; }
-    // The count above as it stood after the last operation that took drawings off the page: equal
-    // values mean the page lost nothing in between.
+    // Of the operations that took drawings away (units are otherwise only appended), counted over
+    // every page: the count as it stood after the last one that took drawings off this page. Equal
+    // values mean the page lost nothing in between, so a picture of it only needs the units added
+    // since.
     quint64 removals(int page) const;
 
     // Deletes every unit of the page.
@@ -46,7 +45,7 @@ private:
     void removeAt(int page, const QVector<int>& indices);
 
     QMap<int, QVector<DrawLayer*>> m_pages;
-    quint64 m_removals = 0;
+    quint64 m_removals = 0; // every operation that took drawings away, counted
     QMap<int, quint64> m_pageRemovals; // per page, the count after its last removal
     quint64 m_clearedAt = 0; // the count after the last removal of every page
 };

@@ -21,8 +21,6 @@ public:
     void cancel();
     // True while an open runs.
     bool isBusy() const { return !m_pending.isEmpty(); }
-    // The file of the open under way (empty when none).
-    QString pendingFile() const { return m_pending; }
     // The document of the last signal_opened with ok true (a closed document otherwise); the
     // loader keeps nothing afterwards.
     std::unique_ptr<MaterialDoc> takeDocument();

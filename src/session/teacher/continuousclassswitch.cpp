@@ -77,19 +77,11 @@ void ContinuousClassSwitch::press(
     qInfo("switch class: checking class:%s", qUtf8Printable(classId));
     EntityNetworkReplyHolder* check = Singleton<StudentApis>::instance()->checkChangeClass(this, classId);
     m_check = check;
-    connect(check, &EntityNetworkReplyHolder::signal_onStart, this,
-        &ContinuousClassSwitch::slot_onStart_checkChangeClass);
-    connect(check, &EntityNetworkReplyHolder::signal_onFinish, this,
-        &ContinuousClassSwitch::slot_onFinish_checkChangeClass);
     connect(check, &EntityNetworkReplyHolder::signal_onSuccess, this,
         &ContinuousClassSwitch::slot_onSuccess_checkChangeClass);
     connect(check, &EntityNetworkReplyHolder::signal_onFailure, this,
         &ContinuousClassSwitch::slot_onFailure_checkChangeClass);
 }
-
-void ContinuousClassSwitch::slot_onStart_checkChangeClass() { }
-
-void ContinuousClassSwitch::slot_onFinish_checkChangeClass() { }
 
 void ContinuousClassSwitch::slot_onSuccess_checkChangeClass(QString response)
 {

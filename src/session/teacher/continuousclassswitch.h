@@ -56,8 +56,6 @@ signals:
     void signal_switched(const QString& nextClassId);
 
 public slots:
-    void slot_onStart_checkChangeClass();
-    void slot_onFinish_checkChangeClass();
     void slot_onSuccess_checkChangeClass(QString response);
     void slot_onFailure_checkChangeClass(BaseEntity entity);
 

@@ -12,19 +12,6 @@ void BriefBookedClassEntity::readJson(const QJsonObject& json)
     EntityJson::readFields(json, *this, fields);
 }
 
-void BookedVoiceInfo::readJson(const QJsonObject& json)
-{
-    using Self = BookedVoiceInfo;
-    static const EntityJson::Field<Self> fields[] = {
-        ENTITY_FIELD(id),
-        ENTITY_FIELD(voice),
-        ENTITY_FIELD(sort),
-        ENTITY_FIELD(voice_md5),
-        ENTITY_FIELD(name),
-    };
-    EntityJson::readFields(json, *this, fields);
-}
-
 void BookedMaterialInfo::readJson(const QJsonObject& json)
 {
     using Self = BookedMaterialInfo;

@@ -17,17 +17,6 @@ struct BriefBookedClassEntity
     void readJson(const QJsonObject& json);
 };
 
-struct BookedVoiceInfo
-{
-    QString id;
-    QString voice; // the audio file's address
-    QString sort;
-    QString voice_md5;
-    QString name;
-
-    void readJson(const QJsonObject& json);
-};
-
 struct BookedMaterialInfo
 {
     QString cname;
@@ -37,7 +26,7 @@ struct BookedMaterialInfo
     QString mdl;
     QString bdl;
     QString pdf_md5;
-    QList<BookedVoiceInfo> voices;
+    QList<VoiceMaterial> voices;
     QList<VideoMaterial> videos;
 
     void readJson(const QJsonObject& json);

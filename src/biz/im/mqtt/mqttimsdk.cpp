@@ -854,8 +854,7 @@ int MqttImSdk::send(const QString& topic, const QString& text, bool replayable)
                                      .arg(ImText::cut(text));
         return -1;
     }
-    m_lastToken = m_lastToken >= 0x7fffffff ? 1 : m_lastToken + 1;
-    message.token = m_lastToken;
+    message.token = nextToken();
     keepForReplay(message);
     if (m_away) {
         m_waiting.push_back(message);
@@ -873,6 +872,12 @@ int MqttImSdk::send(const QString& topic, const QString& text, bool replayable)
                              .arg(message.token)
                              .arg(ImText::cut(text));
     return message.token;
+}
+
+int MqttImSdk::nextToken()
+{
+    m_lastToken = m_lastToken >= 0x7fffffff ? 1 : m_lastToken + 1;
+    return m_lastToken;
 }
 
 bool MqttImSdk::hand(const MqttOutgoing& message)
@@ -1001,8 +1006,7 @@ void MqttImSdk::replayTo(const QString& uid)
         MqttOutgoing again = kept;
         again.topic = ownTopicOfPeer;
         again.replayable = false;
-        m_lastToken = m_lastToken >= 0x7fffffff ? 1 : m_lastToken + 1;
-        again.token = m_lastToken;
+        again.token = nextToken();
         if (hand(again))
             ++count;
     }

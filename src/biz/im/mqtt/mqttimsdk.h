@@ -159,6 +159,8 @@ private:
     void loginImpl();
     // Publishes or, while the broker is away, queues; the token, or -1 when refused.
     int send(const QString& topic, const QString& text, bool replayable);
+    // The client's own token for the next publish: 1 .. 0x7fffffff, then 1 again.
+    int nextToken();
     // Hands a publish to the window or its queue; false when the library refused it at once.
     bool hand(const MqttOutgoing& message);
     // The broker is away from here on: the unconfirmed publishes of context wait again.
