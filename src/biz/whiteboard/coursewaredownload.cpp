@@ -113,8 +113,6 @@ void CoursewareDownload::downloadPdf(const QString& url)
     ActionLog::instance()->NormalInfo(
         QStringLiteral("class_download_pdf_start"), QStringLiteral("{url:%1}").arg(shownUrl));
     qInfo().noquote() << QStringLiteral("downloadPdf url:%1").arg(shownUrl);
-    // The line the download utilities' PDF entry wrote before the download moved here.
-    qInfo("downloadPdf url:%s", qUtf8Printable(shownUrl));
     m_download = HttpMgr::instance()->download(this, url, PathUtil::getDownloadPdfDir());
     if (m_download) {
         connect(m_download, &NetWorkDownloadReplyHolder::signal_downloadProgress, this,
