@@ -58,6 +58,7 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -158,7 +159,10 @@ private:
 
     // A page in its room holding lesson 9001 of the day [8990, 9001, 9002], its courseware shown;
     // null when the courseware never showed.
-    TeacherClassWidget* startPage()
+    // beforeStart runs between the page's making and its class start, justStarted right after the
+    // class start, before anything else happens.
+    TeacherClassWidget* startPage(
+        const std::function<void()>& beforeStart = {}, const std::function<void()>& justStarted = {})
     {
         setMembers(0, false);
         m_room = std::make_unique<QWidget>();
@@ -171,7 +175,11 @@ private:
         m_page->init();
         m_page->setClassIdList({QStringLiteral("8990"), kClassId, kNextClassId});
         m_room->show();
+        if (beforeStart)
+            beforeStart();
         m_page->StartClass(nullptr, signedInLesson(true), lessonInfo(), false);
+        if (justStarted)
+            justStarted();
         return QTest::qWaitFor([this] { return m_page->getWhiteBoard()->pageCount() > 0; }, kWait) ? m_page
                                                                                                    : nullptr;
     }
@@ -779,6 +787,22 @@ private slots:
         QVERIFY(waitForCount("msg.switchClass", told + 1));
         QCOMPARE(
             receivedSince("msg.switchClass", told).constFirst(), (QStringList {kTeacherUid, kNextClassId}));
+    }
+
+    // A page made before its lesson was known shows the switch button as that lesson's clock says
+    // from the class start on (five minutes in: not offered yet).
+    void theSwitchButtonFollowsTheLessonFromItsStart()
+    {
+        AppContext* context = Singleton<AppContext>::instance();
+        context->clearClassInfo();
+        context->setTimeOffset(0);
+        ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("showSwitch"), QString());
+        bool hiddenAtStart = false;
+        QVERIFY(startPage(
+            // The classroom window sets the lesson's clock just before the page's class start.
+            [&] { context->setClassBeginTime(int(TimeUtil::currentSecs() - 300)); },
+            [&] { hiddenAtStart = stripButton("btnSwitch")->isHidden(); }));
+        QVERIFY(hiddenAtStart);
     }
 
     // The plan button opens the lesson plan pop-up above the tool row with the lesson's plan, the

@@ -212,6 +212,11 @@ void TeacherClassWidget::slot_updateTime()
         strip->hideSwitchBtn();
 }
 
+void TeacherClassWidget::onStartClass()
+{
+    slot_updateTime();
+}
+
 void TeacherClassWidget::slot_switchClass()
 {
     // The student of a one-to-one lesson: the member beside the teacher.

@@ -68,6 +68,8 @@ public slots:
 
 protected:
     WidgetWhiteBoard* createWhiteBoard() override;
+    // The switch button follows the lesson from its start, not from the next clock tick.
+    void onStartClass() override;
     WidgetInteraction* createInteraction() override;
     void resizeEvent(QResizeEvent* event) override;
 
