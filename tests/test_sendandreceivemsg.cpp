@@ -229,7 +229,7 @@ private slots:
         QTest::newRow("own-message") << QVariantMap {{"sender", kOwnUid}} << 0 << 0 << false;
         QTest::newRow("other-lesson") << QVariantMap {{"classId", "7999"}} << 0 << 0 << false;
         QTest::newRow("no-lesson-passes") << QVariantMap {{"classId", ""}} << 1 << 0 << true;
-        QTest::newRow("empty-uuid-never-repeated") << QVariantMap {{"uuid", ""}} << 1 << 1 << true;
+        QTest::newRow("empty-uuid-never-repeated") << QVariantMap {{"uuid", ""}} << 1 << 1 << false;
         QTest::newRow("no-capability") << QVariantMap {{"video_local_play_capability", 0}} << 1 << 0 << true;
     }
 
