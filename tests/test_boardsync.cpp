@@ -228,6 +228,41 @@ private slots:
         QCOMPARE(removed.first().at(0).toInt(), 0);
     }
 
+    // The drawings a member sends to this member alone are those of a page it may hold already
+    // (the member came back): one the page holds, same owner and same look, is not added twice; a
+    // different one is, and on the lesson's channel every stroke counts, alike or not.
+    void aDrawingSentToThisMemberAloneThatThePageHoldsIsNotAddedTwice_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<QString>("secondSender");
+        QTest::addColumn<QVector<int>>("secondPoints");
+        QTest::addColumn<int>("units"); // on the page after the second stroke and text
+        const QVector<int> same {(10 << 16) | 20, (30 << 16) | 40};
+        QTest::newRow("direct-same") << true << kOther << same << 2;
+        // The text is the same, the stroke is not.
+        QTest::newRow("direct-other-points") << true << kOther << QVector<int> {(11 << 16) | 20} << 3;
+        QTest::newRow("direct-other-owner") << true << kTeacher << same << 4;
+        QTest::newRow("channel-same") << false << kOther << same << 4;
+    }
+
+    void aDrawingSentToThisMemberAloneThatThePageHoldsIsNotAddedTwice()
+    {
+        QFETCH(bool, direct);
+        QFETCH(QString, secondSender);
+        QFETCH(QVector<int>, secondPoints);
+        QFETCH(int, units);
+        QVector<Received> received;
+        recordReceived(m_sync.get(), &received);
+        m_sync->slot_receiveDrawMsg(from(kOther), strokeMessage(1, {(10 << 16) | 20, (30 << 16) | 40}));
+        m_sync->slot_receiveWBTextMsg(from(kOther), textMessage(1));
+        ImMsgInfo again = from(secondSender);
+        again.direct = direct;
+        m_sync->slot_receiveDrawMsg(again, strokeMessage(1, secondPoints));
+        m_sync->slot_receiveWBTextMsg(again, textMessage(1));
+        QCOMPARE(m_sync->drawings().unitCount(0), units);
+        QCOMPARE(received.size(), units);
+    }
+
     void erasingDependsOnTheSendersRole()
     {
         const auto fill = [&] {

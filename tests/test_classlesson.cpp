@@ -58,7 +58,10 @@ private:
     MosquittoBroker m_broker;
     std::unique_ptr<StandInApi> m_api;
     std::unique_ptr<LessonRunner> m_self;
-    ImPeer m_peer {QStringLiteral("classpeer")};
+    ImPeer m_firstPeer {QStringLiteral("classpeer")};
+    // The other member's client after it came back (a new process).
+    ImPeer m_returnedPeer {QStringLiteral("classpeer")};
+    ImPeer* m_peer = &m_firstPeer; // the other member's client now
     QTemporaryDir m_peerHome;
     int m_stateId = 0;
 
@@ -66,10 +69,26 @@ private:
     QJsonArray peerState(const QString& uid)
     {
         const int id = ++m_stateId;
-        m_peer.send(ImPeer::command(QStringLiteral("state"), {{"id", id}, {"uid", uid}}));
-        const ImPeer::Event event = m_peer.waitFor(QStringLiteral("state"), 5000,
+        m_peer->send(ImPeer::command(QStringLiteral("state"), {{"id", id}, {"uid", uid}}));
+        const ImPeer::Event event = m_peer->waitFor(QStringLiteral("state"), 5000,
             [id](const ImPeer::Event& e) { return e.args.at(0).toInt() == id; });
         return event.args;
+    }
+
+    // Starts the other member's client and lets it enter the lesson.
+    void peerEnters(ImPeer& peer)
+    {
+        QVERIFY2(peer.start(TestSupport::environmentWithHome(m_peerHome.path())), qPrintable(peer.errors()));
+        peer.send(ImPeer::command(QStringLiteral("enter"),
+            {{"account", kPeerAccount}, {"password", kPeerPassword}, {"classId", kClassId}}));
+    }
+
+    void peerEntered(ImPeer& peer)
+    {
+        const ImPeer::Event entered = peer.waitFor(QStringLiteral("entered"), kWaitMs);
+        QVERIFY2(entered.args.at(0).toBool(),
+            qPrintable(entered.args.at(2).toString() + " / " + peer.errors().right(3000)));
+        QCOMPARE(entered.args.at(1).toString(), kPeerUid);
     }
 
     // Polls the peer until holds() accepts its state (bounded); last gets the last state seen.
@@ -115,20 +134,16 @@ private slots:
         StandInClient::pointAt(m_api->origin());
 
         // The other member: its own home (settings, logs), the same servers.
-        QVERIFY2(
-            m_peer.start(TestSupport::environmentWithHome(m_peerHome.path())), qPrintable(m_peer.errors()));
-        m_peer.send(ImPeer::command(QStringLiteral("enter"),
-            {{"account", kPeerAccount}, {"password", kPeerPassword}, {"classId", kClassId}}));
+        peerEnters(*m_peer);
+        if (QTest::currentTestFailed())
+            return;
 
         m_self = std::make_unique<LessonRunner>();
         QVERIFY2(
             m_self->signIn(StandInApi::demoStudent().username, StandInApi::demoStudent().password, &error),
             qPrintable(error));
         QVERIFY2(m_self->enter(kClassId, &error), qPrintable(error));
-        const ImPeer::Event entered = m_peer.waitFor(QStringLiteral("entered"), kWaitMs);
-        QVERIFY2(entered.args.at(0).toBool(),
-            qPrintable(entered.args.at(2).toString() + " / " + m_peer.errors().right(3000)));
-        QCOMPARE(entered.args.at(1).toString(), kPeerUid);
+        peerEntered(*m_peer);
     }
 
     // A failed step shows how far the other member's media got (its own log is in this output).
@@ -136,7 +151,7 @@ private slots:
     {
         if (!QTest::currentTestFailed())
             return;
-        const QStringList lines = m_peer.errors().split(QLatin1Char('\n'));
+        const QStringList lines = m_peer->errors().split(QLatin1Char('\n'));
         for (const QString& line : lines) {
             if (line.contains(QLatin1String("live:")))
                 qInfo().noquote() << "peer:" << line.left(400);
@@ -145,11 +160,11 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (m_peer.events(QStringLiteral("ready")).isEmpty())
+        if (m_peer->events(QStringLiteral("ready")).isEmpty())
             return;
-        m_peer.send(ImPeer::command(QStringLiteral("leave")));
-        m_peer.waitFor(QStringLiteral("left"), 10000);
-        m_peer.stop();
+        m_peer->send(ImPeer::command(QStringLiteral("leave")));
+        m_peer->waitFor(QStringLiteral("left"), 10000);
+        m_peer->stop();
         m_self.reset();
     }
 
@@ -182,9 +197,9 @@ private slots:
         QVERIFY2(peerSees(self, [&](const QJsonArray& s) { return strokesOf(s.at(4).toArray(), self) == 1; }),
             "the peer never showed this member's stroke");
 
-        m_peer.send(ImPeer::command(QStringLiteral("stroke"),
+        m_peer->send(ImPeer::command(QStringLiteral("stroke"),
             {{"id", 1}, {"points", points({{300, 300}, {340, 280}, {380, 260}, {420, 250}})}}));
-        QVERIFY(!m_peer.waitFor(QStringLiteral("stroke.done"), kWaitMs).name.isEmpty());
+        QVERIFY(!m_peer->waitFor(QStringLiteral("stroke.done"), kWaitMs).name.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(strokesOf(m_self->units(), kPeerUid), 1, kWaitMs);
 
         const QString shots = qEnvironmentVariable("NORVALE_TEST_SCREENSHOTS");
@@ -192,10 +207,47 @@ private slots:
             QDir().mkpath(shots);
             QTest::qWait(1000); // a few more pictures on both sides
             QVERIFY(m_self->save(QDir(shots).filePath("lesson-self.png")));
-            m_peer.send(ImPeer::command(
+            m_peer->send(ImPeer::command(
                 QStringLiteral("grab"), {{"id", 2}, {"path", QDir(shots).filePath("lesson-peer.png")}}));
-            QVERIFY(m_peer.waitFor(QStringLiteral("grabbed"), kWaitMs).args.at(1).toBool());
+            QVERIFY(m_peer->waitFor(QStringLiteral("grabbed"), kWaitMs).args.at(1).toBool());
         }
+    }
+
+    // The other member leaves the lesson and comes back with a new client (its board empty): the
+    // stroke this member drew is on its board again, once, under this member's name, and this
+    // board still holds this member's stroke and the other's.
+    void aMembersStrokeSurvivesTheOthersReturn()
+    {
+        const QString self = m_self->ownUid();
+        QTRY_VERIFY_WITH_TIMEOUT(m_self->isBoardReady() && m_self->isConnected(), kWaitMs);
+        if (strokesOf(m_self->units(), self) == 0)
+            m_self->drawStroke({{80, 80}, {120, 90}, {160, 110}, {200, 140}, {240, 150}});
+        QVERIFY(peerSees(self, [&](const QJsonArray& s) { return strokesOf(s.at(4).toArray(), self) == 1; }));
+        const int peerStrokes = strokesOf(m_self->units(), kPeerUid);
+
+        m_peer->send(ImPeer::command(QStringLiteral("leave")));
+        QVERIFY(!m_peer->waitFor(QStringLiteral("left"), kWaitMs).name.isEmpty());
+        m_peer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_self->isInChannel(kPeerUid), kWaitMs);
+
+        m_peer = &m_returnedPeer;
+        peerEnters(*m_peer);
+        peerEntered(*m_peer);
+        if (QTest::currentTestFailed())
+            return;
+        QJsonArray last;
+        QVERIFY2(peerSees(
+                     self,
+                     [&](const QJsonArray& s) {
+                         return s.at(3).toBool() && strokesOf(s.at(4).toArray(), self) >= 1;
+                     },
+                     &last),
+            "the returned member's board never showed this member's stroke");
+        // Once, however the joins and answers of both sides crossed.
+        QTest::qWait(1000);
+        QCOMPARE(strokesOf(peerState(self).at(4).toArray(), self), 1);
+        QCOMPARE(strokesOf(m_self->units(), self), 1);
+        QCOMPARE(strokesOf(m_self->units(), kPeerUid), peerStrokes);
     }
 };
 

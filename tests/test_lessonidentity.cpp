@@ -1,6 +1,10 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/imserverconfig.h"
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "biz/whiteboard/drawunit.h"
+#include "biz/whiteboard/wbmessagecodec.h"
+#include "live/kxany.h"
+#include "live/zoliveutils.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
@@ -46,6 +50,8 @@ const QString kOtherLesson = QStringLiteral("9002"); // the demo student's, not 
 const QString kSelf = StandInApi::demoStudent().id; // 10001
 const QString kTeacher = StandInApi::demoTeacher().id; // 20001
 const QString kMia = QStringLiteral("10002"); // the lesson's other student
+const QString kNoa = QStringLiteral("10003"); // a third student, whose name Mia borrows
+const QString kNoaKey = QStringLiteral("noa-signalling-key");
 const QString kServerKey = QStringLiteral("server-signalling-key");
 constexpr int kWait = 15000;
 
@@ -86,6 +92,7 @@ private:
     RawMqtt m_teacherClassroom;
     RawMqtt m_teacherSignalling;
     RawMqtt m_server; // the operator's server on signalling
+    RawMqtt m_noaSignalling;
     std::unique_ptr<WidgetClassRoom> m_room;
     ClassroomRecord m_record;
     std::unique_ptr<QWidget> m_window;
@@ -173,7 +180,7 @@ private:
 
     // The teacher's chat line on both transports: once it has arrived here on both, everything
     // published before it has been handled.
-    void settle()
+    void settle(int timeoutMs = kWait)
     {
         TextMessage line;
         line.classid = kClassId;
@@ -198,7 +205,80 @@ private:
             }
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(arrivedOverMqtt() && arrivedVerified(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(arrivedOverMqtt() && arrivedVerified(), timeoutMs);
+    }
+
+    // A board edit or a presence message as the member `sender`'s client sends it: "stroke", "text",
+    // "erasure", "undo" (of the page shown), "enter", "leave".
+    QString memberMessage(const QString& kind, const QString& sender)
+    {
+        const int page = m_board->currentPage();
+        if (kind == QLatin1String("stroke")) {
+            WbStroke stroke;
+            stroke.pageIndex = page;
+            stroke.penWidth = 4;
+            stroke.color = QColor(200, 0, 0);
+            stroke.points = {{120, 140}, {260, 180}, {400, 150}};
+            return envelope(
+                WbMessageCodec::splitStroke(stroke, kClassId, QStringLiteral("m-9001")).constFirst(),
+                IMMsgType::WBDraw, sender);
+        }
+        if (kind == QLatin1String("text")) {
+            WbText text;
+            text.pageIndex = page;
+            text.color = QColor(200, 0, 0);
+            text.rect = QRect(1000, 1000, 4000, 600);
+            text.fontName = QStringLiteral("Sans");
+            text.fontSize = 250;
+            text.text = QStringLiteral("FORGED: homework cancelled");
+            return envelope(WbMessageCodec::textMessage(text, kClassId), IMMsgType::WBText, sender);
+        }
+        if (kind == QLatin1String("erasure")) {
+            ErasureData data;
+            data.classid = kClassId;
+            data.mtlid = QStringLiteral("m-9001");
+            data.toPage = page + 1;
+            return envelope(data, IMMsgType::WBErasure, sender);
+        }
+        if (kind == QLatin1String("undo")) {
+            UnDrawData data;
+            data.classid = kClassId;
+            data.page = WbMessageCodec::undoPageText(page);
+            return envelope(data, IMMsgType::WBUnDraw, sender);
+        }
+        return envelope(ProtocolEnterOrLeaveClass::forThisClient(kClassId, 1),
+            kind == QLatin1String("enter") ? IMMsgType::EnterClass : IMMsgType::ExitClass, sender);
+    }
+
+    // The page shown holds one stroke each of the teacher, Noa and this member (put on the board
+    // directly, nothing told to the lesson); the teacher and Noa are present, or `absent` is not.
+    void arrangeLesson(const QString& absent)
+    {
+        const int page = m_board->currentPage();
+        m_board->clearPage(page);
+        int row = 0;
+        for (const QString& owner : {kTeacher, kNoa, kSelf}) {
+            auto* stroke = new DrawCurveUnit(3, QColor(0, 0, 200), owner);
+            for (int x = 100; x <= 400; x += 50)
+                stroke->appendRawPoint(QPoint(x, 300 + 200 * row));
+            m_board->addDrawUnit(page, stroke);
+            ++row;
+        }
+        UserList::instance()->setIsInChannel(kTeacher, absent != kTeacher);
+        UserList::instance()->setIsInChannel(kNoa, absent != kNoa);
+    }
+
+    // The drawings of the board's page of the kind ("stroke", "text") of owner.
+    int drawingsOf(const QString& owner, const QString& kind = QString()) const
+    {
+        int count = 0;
+        for (const QJsonValue& value : BoardDriver::describeUnits(m_board)) {
+            const QJsonObject unit = value.toObject();
+            if (unit.value(QStringLiteral("owner")).toString() == owner
+                && (kind.isEmpty() || unit.value(QStringLiteral("kind")).toString() == kind))
+                ++count;
+        }
+        return count;
     }
 
     void startClient()
@@ -207,7 +287,7 @@ private:
         m_room = std::make_unique<WidgetClassRoom>(ClassroomFixture::services(&m_record), nullptr);
         m_room->setAttribute(Qt::WA_DeleteOnClose, false);
         UserList::instance()->setClassId(kClassId);
-        m_room->startClass(ClassroomFixture::lesson(kClassId, kTeacher, {kSelf, kMia}, -300), false);
+        m_room->startClass(ClassroomFixture::lesson(kClassId, kTeacher, {kSelf, kMia, kNoa}, -300), false);
 
         LessonTransports transports(kClassId, kSelf, m_own.signallingKey, m_own.session);
         QVERIFY2(transports.enter(LessonTransports::Both, kWait), qPrintable(transports.error()));
@@ -251,6 +331,7 @@ private slots:
         HttpMgr::instance()->init();
         // The operator's server speaks to members on signalling under its own account.
         m_broker.addUser(ImServerConfig::serverUid(), kServerKey);
+        m_broker.addUser(kNoa, kNoaKey);
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
@@ -276,6 +357,7 @@ private slots:
             m_broker.uri(), QStringLiteral("teacher-signalling"), kTeacher, m_teacherLogin.signallingKey));
         QVERIFY(m_server.connect(
             m_broker.uri(), QStringLiteral("server-signalling"), ImServerConfig::serverUid(), kServerKey));
+        QVERIFY(m_noaSignalling.connect(m_broker.uri(), QStringLiteral("noa-signalling"), kNoa, kNoaKey));
         startClient();
     }
 
@@ -547,6 +629,134 @@ private slots:
         settle();
         QCOMPARE(m_room->findChildren<QMessageBox*>().size(), 1);
         m_room->systemBox()->close();
+    }
+
+    // Mia draws, writes, erases, undoes, enters and leaves under the teacher's name and under
+    // Noa's, over the classroom topics, the data stream and her own signalling login: nothing
+    // changes on this member's board, its microphone or pen, or who it sees in the lesson. The same
+    // message from its genuine sender does its work: a stroke or text under its owner, the
+    // teacher's erasure clearing the page, Noa's taking only Noa's drawings off, an undo taking
+    // its sender's last drawing, entering and leaving marking the member.
+    void noBoardEditOrPresenceUnderAnotherMembersName_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("way");
+        for (const char* kind : {"stroke", "text", "erasure", "undo", "enter", "leave"}) {
+            for (const QString& named : {kTeacher, kNoa}) {
+                for (const char* way : {"mqtt", "stream", "own-signalling"}) {
+                    QTest::addRow("%s-as-%s-%s", kind, named == kTeacher ? "teacher" : "noa", way)
+                        << QString::fromLatin1(kind) << named << QString::fromLatin1(way);
+                }
+            }
+        }
+    }
+
+    void noBoardEditOrPresenceUnderAnotherMembersName()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, named);
+        QFETCH(QString, way);
+        const bool entering = kind == QLatin1String("enter");
+        arrangeLesson(entering ? named : QString());
+        const QJsonArray board = BoardDriver::describeUnits(m_board);
+        const bool present = UserList::instance()->getIsInChannel(named);
+        const int recorded = m_record.events.size();
+        QSignalSpy muted(m_controls.get(), &ClassControls::signal_ownAudioMuted);
+        QSignalSpy pen(m_controls.get(), &ClassControls::signal_ownPenEnabled);
+
+        const QString forged = memberMessage(kind, named);
+        if (way == QLatin1String("mqtt")) {
+            QVERIFY(m_miaClassroom.publish(classTopic(), forged));
+        } else if (way == QLatin1String("stream")) {
+            // As the live engine hands on a data-stream message.
+            ZoLiveUtils::instance()->dispatchEvent(
+                QLatin1String(ZoLiveEvent::StreamMessage), KxAny(QVariantMap {{"message", forged}}));
+        } else {
+            QVERIFY(m_miaSignalling.publish(channelTopic(kMia), packet(kMia, forged)));
+            QVERIFY(m_miaSignalling.publish(channelTopic(kMia), packet(named, forged)));
+        }
+        settle();
+        QCOMPARE(BoardDriver::describeUnits(m_board), board);
+        QCOMPARE(UserList::instance()->getIsInChannel(named), present);
+        QCOMPARE(m_record.events.mid(recorded).filter(named), QStringList());
+        QVERIFY(muted.isEmpty());
+        QVERIFY(pen.isEmpty());
+
+        // The genuine sender.
+        RawMqtt& genuine = named == kTeacher ? m_teacherSignalling : m_noaSignalling;
+        QVERIFY(genuine.publish(channelTopic(named), packet(named, memberMessage(kind, named))));
+        if (kind == QLatin1String("stroke") || kind == QLatin1String("text")) {
+            QTRY_COMPARE_WITH_TIMEOUT(
+                drawingsOf(named, kind), kind == QLatin1String("stroke") ? 2 : 1, kWait);
+        } else if (kind == QLatin1String("erasure")) {
+            QTRY_COMPARE_WITH_TIMEOUT(drawingsOf(named), 0, kWait);
+            QCOMPARE(drawingsOf(kSelf), named == kTeacher ? 0 : 1);
+        } else if (kind == QLatin1String("undo")) {
+            QTRY_COMPARE_WITH_TIMEOUT(drawingsOf(named), 0, kWait);
+            QCOMPARE(drawingsOf(kSelf), 1);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(UserList::instance()->getIsInChannel(named), entering, kWait);
+        }
+        if (kind != QLatin1String("erasure") || named != kTeacher)
+            QCOMPARE(drawingsOf(kSelf), 1);
+    }
+
+    // Mia's own erasure and undo, verified as hers, take only her drawings off.
+    void aStudentsErasureOrUndoTakesOnlyHerOwnDrawings_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("erasure") << "erasure";
+        QTest::newRow("undo") << "undo";
+    }
+
+    void aStudentsErasureOrUndoTakesOnlyHerOwnDrawings()
+    {
+        QFETCH(QString, kind);
+        arrangeLesson(QString());
+        QVERIFY(m_miaSignalling.publish(channelTopic(kMia), packet(kMia, memberMessage("stroke", kMia))));
+        QTRY_COMPARE_WITH_TIMEOUT(drawingsOf(kMia), 1, kWait);
+        QVERIFY(m_miaSignalling.publish(channelTopic(kMia), packet(kMia, memberMessage(kind, kMia))));
+        QTRY_COMPARE_WITH_TIMEOUT(drawingsOf(kMia), 0, kWait);
+        for (const QString& owner : {kTeacher, kNoa, kSelf})
+            QCOMPARE(drawingsOf(owner), 1);
+    }
+
+    // Mia floods the lesson with more messages of a type nobody handles than the layer remembers
+    // for any one sender, then joins the signalling channel; a member that came back from a lost
+    // connection sends its kept channel messages again when another joins, so the teacher's chat
+    // line arrives a second time: it is shown once.
+    void aFloodThenAJoinShowsNoChatLineTwice()
+    {
+        TextMessage line;
+        line.classid = kClassId;
+        line.content = QStringLiteral("the teacher's line, once");
+        const QString text = envelope(line, IMMsgType::Text, kTeacher);
+        QSignalSpy texts(Singleton<SendAndReceiveMsg>::instance(), &SendAndReceiveMsg::signal_receiveTextMsg);
+        const auto shown = [&texts, &line] {
+            int count = 0;
+            for (const QList<QVariant>& args : qAsConst(texts))
+                count += args.at(1).value<TextMessage>().content == line.content ? 1 : 0;
+            return count;
+        };
+        QVERIFY(m_teacherSignalling.publish(channelTopic(kTeacher), packet(kTeacher, text)));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), 1, kWait);
+
+        constexpr int kFlood = SendAndReceiveMsg::kDefaultReceivedUuidLimit + 50;
+        for (int i = 0; i < kFlood; ++i) {
+            EmptyData payload;
+            payload.classid = kClassId;
+            QVERIFY(m_miaSignalling.publish(
+                channelTopic(kMia), packet(kMia, envelope(payload, static_cast<IMMsgType>(999), kMia))));
+        }
+        const QJsonObject join {{"op", "join"}, {"from", kMia}, {"uid", kMia.toDouble()},
+            {"session", QStringLiteral("s-") + kMia + QStringLiteral("-again")}};
+        QVERIFY(m_miaSignalling.publish(
+            signalRoot() + QStringLiteral("/channel/%1/presence/%2").arg(kClassId, kMia),
+            QString::fromUtf8(QJsonDocument(join).toJson(QJsonDocument::Compact))));
+        QVERIFY(m_teacherSignalling.publish(channelTopic(kTeacher), packet(kTeacher, text)));
+        settle(120000);
+        QCOMPARE(shown(), 1);
     }
 };
 

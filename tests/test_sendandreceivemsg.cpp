@@ -229,7 +229,7 @@ private slots:
         QTest::newRow("own-message") << QVariantMap {{"sender", kOwnUid}} << 0 << 0 << false;
         QTest::newRow("other-lesson") << QVariantMap {{"classId", "7999"}} << 0 << 0 << false;
         QTest::newRow("no-lesson-passes") << QVariantMap {{"classId", ""}} << 1 << 0 << true;
-        QTest::newRow("empty-uuid-never-repeated") << QVariantMap {{"uuid", ""}} << 1 << 1 << true;
+        QTest::newRow("empty-uuid-never-repeated") << QVariantMap {{"uuid", ""}} << 1 << 1 << false;
         QTest::newRow("no-capability") << QVariantMap {{"video_local_play_capability", 0}} << 1 << 0 << true;
     }
 
@@ -295,8 +295,9 @@ private slots:
     }
 
     // Who sent a copy: the signalling copy names the account its transport verified; the MQTT and
-    // data-stream copies name nobody. Orders and chat wait for a verified copy, which an earlier
-    // unverified copy of the same message does not hold back; the rest is dispatched from any copy.
+    // data-stream copies name nobody. Orders, chat, board edits and presence wait for a verified
+    // copy, which an earlier unverified copy of the same message does not hold back; the rest is
+    // dispatched from any copy.
     void ordersAndChatNeedTheVerifiedCopy_data()
     {
         QTest::addColumn<int>("type");
@@ -319,12 +320,12 @@ private slots:
         QTest::newRow("603-device-request") << int(IMMsgType::RequestDeivceInfo) << true;
         QTest::newRow("605-switch-device") << int(IMMsgType::SwitchDevice) << true;
         QTest::newRow("606-video-profile") << int(IMMsgType::SetVideoProfile) << true;
-        QTest::newRow("300-draw") << int(IMMsgType::WBDraw) << false;
-        QTest::newRow("103-enter") << int(IMMsgType::EnterClass) << false;
-        QTest::newRow("104-exit") << int(IMMsgType::ExitClass) << false;
-        QTest::newRow("303-erasure") << int(IMMsgType::WBErasure) << false;
-        QTest::newRow("304-text") << int(IMMsgType::WBText) << false;
-        QTest::newRow("305-undraw") << int(IMMsgType::WBUnDraw) << false;
+        QTest::newRow("300-draw") << int(IMMsgType::WBDraw) << true;
+        QTest::newRow("103-enter") << int(IMMsgType::EnterClass) << true;
+        QTest::newRow("104-exit") << int(IMMsgType::ExitClass) << true;
+        QTest::newRow("303-erasure") << int(IMMsgType::WBErasure) << true;
+        QTest::newRow("304-text") << int(IMMsgType::WBText) << true;
+        QTest::newRow("305-undraw") << int(IMMsgType::WBUnDraw) << true;
         QTest::newRow("604-device-response") << int(IMMsgType::ResponseDeviceInfo) << false;
         QTest::newRow("610-helpdesk") << int(IMMsgType::Helpdesk) << false;
     }
@@ -424,15 +425,50 @@ private slots:
     {
         m_layer->setReceivedUuidLimit(3);
         const QString first = fromTeacher(IMMsgType::WBDraw);
-        m_layer->receiveMsg(first);
+        m_layer->receiveVerifiedMsg(first, kTeacherUid, ImVerifiedBy::Signalling);
         for (int i = 0; i < 3; ++i)
-            m_layer->receiveMsg(fromTeacher(IMMsgType::WBDraw));
-        QCOMPARE(m_layer->receivedUuidCount(), 3);
+            m_layer->receiveVerifiedMsg(
+                fromTeacher(IMMsgType::WBDraw), kTeacherUid, ImVerifiedBy::Signalling);
+        QVERIFY(!m_layer->hasReceivedUuid(
+            QJsonDocument::fromJson(first.toUtf8()).object().value("uuid").toString()));
         // The oldest was forgotten: a late copy of it is dispatched again.
         QSignalSpy pages(m_layer, &SendAndReceiveMsg::signal_receiveDrawMsg);
-        m_layer->receiveMsg(first);
+        m_layer->receiveVerifiedMsg(first, kTeacherUid, ImVerifiedBy::Signalling);
         QCOMPARE(pages.count(), 1);
         m_layer->setReceivedUuidLimit(SendAndReceiveMsg::kDefaultReceivedUuidLimit);
+    }
+
+    // The uuids are remembered per sender: however many messages another member sends (of a type
+    // nobody handles, verified as itself or named as the teacher), a late copy of the teacher's
+    // chat line is still known as a repeat.
+    void aFloodFromAnotherSenderLeavesTheTeachersIdsRemembered_data()
+    {
+        QTest::addColumn<bool>("verified");
+        QTest::newRow("verified-member") << true;
+        QTest::newRow("unverified-named-teacher") << false;
+    }
+
+    void aFloodFromAnotherSenderLeavesTheTeachersIdsRemembered()
+    {
+        const QString line = fromTeacher(IMMsgType::Text);
+        QSignalSpy texts(m_layer, &SendAndReceiveMsg::signal_receiveTextMsg);
+        m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, line);
+        QCOMPARE(texts.count(), 1);
+        QFETCH(bool, verified);
+        const QString flooder = QStringLiteral("3003");
+        for (int i = 0; i < SendAndReceiveMsg::kDefaultReceivedUuidLimit + 50; ++i) {
+            EmptyData payload;
+            payload.classid = kClassId;
+            if (verified) {
+                m_layer->slot_onMessageChannelReceive(kClassId, flooder,
+                    m_layer->buildMsg(payload, static_cast<IMMsgType>(999), flooder).first);
+            } else {
+                m_layer->receiveMsg(
+                    m_layer->buildMsg(payload, static_cast<IMMsgType>(999), kTeacherUid).first);
+            }
+        }
+        m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, line);
+        QCOMPARE(texts.count(), 1);
     }
 
     void aChannelMessageArrivesOnceAlthoughItTravelsTwoWays()

@@ -8,6 +8,7 @@
 #include "biz/httpapi/baseapis.h"
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "biz/whiteboard/drawunit.h"
 #include "live/kxany.h"
 #include "live/rtcengine.h"
 #include "live/zoliveutils.h"
@@ -680,10 +681,11 @@ private slots:
             (QStringList {kTeacherUid, kClassId, QString(), "0", "3"}));
     }
 
-    // A student who comes back has an empty board: after the page it gets the page's drawings, to
-    // it alone, as they were sent while drawn (a 120-point stroke in its three pieces, then the
-    // text), the page cleared on its side first so that nothing is doubled.
-    void aStudentWhoComesBackGetsThePagesDrawings()
+    // A student who comes back gets the teacher's own drawings of the page, to it alone, as they
+    // were sent while drawn (a 120-point stroke in its three pieces, then the text), under the
+    // teacher's name; nothing clears its page (its own drawings stay), and the drawings of other
+    // members are theirs to send: another student's stroke on the teacher's board does not go.
+    void aStudentWhoComesBackGetsTheTeachersDrawingsOfThePage()
     {
         QVERIFY(startPage());
         WidgetWhiteBoard* board = m_page->getWhiteBoard();
@@ -698,6 +700,10 @@ private slots:
         BoardDriver::typeText(board, BoardDriver::onPage(board, QPoint(60, 200)), QStringLiteral("x = 2"),
             BoardDriver::onPage(board, QPoint(400, 400)));
         QTRY_COMPARE_WITH_TIMEOUT(board->drawings().unitCount(board->currentPage()), 2, kWait);
+        auto* other = new DrawCurveUnit(3, QColor(0, 0, 200), kOtherStudentUid);
+        for (int x = 100; x <= 300; x += 50)
+            other->appendRawPoint(QPoint(x, 500));
+        board->addDrawUnit(board->currentPage(), other);
         QVERIFY(waitForCount("msg.draw", drawsBefore + 3));
         QVERIFY(waitForCount("msg.wbtext", textsBefore + 1));
         const QVector<QStringList> drawn = receivedSince("msg.draw", drawsBefore);
@@ -708,16 +714,15 @@ private slots:
         QVERIFY(watcher.subscribe(Singleton<MqttImSdk>::instance()->classTopic()));
         const int erasuresBefore = m_student.events(QStringLiteral("msg.erasure")).size();
         m_page->slot_onChannelUserJoined(kStudentUid);
-        QVERIFY(waitForCount("msg.erasure", erasuresBefore + 1));
         QVERIFY(waitForCount("msg.draw", drawsBefore + 6));
         QVERIFY(waitForCount("msg.wbtext", textsBefore + 2));
-        QCOMPARE(receivedSince("msg.erasure", erasuresBefore).constFirst(),
-            (QStringList {kTeacherUid, QString::number(board->currentPage() + 1)}));
         QCOMPARE(receivedSince("msg.draw", drawsBefore + 3), drawn);
         QCOMPARE(
             receivedSince("msg.wbtext", textsBefore + 1), receivedSince("msg.wbtext", textsBefore).mid(0, 1));
-        // To the student alone: nothing of it on the lesson's topic.
+        // To the student alone: nothing of it on the lesson's topic; no erasure, nothing more.
         QTest::qWait(300);
+        QCOMPARE(m_student.events(QStringLiteral("msg.erasure")).size(), erasuresBefore);
+        QCOMPARE(m_student.events(QStringLiteral("msg.draw")).size(), drawsBefore + 6);
         for (const RawMqtt::Message& message : watcher.messages()) {
             const int type = QJsonDocument::fromJson(message.text.toUtf8()).object().value("type").toInt();
             QVERIFY2(type != int(IMMsgType::WBDraw) && type != int(IMMsgType::WBText)

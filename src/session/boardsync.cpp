@@ -7,7 +7,6 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "session/lessoncontext.h"
-#include "utility/userlist.h"
 
 #include <QtDebug>
 #include <climits>
@@ -228,16 +227,15 @@ int BoardSync::sendPageDrawingsTo(const QString& uid, int page)
     const QString sender = localUid();
     if (sender.isEmpty() || uid.isEmpty())
         return 0;
+    // Only the own drawings: every member sends its own, under its own name, so each drawing
+    // reaches the newcomer once, from its owner.
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
     const QString lessonId = classId();
-    ErasureData erasure;
-    erasure.classid = lessonId;
-    erasure.mtlid = m_materialId;
-    erasure.toPage = page + 1;
-    layer->sendMsg(erasure, IMMsgType::WBErasure, sender, uid);
     int sent = 0;
     const QVector<DrawLayer*> units = m_units.units(page);
     for (const DrawLayer* unit : units) {
+        if (unit->uid() != sender)
+            continue;
         if (const auto* stroke = dynamic_cast<const DrawCurveUnit*>(unit)) {
             const QVector<DrawUnitData> pieces = WbMessageCodec::splitStroke(
                 strokeMessage(*stroke, page), lessonId, m_materialId, kStrokeChunkPoints);
@@ -251,8 +249,24 @@ int BoardSync::sendPageDrawingsTo(const QString& uid, int page)
         }
     }
     qInfo().noquote()
-        << QStringLiteral("sent the %1 drawings of page %2 to %3").arg(sent).arg(page + 1).arg(uid);
+        << QStringLiteral("sent the %1 own drawings of page %2 to %3").arg(sent).arg(page + 1).arg(uid);
     return sent;
+}
+
+bool BoardSync::keepsReceived(const ImMsgInfo& info, int page, DrawLayer* unit)
+{
+    // The drawings a member sends to this member alone are those of a page it held already: one
+    // this board still holds is not added twice.
+    if (info.direct && m_units.holdsSame(page, *unit)) {
+        qInfo().noquote() << QStringLiteral("a drawing of %1 on page %2 is held already")
+                                 .arg(ImText::cut(info.uid))
+                                 .arg(page + 1);
+        delete unit;
+        return false;
+    }
+    m_units.add(page, unit);
+    emit signal_drawingReceived(page, unit, isFromTeacher(info));
+    return true;
 }
 
 // --- received drawings -----------------------------------------------------------------------
@@ -300,10 +314,8 @@ void BoardSync::slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& d
 {
     int page = 0;
     DrawCurveUnit* unit = createDrawUnitFromJson(info, data, page);
-    if (!unit)
+    if (!unit || !keepsReceived(info, page, unit))
         return;
-    m_units.add(page, unit);
-    emit signal_drawingReceived(page, unit, isFromTeacher(info));
     qInfo().noquote()
         << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.atPage).arg(info.uid, data.classid);
 }
@@ -312,10 +324,8 @@ void BoardSync::slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& d
 {
     int page = 0;
     TextUnit* unit = createTextUnitFromJson(info, data, page);
-    if (!unit)
+    if (!unit || !keepsReceived(info, page, unit))
         return;
-    m_units.add(page, unit);
-    emit signal_drawingReceived(page, unit, isFromTeacher(info));
     qInfo().noquote()
         << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.page).arg(info.uid, data.classid);
 }
@@ -344,9 +354,9 @@ void BoardSync::slot_receiveErasureMsg(const ImMsgInfo& info, const ErasureData&
         return;
     }
     const int page = data.toPage - 1;
-    // The teacher's erasure clears the page, anyone else's takes that member's drawings off.
-    const UserList* members = m_lesson ? m_lesson->members() : nullptr;
-    if (members && members->getUserTypeByUid(info.uid) == 2)
+    // The erasure of the sender verified as the lesson's teacher clears the page; anyone else's
+    // takes only its sender's drawings off.
+    if (isFromTeacher(info))
         clearPage(page);
     else
         removeUserUnits(info.uid, page);

@@ -71,10 +71,12 @@ public:
     void sendCountDownStop();
     // The stroke's messages (split in pieces of at most maxPoints points).
     void sendStroke(const DrawCurveUnit& stroke, int page, int maxPoints = kStrokeChunkPoints);
-    // The drawings of the page, to the member uid alone (one who came back into the lesson with an
-    // empty board): first the page cleared on its side, so that a member who kept them does not get
-    // them twice, then every stroke (in the pieces it was sent in) and every text, oldest first.
-    // Returns how many drawings were sent.
+    // The local user's own drawings of the page, to the member uid alone (one who came into the
+    // lesson, or back, perhaps with an empty board): every stroke (in the pieces it was sent in) and
+    // every text, oldest first, under the local user's name. Every member does so, so the newcomer's
+    // board ends with each member's drawings under its owner; one it held already is not added
+    // twice (a drawing sent to a member alone that its board holds is dropped). Returns how many
+    // drawings were sent.
     int sendPageDrawingsTo(const QString& uid, int page);
 
     // The stroke of a received piece and its page; null for a piece that is not a pen stroke or
@@ -107,6 +109,9 @@ signals:
     void signal_countDownStop();
 
 private:
+    // Adds a received drawing to the page and tells the board; false (the unit deleted) for a
+    // drawing sent to this member alone that the page holds already.
+    bool keepsReceived(const ImMsgInfo& info, int page, DrawLayer* unit);
     // The teacher's order, or a logged refusal.
     bool obeysTeacher(const ImMsgInfo& info, const char* order) const;
     template <typename T> void send(const T& payload, IMMsgType type) const;

@@ -452,6 +452,10 @@ void ClassWidget::slot_onChannelUserJoined(QString uid)
         qInfo("videoTxt pItem not NULL");
         if (WidgetVideoItem* tile = applyTile(ClassTileEvents::userJoined(uid)))
             tile->setToolButtonsVisible(false);
+        // The member's board may be empty (it came back): the own drawings of the page go to it,
+        // as every member's do.
+        if (WidgetWhiteBoard* board = getWhiteBoard())
+            board->sendPageDrawingsTo(uid);
     }
     qInfo("videoTxt end slot_onChannelUserJoined, uid:%s", qUtf8Printable(uid));
 }

@@ -32,6 +32,33 @@ int DrawPageStore::unitCount(int page) const
     return m_pages.value(page).size();
 }
 
+namespace {
+bool sameDrawing(const DrawLayer& a, const DrawLayer& b)
+{
+    if (a.uid() != b.uid() || a.color() != b.color())
+        return false;
+    const auto* strokeA = dynamic_cast<const DrawCurveUnit*>(&a);
+    const auto* strokeB = dynamic_cast<const DrawCurveUnit*>(&b);
+    if (strokeA || strokeB) {
+        return strokeA && strokeB && strokeA->penWidth() == strokeB->penWidth()
+            && strokeA->points() == strokeB->points();
+    }
+    const auto* textA = dynamic_cast<const TextUnit*>(&a);
+    const auto* textB = dynamic_cast<const TextUnit*>(&b);
+    return textA && textB && textA->text() == textB->text() && textA->rect() == textB->rect()
+        && textA->fontSize() == textB->fontSize() && textA->fontFamily() == textB->fontFamily();
+}
+} // namespace
+
+bool DrawPageStore::holdsSame(int page, const DrawLayer& unit) const
+{
+    const auto found = m_pages.constFind(page);
+    if (found == m_pages.cend())
+        return false;
+    return std::any_of(
+        found->cbegin(), found->cend(), [&unit](const DrawLayer* held) { return sameDrawing(*held, unit); });
+}
+
 void DrawPageStore::clearPage(int page)
 {
     const QVector<DrawLayer*> units = m_pages.take(page);

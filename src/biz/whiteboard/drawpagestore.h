@@ -28,6 +28,10 @@ public:
     // since.
     quint64 removals(int page) const;
 
+    // Whether the page holds a drawing of unit's owner that looks the same (a stroke of the same
+    // pen, colour and points; a text box of the same text, box, colour and font).
+    bool holdsSame(int page, const DrawLayer& unit) const;
+
     // Deletes every unit of the page.
     void clearPage(int page);
     // Deletes every unit of every page.

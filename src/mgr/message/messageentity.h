@@ -71,6 +71,8 @@ struct ImMsgInfo
     QString reserved;
     QString uid;
     ImVerifiedBy verifiedBy = ImVerifiedBy::None;
+    // The message was sent to this member alone (a peer message), not to the whole lesson.
+    bool direct = false;
 
     bool isVerified() const { return verifiedBy != ImVerifiedBy::None && !uid.isEmpty(); }
 };

@@ -211,7 +211,7 @@ void SendAndReceiveMsg::slot_onMessageChannelReceive(QString channelId, QString 
 void SendAndReceiveMsg::slot_onMessagePeerReceive(const QString& peerId, const QString& msg)
 {
     qInfo().noquote() << "peer receive msg";
-    receiveVerifiedMsg(msg, peerId, ImVerifiedBy::Signalling);
+    receive(ReceivedEnvelope::read(msg), peerId, ImVerifiedBy::Signalling, true);
 }
 
 void SendAndReceiveMsg::slot_receiveMqttMsg(const ReceivedEnvelope& envelope)
@@ -235,23 +235,14 @@ void SendAndReceiveMsg::onZoLiveMessage(const QString& type, const KxAny& data)
 
 void SendAndReceiveMsg::setReceivedUuidLimit(int limit)
 {
-    m_receivedUuidLimit = qMax(1, limit);
-    while (int(m_uuidOrder.size()) > m_receivedUuidLimit) {
-        m_receivedUuids.remove(m_uuidOrder.front());
-        m_uuidOrder.pop_front();
-    }
+    m_verifiedIds.setPerSenderLimit(limit);
+    m_unverifiedIds.setPerSenderLimit(limit);
 }
 
-void SendAndReceiveMsg::rememberUuid(const QString& uuid)
+void SendAndReceiveMsg::rememberUuid(const BaseMessageEntity& header, ImVerifiedBy by)
 {
-    if (m_receivedUuids.contains(uuid))
-        return;
-    m_receivedUuids.insert(uuid);
-    m_uuidOrder.push_back(uuid);
-    while (int(m_uuidOrder.size()) > m_receivedUuidLimit) {
-        m_receivedUuids.remove(m_uuidOrder.front());
-        m_uuidOrder.pop_front();
-    }
+    // A verified copy names its account: only that account's own messages count against its memory.
+    (by == ImVerifiedBy::None ? m_unverifiedIds : m_verifiedIds).remember(header.sender, header.uuid);
 }
 
 void SendAndReceiveMsg::receiveMsg(const QString& text)
@@ -261,12 +252,12 @@ void SendAndReceiveMsg::receiveMsg(const QString& text)
 
 void SendAndReceiveMsg::receiveMsg(const ReceivedEnvelope& envelope)
 {
-    receive(envelope, QString(), ImVerifiedBy::None);
+    receive(envelope, QString(), ImVerifiedBy::None, false);
 }
 
 void SendAndReceiveMsg::receiveVerifiedMsg(const QString& text, const QString& account, ImVerifiedBy by)
 {
-    receive(ReceivedEnvelope::read(text), account, by);
+    receive(ReceivedEnvelope::read(text), account, by, false);
 }
 
 namespace {
@@ -316,22 +307,23 @@ const SendAndReceiveMsg::Route* SendAndReceiveMsg::routeFor(int type)
 {
     // Every type the layer hands on, once. Verified: the orders of the teacher or the server (page
     // turn, microphone and pen, mode, praise, awards, countdown, highlight, shared screen, teaching
-    // media, next lesson, system message, restart, device requests and switches, video profile) and
-    // the chat, whose rows name their sender; they are obeyed only from a verified copy.
+    // media, next lesson, system message, restart, device requests and switches, video profile),
+    // and what acts under its sender's name: the chat, the board edits and entering or leaving the
+    // lesson; they are obeyed only from a verified copy.
     constexpr bool kVerified = true;
     constexpr bool kAnyCopy = false;
     using L = SendAndReceiveMsg;
     static const Route kRoutes[] = {
         {IMMsgType::Text, kVerified, &emitChat<&L::signal_receiveTextMsg>},
         {IMMsgType::Picture, kVerified, &emitChat<&L::signal_receiveImageMsg>},
-        {IMMsgType::EnterClass, kAnyCopy, &emitPayload<&L::signal_receiveEnterClass>},
-        {IMMsgType::ExitClass, kAnyCopy, &emitPayload<&L::signal_receiveExitClass>},
+        {IMMsgType::EnterClass, kVerified, &emitPayload<&L::signal_receiveEnterClass>},
+        {IMMsgType::ExitClass, kVerified, &emitPayload<&L::signal_receiveExitClass>},
         {IMMsgType::SwitchClass, kVerified, &emitPayload<&L::signal_receiveSwitchClass>},
-        {IMMsgType::WBDraw, kAnyCopy, &emitPayload<&L::signal_receiveDrawMsg>},
+        {IMMsgType::WBDraw, kVerified, &emitPayload<&L::signal_receiveDrawMsg>},
         {IMMsgType::WBPage, kVerified, &emitPayload<&L::signal_receiveTurnToPageMsg>},
-        {IMMsgType::WBErasure, kAnyCopy, &emitPayload<&L::signal_receiveErasureMsg>},
-        {IMMsgType::WBText, kAnyCopy, &emitPayload<&L::signal_receiveWBTextMsg>},
-        {IMMsgType::WBUnDraw, kAnyCopy, &emitPayload<&L::signal_receiveUnDrawMsg>},
+        {IMMsgType::WBErasure, kVerified, &emitPayload<&L::signal_receiveErasureMsg>},
+        {IMMsgType::WBText, kVerified, &emitPayload<&L::signal_receiveWBTextMsg>},
+        {IMMsgType::WBUnDraw, kVerified, &emitPayload<&L::signal_receiveUnDrawMsg>},
         {IMMsgType::ShareingDesktop, kVerified, &emitPayload<&L::signal_receiveSharingDesktopMsg>},
         {IMMsgType::FunctionControl, kVerified, &emitPayload<&L::signal_receiveFunctionControl>},
         {IMMsgType::Encourage, kVerified, &emitPayload<&L::signal_receiveEncourageMsg>},
@@ -383,7 +375,9 @@ bool SendAndReceiveMsg::accepts(
                                     .arg(header.type);
         return false;
     }
-    if (!header.uuid.isEmpty() && m_receivedUuids.contains(header.uuid)) {
+    if (!header.uuid.isEmpty()
+        && (m_verifiedIds.contains(header.sender, header.uuid)
+            || m_unverifiedIds.contains(header.sender, header.uuid))) {
         qWarning().noquote() << QStringLiteral("already received msg. uuid:") + ImText::cut(header.uuid);
         return false;
     }
@@ -400,7 +394,8 @@ bool SendAndReceiveMsg::accepts(
     return true;
 }
 
-void SendAndReceiveMsg::receive(const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by)
+void SendAndReceiveMsg::receive(
+    const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by, bool direct)
 {
     const BaseMessageEntity& header = envelope.header;
     const Route* route = routeFor(header.type);
@@ -410,6 +405,7 @@ void SendAndReceiveMsg::receive(const ReceivedEnvelope& envelope, const QString&
     ImMsgInfo info;
     info.uid = header.sender;
     info.verifiedBy = by;
+    info.direct = direct;
     if (header.video_local_play_capability == 1) {
         qInfo().noquote() << "entermsg:find video_local_play_capability";
         emit signal_receiveVideoLocalCapability(info);
@@ -419,7 +415,7 @@ void SendAndReceiveMsg::receive(const ReceivedEnvelope& envelope, const QString&
     qInfo().noquote() << QStringLiteral("receiveMsg msgType:") + typeName + QStringLiteral("\n json:")
             + logged;
     ActionLog::instance()->ImInfo(QStringLiteral("im_receive_") + typeName, logged);
-    rememberUuid(header.uuid);
+    rememberUuid(header, by);
     if (!route) {
         qInfo().noquote() << QStringLiteral("no receiver for msg type %1: dropped").arg(header.type);
         return;

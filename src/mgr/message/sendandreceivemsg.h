@@ -8,15 +8,14 @@
 #include "mgr/message/messageentity.h"
 #include "mgr/message/messageenvelope.h"
 #include "mgr/message/receivedenvelope.h"
+#include "mgr/message/receivedids.h"
 #include "mgr/message/whiteboardmsg.h"
 #include "mgr/singletonmgrbase.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QPair>
-#include <QSet>
 #include <QString>
-#include <deque>
 #include <utility>
 
 // The message layer. Every classroom message goes out as one envelope text on the signalling
@@ -27,16 +26,24 @@
 //
 // Who sent a copy: the signalling copy comes with the account its transport verified; a copy whose
 // envelope names anybody else is dropped and logged. The MQTT and data-stream copies are not
-// verified. The types that carry orders only the teacher or the server may give, and the chat (its
-// rows name their sender), are dispatched only from a verified copy: an unverified copy of one is
-// not remembered either, so it never stands in the way of the verified copy of the same message.
+// verified. The types that carry orders only the teacher or the server may give, and every type
+// that acts under its sender's name (chat, board edits, entering and leaving), are dispatched only
+// from a verified copy: an unverified copy of one is not remembered either, so it never stands in
+// the way of the verified copy of the same message.
+//
+// Repeats: the uuids dispatched are remembered per sender (the verified account; for an unverified
+// copy, the name it gives, apart), so a flood from one member makes the layer forget only that
+// member's older uuids.
 class SendAndReceiveMsg : public SingletonMgrBase
 {
     Q_OBJECT
 public:
-    // How many received uuids are remembered; the oldest is forgotten first. Copies of one message
-    // arrive within moments of each other, far inside this window.
+    // How many received uuids are remembered per sender; its oldest is forgotten first. Copies of
+    // one message arrive within moments of each other, far inside this window.
     static constexpr int kDefaultReceivedUuidLimit = 10000;
+    // Senders remembered at most (verified and unverified apart); a new one beyond takes the place
+    // of the one heard from least recently.
+    static constexpr int kMaxRememberedSenders = 256;
 
     SendAndReceiveMsg();
     ~SendAndReceiveMsg() override;
@@ -97,7 +104,8 @@ public:
     // The types dispatched only from a verified copy: the orders of the teacher or the server
     // (page turn, microphone and pen, mode, praise, awards, countdown, highlight, shared screen,
     // teaching media, next lesson, system message, restart, device requests and switches, video
-    // profile) and the chat. Their rows of the dispatch table say so.
+    // profile), the chat, the board edits (stroke, text, erasure, undo) and entering and leaving
+    // the lesson. Their rows of the dispatch table say so.
     static bool needsVerifiedSender(int type);
     // A row of the dispatch table names the type: a copy of it that passes the filter becomes a
     // signal. Any other type is logged and dropped.
@@ -105,8 +113,13 @@ public:
     // The data stream's entry: the "message" of the event's map.
     void onZoLiveMessage(const QString& type, const KxAny& data);
 
-    int receivedUuidCount() const { return m_receivedUuids.size(); }
-    bool hasReceivedUuid(const QString& uuid) const { return m_receivedUuids.contains(uuid); }
+    // The uuids remembered, over every sender.
+    int receivedUuidCount() const { return m_verifiedIds.count() + m_unverifiedIds.count(); }
+    bool hasReceivedUuid(const QString& uuid) const
+    {
+        return m_verifiedIds.containsAny(uuid) || m_unverifiedIds.containsAny(uuid);
+    }
+    // The uuids remembered per sender.
     void setReceivedUuidLimit(int limit);
 
 signals:
@@ -168,7 +181,7 @@ private:
     void sendPeerText(const QString& text, const QString& uuid, int type, const QString& dstUid);
     int sendServerText(const QString& text, int type);
     void sendStream(const QString& targetUid, const QString& text, const QString& uuid);
-    void rememberUuid(const QString& uuid);
+    void rememberUuid(const BaseMessageEntity& header, ImVerifiedBy by);
 
     // One row of the dispatch table: a message type, whether only a verified copy of it is
     // obeyed, and the function that reads its payload and emits its signal.
@@ -181,7 +194,8 @@ private:
     // The row of type; null when the layer hands the type to nobody.
     static const Route* routeFor(int type);
 
-    void receive(const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by);
+    // direct: the copy came to this member alone (a peer message), not to the whole lesson.
+    void receive(const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by, bool direct);
     // The filter every copy passes once; logs why a copy is dropped.
     bool accepts(
         const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by, const Route* route) const;
@@ -198,7 +212,6 @@ private:
     QHash<int, QString> m_deliveryByToken;
 
     MessageEnvelope m_envelope;
-    QSet<QString> m_receivedUuids;
-    std::deque<QString> m_uuidOrder; // oldest first
-    int m_receivedUuidLimit = kDefaultReceivedUuidLimit;
+    ReceivedIds m_verifiedIds {kDefaultReceivedUuidLimit, kMaxRememberedSenders};
+    ReceivedIds m_unverifiedIds {kDefaultReceivedUuidLimit, kMaxRememberedSenders};
 };

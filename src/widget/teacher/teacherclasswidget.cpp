@@ -140,9 +140,6 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
     if (board)
         board->sendTurnToPage(page + 1);
     TeacherClassMessages::resendToJoinedMember(getClassId(), page, isInSharingDesktop());
-    // Its board is empty after re-entering: the page's drawings follow the page.
-    if (board)
-        board->sendPageDrawingsTo(uid);
 }
 
 void TeacherClassWidget::slot_onImLoginSuccess(uint32_t uidParam, int fd)
