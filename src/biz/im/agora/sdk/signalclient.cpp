@@ -476,11 +476,16 @@ void SignalClient::sendMessage(
 
 // ---- connection ----
 
+QByteArray SignalClient::clientIdFor(const QString& account)
+{
+    return QByteArrayLiteral("nvsig-") + account.toUtf8();
+}
+
 int SignalClient::connectSession()
 {
     closeConnection(false);
     m_session = QUuid::createUuid().toString(QUuid::Id128).left(16);
-    const QByteArray clientId = QByteArrayLiteral("nvsig-") + m_session.toLatin1();
+    const QByteArray clientId = clientIdFor(m_account);
     int rc = MQTTClient_create(
         &m_client, m_serverUri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     if (rc != MQTTCLIENT_SUCCESS) {
