@@ -25,7 +25,7 @@ qint64 pairBytes(qint64 maxFolderBytes)
 
 qint64 olderFilesBudget(qint64 maxFolderBytes)
 {
-    return maxFolderBytes - 2 * pairBytes(maxFolderBytes);
+    return maxFolderBytes - 3 * pairBytes(maxFolderBytes);
 }
 
 QStringList removeOldest(

@@ -90,13 +90,20 @@ void LogMgr::noteWritten(qint64 bytes)
 {
     const qint64 written = m_pairBytes.fetch_add(bytes) + bytes;
     const qint64 cap = m_maxFolderBytes.load();
-    if (cap <= 0 || t_rotating || written < LogFolderCap::pairBytes(cap))
+    if (cap <= 0 || t_rotating)
         return;
-    // Another thread rotating now makes room for this one's lines too.
-    std::unique_lock<std::mutex> lock(m_rotationMutex, std::try_to_lock);
-    if (!lock.owns_lock() || m_pairBytes.load() < LogFolderCap::pairBytes(cap))
+    const qint64 share = LogFolderCap::pairBytes(cap);
+    if (written < share)
         return;
-    rotateHoldingLock();
+    // Another thread rotating now makes room for this one's lines too; past twice its share the
+    // pair waits for that rotation rather than grow on.
+    std::unique_lock<std::mutex> lock(m_rotationMutex, std::defer_lock);
+    if (written >= 2 * share)
+        lock.lock();
+    else if (!lock.try_lock())
+        return;
+    if (m_pairBytes.load() >= share)
+        rotateHoldingLock();
 }
 
 bool LogMgr::rotateLogFiles()
@@ -120,6 +127,17 @@ bool LogMgr::rotateHoldingLock()
     const QString actionLogFileName = base + QStringLiteral(".action.log");
     const QString logDir = PathUtil::getLogDir();
 
+    // Room for the new pair first: the oldest files go until the rest, the current pair included,
+    // leaves the new one room to grow to twice its share.
+    QStringList current;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        current << m_logFileName << m_actionLogFileName;
+    }
+    QStringList failed;
+    const QStringList removed
+        = LogFolderCap::removeOldest(logDir, LogFolderCap::olderFilesBudget(cap), current, &failed);
+
     std::shared_ptr<spdlog::logger> logger
         = LogFileWriter::openAppending(PathUtil::joinPath(logDir, logFileName));
     if (!logger)
@@ -133,18 +151,11 @@ bool LogMgr::rotateHoldingLock()
     m_pairBytes = 0;
 
     const bool actionLogOpened = ActionLog::instance()->init(PathUtil::joinPath(logDir, actionLogFileName));
-    QString currentActionLog;
-    {
+    if (actionLogOpened) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (actionLogOpened)
-            m_actionLogFileName = actionLogFileName;
-        currentActionLog = m_actionLogFileName;
+        m_actionLogFileName = actionLogFileName;
     }
     qInfo("log files rotated to %s", qUtf8Printable(base));
-
-    QStringList failed;
-    const QStringList removed = LogFolderCap::removeOldest(
-        logDir, LogFolderCap::olderFilesBudget(cap), {logFileName, currentActionLog}, &failed);
     if (!removed.isEmpty()) {
         qInfo("log folder above its cap of %lld bytes: removed the oldest %d files, from %s to %s", cap,
             int(removed.size()), qUtf8Printable(removed.first()), qUtf8Printable(removed.last()));

@@ -23,8 +23,8 @@ class logger;
 // messages included.
 //
 // The log folder is capped (LogFolderCap): once the current pair (log and action log together) has
-// taken its share of the cap, the next pair is opened, and every new pair removes the folder's
-// oldest files beyond the cap.
+// taken its share of the cap, the next pair is opened, after the folder's oldest files beyond the
+// cap's room for it were removed.
 class LogMgr : public SingletonMgrBase
 {
     Q_OBJECT
@@ -42,8 +42,8 @@ public:
 
     // Opens the next pair of the day in the log folder and makes it current, then starts the action
     // log's file of the pair. A log file that cannot be opened keeps the previous pair current and
-    // returns false. The previous files are closed once no thread writes to them any more. Then the
-    // oldest files of the folder beyond its cap are removed.
+    // returns false. The previous files are closed once no thread writes to them any more. The oldest
+    // files of the folder beyond its cap are removed first.
     bool rotateLogFiles();
 
     // Bare names (no folder) of the current pair; empty before the first rotation.
