@@ -95,7 +95,9 @@ void refillSuccess(void* context, MQTTAsync_successData* data)
 double bareBurst(const QString& uri, int window)
 {
     MQTTAsync client = nullptr;
-    MQTTAsync_create(&client, uri.toUtf8().constData(), "bench-bare", MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+    // The login's own client id: the broker admits it under no other.
+    const QByteArray id = MqttImSdk::clientIdFor(QStringLiteral("9009")).toUtf8();
+    MQTTAsync_create(&client, uri.toUtf8().constData(), id.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     BareCounter connected;
     MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
     options.cleansession = 1;

@@ -172,9 +172,12 @@ void bareDone(void* context, MQTTAsync_successData*)
     bare->signal.update([bare] { ++bare->completed; });
 }
 
-bool bareConnect(Bare& bare, const QString& uri, const char* id, const char* user)
+// Connects as the signalling login of account user, under the client id the broker binds it to.
+bool bareConnect(Bare& bare, const QString& uri, const char* user)
 {
-    MQTTAsync_create(&bare.client, uri.toUtf8().constData(), id, MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+    const QByteArray id = SignalClient::clientIdFor(QLatin1String(user));
+    MQTTAsync_create(
+        &bare.client, uri.toUtf8().constData(), id.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     MQTTAsync_setCallbacks(bare.client, &bare, nullptr, &bareArrived, nullptr);
     MQTTAsync_connectOptions options = MQTTAsync_connectOptions_initializer;
     options.cleansession = 1;
@@ -223,7 +226,7 @@ double bareRoundTrip(const QString& uri, int port)
     Bare ping;
     Bare pong;
     pong.echoTopic = "tp/mirelo/signal/bench/back";
-    if (!bareConnect(ping, uri, "bench-ping", "7007") || !bareConnect(pong, uri, "bench-pong", "8008"))
+    if (!bareConnect(ping, uri, "7007") || !bareConnect(pong, uri, "8008"))
         return -1;
     TcpNoDelay::applyToConnectionsTo(QStringLiteral("127.0.0.1"), port);
     if (!bareSubscribe(pong, "tp/mirelo/signal/bench/there")
@@ -291,7 +294,7 @@ int main(int argc, char** argv)
     // 1001 goes out in the middle of it.
     Bare flooder;
     double chatDelay = -1;
-    if (bareConnect(flooder, uri, "bench-flood", "9009")) {
+    if (bareConnect(flooder, uri, "9009")) {
         const QByteArray topic = QByteArrayLiteral("nvsig/") + kAppId + "/channel/" + kChannel + "/presence";
         for (int i = 0; i < kFlood; ++i) {
             barePublish(flooder, topic,

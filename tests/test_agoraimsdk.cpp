@@ -180,8 +180,11 @@ private slots:
         QVERIFY(enterChannel());
         QSignalSpy kicked(m_sdk, &AgoraIMSdk::signal_onKicked);
         QSignalSpy network(m_sdk, &AgoraIMSdk::signal_networkStatusChanged);
-        ImPeer sameAccount;
-        QVERIFY2(startPeer(sameAccount, kOwnAccount, false), qPrintable(sameAccount.errors()));
+        // The account signs in elsewhere: the operator gives the login a new key, which ends this
+        // connection and admits that login only (under the same client id).
+        QString error;
+        QVERIFY2(m_broker.replacePassword(kOwnAccount, QStringLiteral("key-of-the-login-elsewhere"), &error),
+            qPrintable(error));
         QTRY_COMPARE_WITH_TIMEOUT(kicked.count(), 1, 10000);
         QCOMPARE(network.count(), 0);
 
@@ -193,7 +196,8 @@ private slots:
         QCOMPARE(failed.first().at(0).toString(), msgId);
         AgoraMsgRecord record;
         QVERIFY(m_sdk->getSentMsg(msgId, record));
-        sameAccount.stop();
+        QVERIFY2(m_broker.replacePassword(kOwnAccount, QLatin1String(ImPeer::kSignallingKey), &error),
+            qPrintable(error));
 
         QSignalSpy loggedIn(m_sdk, &AgoraIMSdk::signal_onLoginSuccess);
         m_sdk->login(kOwnAccount, QLatin1String(ImPeer::kSignallingKey));

@@ -1,4 +1,5 @@
 #include "biz/im/agora/agoraimsdk.h"
+#include "biz/im/agora/sdk/signalclient.h"
 #include "biz/im/imserverconfig.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "biz/whiteboard/drawunit.h"
@@ -10,11 +11,13 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "session/lessoncontext.h"
+#include "standin-server/brokeraccess.h"
 #include "standin-server/standinapi.h"
 #include "support/boarddriver.h"
 #include "support/chatrows.h"
 #include "support/classroomfixture.h"
 #include "support/lessontransports.h"
+#include "support/logcollector.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
 #include "support/signedinstudent.h"
@@ -326,6 +329,7 @@ private:
 private slots:
     void initTestCase()
     {
+        LogCollector::install();
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
         HttpMgr::instance()->init();
@@ -347,17 +351,14 @@ private slots:
         QVERIFY(!m_mia.session.isEmpty() && !m_teacherLogin.session.isEmpty());
         SignedInStudent::signIn(kSelf, kClassId);
 
-        QVERIFY(m_miaClassroom.connect(m_broker.uri(), QStringLiteral("mia-classroom"),
-            QStringLiteral("username_student_") + kMia, m_mia.session));
-        QVERIFY(m_miaSignalling.connect(
-            m_broker.uri(), QStringLiteral("mia-signalling"), kMia, m_mia.signallingKey));
-        QVERIFY(m_teacherClassroom.connect(m_broker.uri(), QStringLiteral("teacher-classroom"),
-            QStringLiteral("username_teacher_") + kTeacher, m_teacherLogin.session));
-        QVERIFY(m_teacherSignalling.connect(
-            m_broker.uri(), QStringLiteral("teacher-signalling"), kTeacher, m_teacherLogin.signallingKey));
-        QVERIFY(m_server.connect(
-            m_broker.uri(), QStringLiteral("server-signalling"), ImServerConfig::serverUid(), kServerKey));
-        QVERIFY(m_noaSignalling.connect(m_broker.uri(), QStringLiteral("noa-signalling"), kNoa, kNoaKey));
+        QVERIFY(m_miaClassroom.connectAsMember(
+            m_broker.uri(), QStringLiteral("username_student_") + kMia, m_mia.session));
+        QVERIFY(m_miaSignalling.connectAsMember(m_broker.uri(), kMia, m_mia.signallingKey));
+        QVERIFY(m_teacherClassroom.connectAsMember(
+            m_broker.uri(), QStringLiteral("username_teacher_") + kTeacher, m_teacherLogin.session));
+        QVERIFY(m_teacherSignalling.connectAsMember(m_broker.uri(), kTeacher, m_teacherLogin.signallingKey));
+        QVERIFY(m_server.connectAsMember(m_broker.uri(), ImServerConfig::serverUid(), kServerKey));
+        QVERIFY(m_noaSignalling.connectAsMember(m_broker.uri(), kNoa, kNoaKey));
         startClient();
     }
 
@@ -398,7 +399,7 @@ private slots:
         if (user.isEmpty())
             QVERIFY(!client.connectAnonymously(m_broker.uri(), QStringLiteral("outsider")));
         else
-            QVERIFY(!client.connect(m_broker.uri(), QStringLiteral("impostor"), user, password));
+            QVERIFY(!client.connectAsMember(m_broker.uri(), user, password));
         // The real client, signed in as the demo student, is still in the lesson.
         QVERIFY(Singleton<MqttImSdk>::instance()->isConnected());
         settle();
@@ -432,11 +433,8 @@ private slots:
         QFETCH(bool, signalling);
         QFETCH(QString, filter);
         QFETCH(bool, allowed);
-        RawMqtt client;
-        QVERIFY(signalling
-                ? client.connect(m_broker.uri(), QStringLiteral("mia-reader"), kMia, m_mia.signallingKey)
-                : client.connect(m_broker.uri(), QStringLiteral("mia-reader"),
-                    QStringLiteral("username_student_") + kMia, m_mia.session));
+        // Her own connections (a second one of a login would replace the first).
+        RawMqtt& client = signalling ? m_miaSignalling : m_miaClassroom;
         QCOMPARE(client.subscribe(filter), allowed);
     }
 
@@ -757,6 +755,46 @@ private slots:
         QVERIFY(m_teacherSignalling.publish(channelTopic(kTeacher), packet(kTeacher, text)));
         settle(120000);
         QCOMPARE(shown(), 1);
+    }
+
+    // Nobody can take over another's connection: Mia, signed in with either of her own logins,
+    // is refused under the client id of the student's or the teacher's classroom or signalling
+    // connection, and their connections are never closed.
+    void noAccountTakesAnothersConnection_data()
+    {
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<bool>("withSignallingLogin");
+        const QString ownClassroom = MqttImSdk::clientIdFor(kSelf);
+        const QString ownSignalling = QString::fromUtf8(agora_sdk_win::SignalClient::clientIdFor(kSelf));
+        QTest::newRow("own-classroom-by-mia-classroom") << ownClassroom << false;
+        QTest::newRow("own-classroom-by-mia-signalling") << ownClassroom << true;
+        QTest::newRow("own-signalling-by-mia-classroom") << ownSignalling << false;
+        QTest::newRow("own-signalling-by-mia-signalling") << ownSignalling << true;
+        QTest::newRow("teacher-classroom-by-mia-classroom")
+            << BrokerAccess::clientIdOf(QStringLiteral("username_teacher_") + kTeacher) << false;
+        QTest::newRow("teacher-signalling-by-mia-signalling")
+            << QString::fromUtf8(agora_sdk_win::SignalClient::clientIdFor(kTeacher)) << true;
+    }
+
+    void noAccountTakesAnothersConnection()
+    {
+        QFETCH(QString, clientId);
+        QFETCH(bool, withSignallingLogin);
+        QSignalSpy classroomLost(Singleton<MqttImSdk>::instance(), &MqttImSdk::signal_connectionLost);
+        LogCollector::clear();
+        RawMqtt taker;
+        const bool tookIt = withSignallingLogin
+            ? taker.connect(m_broker.uri(), clientId, kMia, m_mia.signallingKey)
+            : taker.connect(
+                m_broker.uri(), clientId, QStringLiteral("username_student_") + kMia, m_mia.session);
+        QVERIFY2(!tookIt, qPrintable(QStringLiteral("Mia connected as %1").arg(clientId)));
+        // Both of the student's and the teacher's connections still carry the teacher's line.
+        settle();
+        QVERIFY(m_teacherClassroom.isConnected() && m_teacherSignalling.isConnected());
+        QCOMPARE(classroomLost.count(), 0);
+        QVERIFY(Singleton<MqttImSdk>::instance()->isConnected());
+        QVERIFY2(!LogCollector::contains(QStringLiteral("connection lost, account:")),
+            "the student's signalling connection was closed");
     }
 };
 

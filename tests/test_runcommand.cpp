@@ -143,13 +143,12 @@ private slots:
         QVERIFY(!session.isEmpty());
 
         RawMqtt member;
-        QVERIFY(member.connect(
-            broker.uri(), QStringLiteral("run-member"), QStringLiteral("username_student_10001"), session));
+        QVERIFY(member.connectAsMember(broker.uri(), QStringLiteral("username_student_10001"), session));
         QVERIFY(member.subscribe(QStringLiteral("tp/mirelo/signal/channel/9001/message")));
         QVERIFY(!member.subscribe(QStringLiteral("tp/mirelo/signal/#")));
         RawMqtt guess;
-        QVERIFY(!guess.connect(broker.uri(), QStringLiteral("run-guess"),
-            QStringLiteral("username_student_10001"), QStringLiteral("not-the-session")));
+        QVERIFY(!guess.connectAsMember(
+            broker.uri(), QStringLiteral("username_student_10001"), QStringLiteral("not-the-session")));
         RawMqtt outsider;
         QVERIFY(!outsider.connectAnonymously(broker.uri(), QStringLiteral("run-outsider")));
         server.terminate();

@@ -317,16 +317,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-5")), 5000);
 
         RawMqtt forging;
-        QVERIFY(forging.connect(broker.uri(), QStringLiteral("forger"), forger,
-            forger.isEmpty() ? QString() : QStringLiteral("key")));
+        QVERIFY(forger.isEmpty() ? forging.connect(broker.uri(), QStringLiteral("forger"))
+                                 : forging.connectAsMember(broker.uri(), forger, QStringLiteral("key")));
         const QString root = QStringLiteral("nvsig/%1").arg(QLatin1String(kAppId));
         QVERIFY(forging.publish(
             root + QStringLiteral("/session/4004"), QStringLiteral("{\"op\":\"login\",\"session\":\"x\"}")));
         // The broker has taken the notice in (acknowledged it): a message published after it
         // reaches the session after the notice would have.
+        forging.disconnect(); // the marker may be the same login
         RawMqtt marker;
-        QVERIFY(marker.connect(
-            broker.uri(), QStringLiteral("marker"), QStringLiteral("6006"), QStringLiteral("key")));
+        QVERIFY(marker.connectAsMember(broker.uri(), QStringLiteral("6006"), QStringLiteral("key")));
         QVERIFY(marker.publish(root + QStringLiteral("/channel/room-5/msg/6006"),
             QStringLiteral("{\"from\":\"6006\",\"msg\":\"marker\",\"session\":\"m1\",\"uid\":6006}")));
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:6006,marker"))
@@ -376,8 +376,7 @@ private slots:
         session.join("room-9");
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-9")), 5000);
         RawMqtt account;
-        QVERIFY(account.connect(
-            broker.uri(), QStringLiteral("acct-6006"), QStringLiteral("6006"), QStringLiteral("key")));
+        QVERIFY(account.connectAsMember(broker.uri(), QStringLiteral("6006"), QStringLiteral("key")));
         const QString root = QStringLiteral("nvsig/%1/").arg(QLatin1String(kAppId));
         const QString base
             = peer ? root + QStringLiteral("peer/4004/") : root + QStringLiteral("channel/room-9/msg/");
@@ -440,8 +439,7 @@ private slots:
         QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-flood")));
         QVERIFY(watcher.subscribe(root + QStringLiteral("presence/+")));
         RawMqtt flooder;
-        QVERIFY(flooder.connect(
-            m_broker.uri(), QStringLiteral("flooder"), QStringLiteral("6006"), QStringLiteral("key")));
+        QVERIFY(flooder.connectAsMember(m_broker.uri(), QStringLiteral("6006"), QStringLiteral("key")));
         const int joins = SignalClient::kMaxMembers + 200;
         for (int i = 0; i < joins; ++i)
             QVERIFY(flooder.publish(root + QStringLiteral("presence/6006"),
@@ -475,8 +473,8 @@ private slots:
         session.join("room-7");
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-7")), 5000);
         RawMqtt sender;
-        QVERIFY(sender.connect(m_broker.uri(), QStringLiteral("sender-large"), QStringLiteral("5005"),
-            QLatin1String(ImPeer::kSignallingKey)));
+        QVERIFY(sender.connectAsMember(
+            m_broker.uri(), QStringLiteral("5005"), QLatin1String(ImPeer::kSignallingKey)));
         const QString topic = QStringLiteral("nvsig/%1/channel/room-7/msg/5005").arg(QLatin1String(kAppId));
         const QString large = channelMessage(QStringLiteral("5005"), QString(20000, QLatin1Char('x')));
         QVERIFY(sender.publish(topic, large));

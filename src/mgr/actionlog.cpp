@@ -2,6 +2,7 @@
 
 #include "mgr/logfilewriter.h"
 #include "utility/constants.h"
+#include "utility/logtext.h"
 
 #include <QDateTime>
 #include <QtDebug>
@@ -96,9 +97,12 @@ void ActionLog::writeAction(ActionType type, const QString& actionName, const QS
         std::lock_guard<std::mutex> lock(m_mutex);
         logger = m_logger;
     }
-    const QByteArray line = (linePrefix(type) + actionName + QLatin1Char(',') + actionInfo).toUtf8();
-    if (logger)
+    const QByteArray line
+        = (linePrefix(type) + actionName + QLatin1Char(',') + LogText::maskSecrets(actionInfo)).toUtf8();
+    if (logger) {
         LogFileWriter::write(*logger, line);
-    else
+        if (WrittenHook hook = m_writtenHook.load())
+            hook(line.size() + 2);
+    } else
         LogFileWriter::writeConsole(line); // before the first rotation: the console only, no file
 }

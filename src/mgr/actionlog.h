@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -41,6 +42,11 @@ public:
 
     static QString actionTypeName(ActionType type);
 
+    // Called after each entry written to a file with the bytes it took (the log manager counts
+    // them against the log folder's cap); set once, before writers start.
+    using WrittenHook = void (*)(qint64 bytes);
+    void setWrittenHook(WrittenHook hook) { m_writtenHook = hook; }
+
 private:
     ActionLog() = default;
     void writeAction(ActionType type, const QString& actionName, const QString& actionInfo);
@@ -50,4 +56,5 @@ private:
     std::shared_ptr<spdlog::logger> m_logger;
     QString m_loggerName;
     qint64 m_timeOffset = 0;
+    std::atomic<WrittenHook> m_writtenHook {nullptr};
 };

@@ -2,9 +2,11 @@
 
 #include "mgr/actionlog.h"
 #include "mgr/logfilewriter.h"
+#include "mgr/logfoldercap.h"
 #include "mgr/singleton.h"
 #include "utility/constants.h"
 #include "utility/filelistutil.h"
+#include "utility/logtext.h"
 #include "utility/pathutil.h"
 #include "utility/possibleidutil.h"
 #include "utility/timeutil.h"
@@ -14,6 +16,9 @@
 #include <unistd.h>
 
 namespace {
+
+// Set while this thread rotates: what it logs meanwhile does not start another rotation.
+thread_local bool t_rotating = false;
 
 // The kernel's id of the calling thread, as ps, top and debuggers show it.
 qint64 currentThreadId()
@@ -41,6 +46,7 @@ void LogMgr::init()
     if (m_handlerInstalled)
         return; // a later application cycle keeps the handler it already has
     qInstallMessageHandler(&LogMgr::messageHandler);
+    ActionLog::instance()->setWrittenHook(&LogMgr::noteActionLogWritten);
     m_handlerInstalled = true;
 }
 
@@ -64,21 +70,73 @@ void LogMgr::writeRecord(int type, const QMessageLogContext& context, const QStr
     }
     // The record keeps its own line feed in the file; the file writer then ends it with CR LF, so
     // each record takes the bytes of the line, LF, CR, LF (the layout the log server reads).
-    if (logger)
+    if (logger) {
         LogFileWriter::write(*logger, line + '\n');
+        noteWritten(line.size() + 3);
+    }
     // stderr stands in for the debugger output (debug records) and, before the first rotation, for
     // the console that received every record.
     if (!logger || type == QtDebugMsg)
         LogFileWriter::writeConsole(line);
 }
 
+void LogMgr::noteActionLogWritten(qint64 bytes)
+{
+    if (Singleton<LogMgr>::exists())
+        instance()->noteWritten(bytes);
+}
+
+void LogMgr::noteWritten(qint64 bytes)
+{
+    const qint64 written = m_pairBytes.fetch_add(bytes) + bytes;
+    const qint64 cap = m_maxFolderBytes.load();
+    if (cap <= 0 || t_rotating)
+        return;
+    const qint64 share = LogFolderCap::pairBytes(cap);
+    if (written < share)
+        return;
+    // Another thread rotating now makes room for this one's lines too; past twice its share the
+    // pair waits for that rotation rather than grow on.
+    std::unique_lock<std::mutex> lock(m_rotationMutex, std::defer_lock);
+    if (written >= 2 * share)
+        lock.lock();
+    else if (!lock.try_lock())
+        return;
+    if (m_pairBytes.load() >= share)
+        rotateHoldingLock();
+}
+
 bool LogMgr::rotateLogFiles()
 {
+    std::lock_guard<std::mutex> lock(m_rotationMutex);
+    return rotateHoldingLock();
+}
+
+bool LogMgr::rotateHoldingLock()
+{
+    struct Rotating
+    {
+        Rotating() { t_rotating = true; }
+        ~Rotating() { t_rotating = false; }
+    } rotating;
+    const qint64 cap = LogFolderCap::maxFolderBytes();
+    m_maxFolderBytes = cap;
     const QString date = TimeUtil::formatNowUtc8(QStringLiteral("yyyy-MM-dd"));
     const QString base = nextLogBaseName(date);
     const QString logFileName = base + QStringLiteral(".log");
     const QString actionLogFileName = base + QStringLiteral(".action.log");
     const QString logDir = PathUtil::getLogDir();
+
+    // Room for the new pair first: the oldest files go until the rest, the current pair included,
+    // leaves the new one room to grow to twice its share.
+    QStringList current;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        current << m_logFileName << m_actionLogFileName;
+    }
+    QStringList failed;
+    const QStringList removed
+        = LogFolderCap::removeOldest(logDir, LogFolderCap::olderFilesBudget(cap), current, &failed);
 
     std::shared_ptr<spdlog::logger> logger
         = LogFileWriter::openAppending(PathUtil::joinPath(logDir, logFileName));
@@ -90,6 +148,7 @@ bool LogMgr::rotateLogFiles()
         m_logFileName = logFileName;
     }
     logger.reset(); // the previous file closes once no writer holds it any more
+    m_pairBytes = 0;
 
     const bool actionLogOpened = ActionLog::instance()->init(PathUtil::joinPath(logDir, actionLogFileName));
     if (actionLogOpened) {
@@ -97,6 +156,12 @@ bool LogMgr::rotateLogFiles()
         m_actionLogFileName = actionLogFileName;
     }
     qInfo("log files rotated to %s", qUtf8Printable(base));
+    if (!removed.isEmpty()) {
+        qInfo("log folder above its cap of %lld bytes: removed the oldest %d files, from %s to %s", cap,
+            int(removed.size()), qUtf8Printable(removed.first()), qUtf8Printable(removed.last()));
+    }
+    for (const QString& name : qAsConst(failed))
+        qWarning("log folder above its cap: cannot remove %s", qUtf8Printable(name));
     return actionLogOpened;
 }
 
@@ -121,7 +186,8 @@ QString LogMgr::formatRecord(int type, const QMessageLogContext& context, const 
     return QString::number(now) + QLatin1Char(' ')
         + TimeUtil::formatMSecsUtc8(QStringLiteral("yyyyMMdd hh:mm:ss.zzz"), now) + QStringLiteral(" - ")
         + levelTag(type) + QStringLiteral(" - ") + QString::number(currentThreadId()) + QStringLiteral(" - ")
-        + function + QLatin1Char(':') + QString::number(context.line) + QStringLiteral(" - ") + message;
+        + function + QLatin1Char(':') + QString::number(context.line) + QStringLiteral(" - ")
+        + LogText::maskSecrets(message);
 }
 
 QString LogMgr::levelTag(int type)

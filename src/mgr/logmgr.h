@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +19,12 @@ class logger;
 //
 // Line: "<epoch ms> <yyyyMMdd hh:mm:ss.zzz at UTC+8> - <tag> - <thread id> - <function>:<line> -
 // <message>", each line followed by LF, CR, LF in the file. Debug records are also written to stderr.
+// The value of every secret "name=value" in a message is masked (LogText::maskSecrets), Qt's own
+// messages included.
+//
+// The log folder is capped (LogFolderCap): once the current pair (log and action log together) has
+// taken its share of the cap, the next pair is opened, after the folder's oldest files beyond the
+// cap's room for it were removed.
 class LogMgr : public SingletonMgrBase
 {
     Q_OBJECT
@@ -35,7 +42,8 @@ public:
 
     // Opens the next pair of the day in the log folder and makes it current, then starts the action
     // log's file of the pair. A log file that cannot be opened keeps the previous pair current and
-    // returns false. The previous files are closed once no thread writes to them any more.
+    // returns false. The previous files are closed once no thread writes to them any more. The oldest
+    // files of the folder beyond its cap are removed first.
     bool rotateLogFiles();
 
     // Bare names (no folder) of the current pair; empty before the first rotation.
@@ -55,6 +63,15 @@ public:
     static int parseLogIndex(const QString& fileName);
 
 private:
+    // Counts bytes written to the current pair; rotates (from whichever thread wrote) once the pair
+    // has taken its share of the folder's cap.
+    void noteWritten(qint64 bytes);
+    static void noteActionLogWritten(qint64 bytes);
+    bool rotateHoldingLock();
+
+    std::mutex m_rotationMutex; // one rotation at a time
+    std::atomic<qint64> m_pairBytes {0};
+    std::atomic<qint64> m_maxFolderBytes {0}; // 0 before the first rotation: nothing to cap yet
     mutable std::mutex m_mutex; // guards the members below; held only to copy or swap them
     std::shared_ptr<spdlog::logger> m_logger;
     QString m_logFileName;

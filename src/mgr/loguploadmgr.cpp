@@ -169,6 +169,11 @@ void LogUploadMgr::slot_on_upload_ok()
     uploadFiles.clear();
     uploadHolder = nullptr;
     for (const QString& path : files) {
+        if (!QFileInfo::exists(path)) {
+            // The log folder's cap removed it meanwhile; it was sent all the same.
+            qInfo("uploaded file no longer there (log folder cap):%s", qUtf8Printable(path));
+            continue;
+        }
         const QString newPath = generateUploadedFilePathName(path);
         qInfo("filePath:%s, uploadedFilePath:%s", qUtf8Printable(path), qUtf8Printable(newPath));
         if (!QFile::rename(path, newPath)) {

@@ -189,6 +189,27 @@ void MosquittoBroker::addUser(const QString& name, const QString& password)
     m_users.append({name, password});
 }
 
+bool MosquittoBroker::replacePassword(const QString& name, const QString& password, QString* error)
+{
+    addUser(name, password);
+    if (m_open || !isRunning())
+        return true;
+    QString failure;
+    BrokerAccess::Admin admin;
+    if (!admin.connect(uri(), QLatin1String(kAdminUser), m_adminPassword, &failure, m_caFile)
+        || !admin.run(
+            BrokerAccess::clientCommands(name, password, BrokerAccess::uidOfUserName(name)), &failure)) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    for (auto& user : m_registered) {
+        if (user.first == name)
+            user.second = password;
+    }
+    return true;
+}
+
 bool MosquittoBroker::writeAccessFiles(QString* configLines, QString* error)
 {
     configLines->clear();

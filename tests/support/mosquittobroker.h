@@ -35,6 +35,9 @@ public:
 
     // A user the broker admits with this password (call before start or restart).
     void addUser(const QString& name, const QString& password);
+    // Gives the login `name` (registered at start) a new password at once, as the operator does when
+    // the account signs in elsewhere: its connections end, and it is admitted with the new one only.
+    bool replacePassword(const QString& name, const QString& password, QString* error = nullptr);
     // Open: no password file and no ACL, every client may do anything (call before start).
     void setOpen(bool open) { m_open = open; }
     bool isOpen() const { return m_open; }

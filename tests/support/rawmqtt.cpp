@@ -1,5 +1,6 @@
 #include "support/rawmqtt.h"
 
+#include "standin-server/brokeraccess.h"
 #include "support/mosquittobroker.h"
 
 #include <MQTTAsync.h>
@@ -75,6 +76,16 @@ bool RawMqtt::connect(
             QLatin1String(MosquittoBroker::kObserverPassword));
     }
     return connectAs(serverUri, clientId, userName, password);
+}
+
+bool RawMqtt::connectAsMember(const QString& serverUri, const QString& userName, const QString& password)
+{
+    return connectAs(serverUri, BrokerAccess::clientIdOf(userName), userName, password);
+}
+
+bool RawMqtt::isConnected() const
+{
+    return m_client && MQTTAsync_isConnected(m_client);
 }
 
 bool RawMqtt::connectAnonymously(const QString& serverUri, const QString& clientId)

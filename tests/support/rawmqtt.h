@@ -27,8 +27,13 @@ public:
     // (MosquittoBroker::kObserverUser: reads everything, writes the classroom topics).
     bool connect(const QString& serverUri, const QString& clientId, const QString& userName = QString(),
         const QString& password = QString());
+    // Connects as a member's login with the client id the broker binds it to (the only one it
+    // admits that login under); a second connection of the same login replaces the first.
+    bool connectAsMember(const QString& serverUri, const QString& userName, const QString& password);
     // Connects with no user name at all, as an outsider would.
     bool connectAnonymously(const QString& serverUri, const QString& clientId);
+    // False before a connection and once the broker has closed it.
+    bool isConnected() const;
     bool subscribe(const QString& topicFilter);
     bool publish(const QString& topic, const QString& text);
     void disconnect();

@@ -80,6 +80,15 @@ QString uidOfUserName(const QString& userName)
     return userName;
 }
 
+QString clientIdOf(const QString& userName)
+{
+    if (userName.startsWith(kStudentPrefix))
+        return QStringLiteral("client_student_") + userName.mid(kStudentPrefix.size());
+    if (userName.startsWith(kTeacherPrefix))
+        return QStringLiteral("client_teacher_") + userName.mid(kTeacherPrefix.size());
+    return QStringLiteral("nvsig-") + userName;
+}
+
 QJsonArray roleCommands(const QString& uid, const QStringList& lessons)
 {
     QJsonObject role = memberRole(uid, lessons);
@@ -91,6 +100,7 @@ QJsonArray clientCommands(const QString& userName, const QString& password, cons
 {
     return QJsonArray {QJsonObject {{"command", "deleteClient"}, {"username", userName}},
         QJsonObject {{"command", "createClient"}, {"username", userName}, {"password", password},
+            {"clientid", clientIdOf(userName)},
             {"roles", QJsonArray {QJsonObject {{"rolename", roleName(uid)}}}}}};
 }
 

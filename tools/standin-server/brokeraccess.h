@@ -25,6 +25,11 @@
 //
 // The classroom login (user name "username_student_<uid>" or "username_teacher_<uid>") and the
 // signalling login (user name <uid>) of one account share the role "member-<uid>".
+//
+// Each login is registered with the one client id its client connects with ("client_student_<uid>"
+// or "client_teacher_<uid>" for the classroom, "nvsig-<uid>" for signalling): the plugin then admits
+// that login under that id only, so as long as every member's login is registered this way no account
+// can connect under another's id and close its connection.
 namespace BrokerAccess {
 // The dynamic-security plugin's library, as Debian's mosquitto ships it.
 QString pluginPath();
@@ -32,11 +37,14 @@ QString pluginPath();
 QJsonObject memberRole(const QString& uid, const QStringList& lessons);
 // The uid a broker user name stands for: the user name without the classroom prefix.
 QString uidOfUserName(const QString& userName);
+// The client id the login userName is bound to.
+QString clientIdOf(const QString& userName);
 // Commands that (re)create the role of uid (call before its clients are made: clients made before
 // lose it).
 QJsonArray roleCommands(const QString& uid, const QStringList& lessons);
-// Commands that (re)create the client userName with password and the role of uid. A client of that
-// name already there is replaced (its connections end).
+// Commands that (re)create the client userName with password and the role of uid, bound to the
+// client id clientIdOf(userName). A client of that name already there is replaced (its connections
+// end).
 QJsonArray clientCommands(const QString& userName, const QString& password, const QString& uid);
 // Both: the role of uid and one client of it.
 QJsonArray memberCommands(

@@ -1,5 +1,7 @@
 #include "live/engine/liveenginelog.h"
 
+#include "utility/logtext.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -45,7 +47,8 @@ const char* levelName(LiveEngineLog::Level level)
 
 void writeLine(LiveEngineLog::Level level, const QString& text)
 {
-    const QString cut = text.size() > kMaxLineChars ? text.left(kMaxLineChars) + QStringLiteral("...") : text;
+    const QString cut = LogText::maskSecrets(
+        text.size() > kMaxLineChars ? text.left(kMaxLineChars) + QStringLiteral("...") : text);
     const QByteArray line
         = QStringLiteral("%1 %2 [%3] %4\n")
               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),

@@ -44,56 +44,6 @@ QJsonValue maskJsonValue(const QJsonValue& value)
 
 namespace HttpLogMask {
 
-QString placeholder()
-{
-    return QStringLiteral("***");
-}
-
-bool isSecretName(const QString& name)
-{
-    static const QSet<QString> exact = {
-        QStringLiteral("password"),
-        QStringLiteral("passwd"),
-        QStringLiteral("pwd"),
-        QStringLiteral("token"),
-        QStringLiteral("sign"),
-        QStringLiteral("sig"),
-        QStringLiteral("signature"),
-        QStringLiteral("secret"),
-        QStringLiteral("cookie"),
-        QStringLiteral("phpsessid"),
-        QStringLiteral("sessid"),
-        QStringLiteral("sessionid"),
-        QStringLiteral("session_id"),
-        QStringLiteral("fastland_id"),
-        QStringLiteral("authorization"),
-        QStringLiteral("usersig"),
-        QStringLiteral("appkey"),
-        QStringLiteral("apikey"),
-        QStringLiteral("accesskey"),
-        QStringLiteral("secretkey"),
-    };
-    static const QStringList suffixes = {
-        QStringLiteral("password"),
-        QStringLiteral("token"),
-        QStringLiteral("_key"),
-        QStringLiteral("_sig"),
-        QStringLiteral("_sign"),
-        QStringLiteral("secret"),
-        QStringLiteral("signature"),
-        QStringLiteral("sessid"),
-        QStringLiteral("sessionid"),
-    };
-    const QString lower = name.trimmed().toLower();
-    if (exact.contains(lower))
-        return true;
-    for (const QString& suffix : suffixes) {
-        if (lower.endsWith(suffix))
-            return true;
-    }
-    return false;
-}
-
 bool isSecretHeader(const QByteArray& name)
 {
     const QByteArray lower = name.trimmed().toLower();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utility/logtext.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -9,12 +11,10 @@
 // log: request parameters, URL queries, cookie headers and the members of JSON replies.
 namespace HttpLogMask {
 
-// The text written in place of a secret value.
-QString placeholder();
-
-// True for a parameter, query item or JSON member whose value is a credential: passwords and their
-// hashes, tokens, signatures, channel keys, session ids and cookies (case-insensitive).
-bool isSecretName(const QString& name);
+// The text written in place of a secret value, and the names whose values are secret (shared with
+// the log handler, which masks them in every line).
+using LogText::isSecretName;
+using LogText::placeholder;
 
 // True for a header whose value is a credential (Cookie, Set-Cookie, Authorization).
 bool isSecretHeader(const QByteArray& name);

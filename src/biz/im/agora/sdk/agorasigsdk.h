@@ -152,7 +152,9 @@ public:
     // number. After a lost connection the SDK tries again retryCount times: the first try at once,
     // then after 1 s, 2 s, 4 s and so on, each wait at most retryIntervalSeconds, reporting
     // onReconnecting / onReconnected; when all fail it ends the login with onLogout(LOGOUT_E_NET). A
-    // first connect that fails reports onLoginFailed.
+    // reconnect the broker refuses the credentials of (the login's key was replaced: the account
+    // logged in elsewhere, whose connection took this one's client id) ends it at once with
+    // onLogout(LOGOUT_E_KICKED). A first connect that fails reports onLoginFailed.
     virtual void loginWithRetry(const char* appId, unsigned int appIdSize, const char* account,
         unsigned int accountSize, const char* token, unsigned int tokenSize, unsigned int uid,
         const char* deviceId, unsigned int deviceIdSize, int retryIntervalSeconds, int retryCount)

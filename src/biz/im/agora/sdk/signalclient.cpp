@@ -15,6 +15,10 @@
 namespace agora_sdk_win {
 
 namespace {
+// Refusals in the broker's connection acknowledgement (MQTT 3.1.1).
+constexpr int kRefusedCredentials = 4;
+constexpr int kRefusedNotAuthorized = 5;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr int kKeepAliveSeconds = 20;
@@ -476,11 +480,16 @@ void SignalClient::sendMessage(
 
 // ---- connection ----
 
+QByteArray SignalClient::clientIdFor(const QString& account)
+{
+    return QByteArrayLiteral("nvsig-") + account.toUtf8();
+}
+
 int SignalClient::connectSession()
 {
     closeConnection(false);
     m_session = QUuid::createUuid().toString(QUuid::Id128).left(16);
-    const QByteArray clientId = QByteArrayLiteral("nvsig-") + m_session.toLatin1();
+    const QByteArray clientId = clientIdFor(m_account);
     int rc = MQTTClient_create(
         &m_client, m_serverUri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
     if (rc != MQTTCLIENT_SUCCESS) {
@@ -640,7 +649,14 @@ void SignalClient::tryReconnect()
     ++m_retriesDone;
     if (ICallBack* cb = callback())
         cb->onReconnecting(unsigned(m_retriesDone));
-    if (connectSession() == MQTTCLIENT_SUCCESS) {
+    const int rc = connectSession();
+    if (rc == kRefusedCredentials || rc == kRefusedNotAuthorized) {
+        // Only the operator replaces a login's key: when the account signs in elsewhere.
+        log(QStringLiteral("reconnect refused (%1): the account logged in elsewhere").arg(rc));
+        endLogin(LOGOUT_E_KICKED);
+        return;
+    }
+    if (rc == MQTTCLIENT_SUCCESS) {
         m_state = State::LoggedIn;
         if (ICallBack* cb = callback())
             cb->onReconnected(m_connectionNumber);

@@ -59,6 +59,11 @@ public:
     SignalClient(const QByteArray& appId, const QByteArray& serverUri);
     ~SignalClient() override;
 
+    // The MQTT client id of an account's signalling connection. The broker admits the account's
+    // login only under this id (and no other account under it), so nobody can take the connection
+    // over; a second connection of the same login replaces the first.
+    static QByteArray clientIdFor(const QString& account);
+
     void registerCallback(ICallBack* callback) override;
     void loginWithRetry(const char* appId, unsigned int appIdSize, const char* account,
         unsigned int accountSize, const char* token, unsigned int tokenSize, unsigned int uid,
