@@ -38,6 +38,7 @@ WbText textMessage(const TextUnit& unit, int page)
 
 BoardSync::BoardSync(QObject* parent)
     : QObject(parent)
+    , m_limits(WbLimits::fromConfig())
 {
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
     connect(layer, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &BoardSync::slot_receiveDrawMsg);
@@ -166,6 +167,15 @@ void BoardSync::addOwnText(int page, TextUnit* text)
 {
     if (!text)
         return;
+    if (text->text().size() > m_limits.maxTextChars) {
+        // Cut here, so the own board shows what the others keep (they drop a longer text box).
+        int keep = m_limits.maxTextChars;
+        if (text->text().at(keep - 1).isHighSurrogate())
+            --keep;
+        qWarning().noquote()
+            << QStringLiteral("text box of %1 characters cut to %2").arg(text->text().size()).arg(keep);
+        text->setText(text->text().left(keep));
+    }
     m_units.add(page, text);
     send(WbMessageCodec::textMessage(textMessage(*text, page), classId()), IMMsgType::WBText);
 }
@@ -260,7 +270,7 @@ int BoardSync::sendPageDrawingsTo(const QString& uid, int page)
 DrawCurveUnit* BoardSync::createDrawUnitFromJson(const ImMsgInfo& info, const DrawUnitData& data, int& page)
 {
     WbStroke stroke;
-    if (!WbMessageCodec::readStroke(data, stroke))
+    if (!WbMessageCodec::readStroke(data, stroke, m_limits))
         return nullptr;
     if (!acceptsPageNumber(stroke.pageIndex + 1)) {
         qCritical().noquote() << QStringLiteral(
@@ -279,7 +289,7 @@ DrawCurveUnit* BoardSync::createDrawUnitFromJson(const ImMsgInfo& info, const Dr
 TextUnit* BoardSync::createTextUnitFromJson(const ImMsgInfo& info, const WBTextData& data, int& page)
 {
     WbText text;
-    if (!WbMessageCodec::readText(data, text))
+    if (!WbMessageCodec::readText(data, text, m_limits))
         return nullptr;
     if (!acceptsPageNumber(data.page)) {
         qCritical().noquote() << QStringLiteral(
@@ -300,9 +310,8 @@ void BoardSync::slot_receiveDrawMsg(const ImMsgInfo& info, const DrawUnitData& d
 {
     int page = 0;
     DrawCurveUnit* unit = createDrawUnitFromJson(info, data, page);
-    if (!unit)
+    if (!unit || !m_units.addReceived(page, unit, m_limits.maxDrawingsPerPage))
         return;
-    m_units.add(page, unit);
     emit signal_drawingReceived(page, unit, isFromTeacher(info));
     qInfo().noquote()
         << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.atPage).arg(info.uid, data.classid);
@@ -312,9 +321,8 @@ void BoardSync::slot_receiveWBTextMsg(const ImMsgInfo& info, const WBTextData& d
 {
     int page = 0;
     TextUnit* unit = createTextUnitFromJson(info, data, page);
-    if (!unit)
+    if (!unit || !m_units.addReceived(page, unit, m_limits.maxDrawingsPerPage))
         return;
-    m_units.add(page, unit);
     emit signal_drawingReceived(page, unit, isFromTeacher(info));
     qInfo().noquote()
         << QStringLiteral("pageNum:%1 uid:%2 classId:%3").arg(data.page).arg(info.uid, data.classid);
