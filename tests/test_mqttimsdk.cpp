@@ -8,6 +8,7 @@
 #include "support/rawmqtt.h"
 #include "support/signedinstudent.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -65,7 +66,10 @@ private:
     {
         if (!peer.start())
             return false;
-        peer.setUser(uid, kClassId);
+        // The lesson's members as this process has them (initTestCase).
+        peer.setUser(uid, kClassId,
+            QJsonArray {QJsonObject {{"uid", "2002"}, {"type", 2}},
+                QJsonObject {{"uid", kOwnUid}, {"type", 1}}, QJsonObject {{"uid", "3003"}, {"type", 1}}});
         return peer.enterMqttLesson(uid, kClassId);
     }
 

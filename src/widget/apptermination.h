@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/terminationsignals.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <memory>
-
-class TerminationSignals;
 
 // What the program does when the desktop asks it to end (TerminationSignals): what a user does who
 // leaves the lesson and quits. Every open classroom window is closed (its ExitClass goes out, the

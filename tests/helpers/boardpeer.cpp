@@ -11,6 +11,7 @@
 #include "session/lessoncontext.h"
 #include "support/boarddriver.h"
 #include "support/linepeer.h"
+#include "support/memberlistbuilder.h"
 #include "support/stallprobe.h"
 #include "support/transportcommands.h"
 #include "utility/userlist.h"
@@ -76,22 +77,9 @@ void setMembers(const QJsonObject& command)
     StudentLoginDataEntity login;
     login.id = uid;
     Singleton<StudentCurrentUser>::instance()->setLoginData(login);
-    UserList* members = UserList::instance();
-    members->clear();
-    members->setClassId(arg(command, "classId"));
-    const QJsonArray list = command.value(QLatin1String("members")).toArray();
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject member = list.at(i).toObject();
-        UserInfo info;
-        info.uid = member.value(QLatin1String("uid")).toString();
-        info.nickname = info.uid;
-        info.userType = member.value(QLatin1String("type")).toInt();
-        members->addUserInfo(info);
-        if (info.userType == 2)
-            members->setTeacherIdx(i);
-        if (info.uid == uid)
-            members->setCurUserIdx(i);
-    }
+    MemberListBuilder::fromJson(
+        arg(command, "classId"), uid, command.value(QLatin1String("members")).toArray())
+        .fill();
 }
 
 void dump(const QJsonObject& command)
