@@ -254,6 +254,11 @@ int main(int argc, char** argv)
     ImPeer peer(QStringLiteral("boardpeer"));
     if (!peer.start())
         return failed("the boardpeer helper did not start");
+    // Its log in files, as the client writes it (a pipe to this process would hold it up).
+    peer.send(ImPeer::command(QStringLiteral("log.files"), {{"id", 0}}));
+    const ImPeer::Event logging = peer.waitFor(QStringLiteral("log.files"));
+    if (logging.name.isEmpty() || !logging.args.at(1).toBool())
+        return failed("the receiving client's log files did not open");
     peer.send(ImPeer::command(
         QStringLiteral("user"), {{"uid", kPeer}, {"classId", kClassId}, {"members", membersJson()}}));
     if (!peer.enterLesson(kPeer, kClassId))

@@ -648,7 +648,7 @@ void WidgetWhiteBoard::showReceivedDrawing(int page, const DrawLayer* unit, bool
         m_arrivalPaintNs = 0;
     }
     if (m_arrivalPaintNs >= qint64(kArrivalPaintBudgetMs) * 1000000) {
-        update(area);
+        update(); // one paint for the whole burst (a region of many strokes' areas costs more)
         return;
     }
     QElapsedTimer painting;

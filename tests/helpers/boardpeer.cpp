@@ -5,6 +5,7 @@
 // (AppTermination, with its watchdog), and measures how long its event loop stalls (StallProbe).
 
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/logmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
@@ -104,6 +105,10 @@ void run(const QJsonObject& command)
     } else if (name == QLatin1String("stall")) {
         // The longest stall of the event loop since stall.reset, in milliseconds.
         report(QStringLiteral("stall"), {id, g_stalls->longest()});
+    } else if (name == QLatin1String("log.files")) {
+        // The log in the log folder's files, as the client keeps it (else it goes to stderr).
+        LogMgr::instance()->init();
+        report(QStringLiteral("log.files"), {id, LogMgr::instance()->rotateLogFiles()});
     } else if (name == QLatin1String("hang")) {
         // The GUI thread stuck for "ms" milliseconds, as in a long paint.
         report(QStringLiteral("hanging"), {id});
