@@ -224,7 +224,7 @@ private slots:
         const int chars = WbLimits::kDefaultMaxTextChars;
         QTest::newRow("points-at-bound") << points << 3 << 0 << true;
         QTest::newRow("points-beyond") << points + 1 << 3 << 0 << false;
-        QTest::newRow("points-70000") << 70000 << 3 << 0 << false;
+        QTest::newRow("points-70000") << 70000 << 3 << 0 << false; // refused before its parse
         QTest::newRow("pen-at-bound") << 2 << width << 0 << true;
         QTest::newRow("pen-beyond") << 2 << width + 1 << 0 << false;
         QTest::newRow("pen-2000000") << 2 << 2000000 << 0 << false;

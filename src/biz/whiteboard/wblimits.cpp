@@ -2,6 +2,8 @@
 
 #include "utility/startupconfig.h"
 
+#include <climits>
+
 namespace {
 int positiveValue(const char* key, int defaultValue)
 {
@@ -27,6 +29,15 @@ QString WbLimits::strokeFault(int points, int penWidth) const
     if (penWidth < 0 || penWidth > maxPenWidth)
         return QStringLiteral("pen width %1, outside 0..%2").arg(penWidth).arg(maxPenWidth);
     return QString();
+}
+
+int WbLimits::maxStrokeDetailChars() const
+{
+    // A packed point is at most 11 characters and its comma; the other fields take far less than
+    // the allowance.
+    constexpr int kCharsPerPoint = 12;
+    constexpr int kOtherFields = 1024;
+    return int(qMin<qint64>(qint64(maxStrokePoints) * kCharsPerPoint + kOtherFields, INT_MAX));
 }
 
 QString WbLimits::textFault(int chars) const

@@ -30,6 +30,9 @@ struct WbLimits
     // within the bounds. A stroke over a bound is dropped whole, never cut: a cut stroke would show
     // something its sender never drew.
     QString strokeFault(int points, int penWidth) const;
+    // The longest stroke text (a message's compact JSON `objectdetail`) that can hold
+    // maxStrokePoints points: a longer one is refused before it is parsed.
+    int maxStrokeDetailChars() const;
     // Why a received text box of `chars` characters is refused; empty when it is within the bound.
     QString textFault(int chars) const;
 };

@@ -59,6 +59,12 @@ QVector<DrawUnitData> splitStroke(
 
 bool readStroke(const DrawUnitData& data, WbStroke& out, const WbLimits& limits)
 {
+    if (data.objectdetail.size() > limits.maxStrokeDetailChars()) {
+        // Checked before the parse: no stroke within the bounds is written this long.
+        qWarning().noquote() << QStringLiteral("receive DrawUnitData dropped: a stroke text of %1 characters")
+                                    .arg(data.objectdetail.size());
+        return false;
+    }
     DrawObjectDetail detail;
     fromJson(data.objectdetail, detail); // a text that does not parse leaves the zero element
     const DrawObjectElement& element = detail.element;

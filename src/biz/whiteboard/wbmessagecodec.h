@@ -45,7 +45,8 @@ QVector<DrawUnitData> splitStroke(const WbStroke& stroke, const QString& classId
 // element), page = element page - 1, pen width = element size, the colour and points unpacked.
 // False, with `out` untouched, when the element is not a pen stroke (type other than 1) or its page
 // is below 1 (checked before the page is computed, so no page number can overflow), and false,
-// logged, when it has more points or a wider pen than `limits` allow (the piece is dropped whole).
+// logged, when it has more points or a wider pen than `limits` allow (the piece is dropped whole;
+// a text too long to hold an allowed stroke is not even parsed).
 bool readStroke(const DrawUnitData& data, WbStroke& out, const WbLimits& limits = WbLimits());
 
 // The WBTextData of a text box: page + 1, packed colour, the rectangle as two packed corners.
