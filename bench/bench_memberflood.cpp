@@ -16,10 +16,10 @@
 #include "support/boardflood.h"
 #include "support/impeer.h"
 #include "support/lessontransports.h"
+#include "support/memberlistbuilder.h"
 #include "support/processstats.h"
 #include "support/signedinstudent.h"
 #include "support/testpdf.h"
-#include "utility/userlist.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -84,16 +84,7 @@ QJsonArray membersJson()
 
 bool enterLesson()
 {
-    UserList* members = UserList::instance();
-    members->setClassId(kClassId);
-    for (const QJsonValue& value : membersJson()) {
-        UserInfo info;
-        info.uid = value.toObject().value("uid").toString();
-        info.userType = value.toObject().value("type").toInt();
-        members->addUserInfo(info);
-    }
-    members->setTeacherIdx(0);
-    members->setCurUserIdx(1);
+    MemberListBuilder::fromJson(kClassId, kSelf, membersJson()).fill();
     LessonTransports transports(kClassId, kSelf);
     if (!transports.enter())
         return fail(qPrintable(transports.error()));
