@@ -10,6 +10,7 @@
 #include "mgr/http/httpmgr.h"
 #include "standin-server/localhttpserver.h"
 #include "support/processstats.h"
+#include "support/stallprobe.h"
 #include "support/testimages.h"
 #include "support/testlesson.h"
 #include "support/testpdf.h"
@@ -31,41 +32,6 @@
 namespace {
 
 constexpr int kWaitMs = 120000;
-
-// The longest gap between two turns of the GUI thread's event loop, from start() to stop().
-class StallProbe : public QObject
-{
-public:
-    StallProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        const qint64 now = m_clock.nsecsElapsed();
-        return qMax(m_longest, now - m_last) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 // A field of this process's /proc status, in KiB.
 qint64 statusKiB(const char* field)

@@ -119,10 +119,9 @@ int main(int argc, char* argv[])
 
         // SIGTERM (the desktop session ends), SIGINT and SIGHUP leave the lesson and quit as the
         // user's quit does.
-        auto termination = std::make_unique<TerminationSignals>();
+        // Within AppTermination::kExitDeadlineMs, even with a busy GUI thread.
         auto onTermination = std::make_unique<AppTermination>();
-        QObject::connect(termination.get(), &TerminationSignals::signal_received, onTermination.get(),
-            &AppTermination::onSignal);
+        auto termination = AppTermination::catchSignals(onTermination.get());
 
         // Kept for the whole cycle: its navigator moves between the cycle's windows.
         std::unique_ptr<BaseApplication> roleApplication = createRoleApplication();
@@ -150,8 +149,8 @@ int main(int argc, char* argv[])
         }
         deleteRemainingWindows();
         roleApplication.reset(); // after the windows that it moved between
-        onTermination.reset();
         termination.reset();
+        onTermination.reset();
         font.reset();
         application.reset();
 

@@ -1,4 +1,5 @@
 #include "biz/whiteboard/drawunit.h"
+#include "biz/whiteboard/wblimits.h"
 #include "mgr/message/messageentity.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/message/whiteboardmsg.h"
@@ -43,6 +44,21 @@ DrawUnitData strokeMessage(int page, const QVector<int>& packedPoints)
     data.objecttype = 1;
     data.atPage = page;
     data.classid = kClassId;
+    data.objectdetail = toJsonString(detail);
+    return data;
+}
+
+// A stroke message of `points` points (a short zigzag) drawn with a pen `width` wide.
+DrawUnitData strokeOf(int points, int width)
+{
+    QVector<int> packed;
+    packed.reserve(points);
+    for (int i = 0; i < points; ++i)
+        packed.append(((100 + i % 50) << 16) | (100 + i % 7));
+    DrawUnitData data = strokeMessage(1, packed);
+    DrawObjectDetail detail;
+    fromJson(data.objectdetail, detail);
+    detail.element.size = width;
     data.objectdetail = toJsonString(detail);
     return data;
 }
@@ -193,6 +209,103 @@ private slots:
         QCOMPARE(received.count(), kept ? 2 : 0);
         if (kept)
             QCOMPARE(m_sync->drawings().unitCount(page - 1), 2);
+    }
+
+    // What another member may send, each bound at its default: at the bound kept, beyond it the
+    // whole drawing dropped (never cut: the sender's own client sends no such drawing).
+    void receivedDrawingsOverTheirBoundsAreDropped_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("chars"); // a text box instead of a stroke when not 0
+        QTest::addColumn<bool>("kept");
+        const int points = WbLimits::kDefaultMaxStrokePoints;
+        const int width = WbLimits::kDefaultMaxPenWidth;
+        const int chars = WbLimits::kDefaultMaxTextChars;
+        QTest::newRow("points-at-bound") << points << 3 << 0 << true;
+        QTest::newRow("points-beyond") << points + 1 << 3 << 0 << false;
+        QTest::newRow("points-70000") << 70000 << 3 << 0 << false; // refused before its parse
+        QTest::newRow("pen-at-bound") << 2 << width << 0 << true;
+        QTest::newRow("pen-beyond") << 2 << width + 1 << 0 << false;
+        QTest::newRow("pen-2000000") << 2 << 2000000 << 0 << false;
+        QTest::newRow("pen-negative") << 2 << -1 << 0 << false;
+        QTest::newRow("text-at-bound") << 0 << 0 << chars << true;
+        QTest::newRow("text-beyond") << 0 << 0 << chars + 1 << false;
+        QTest::newRow("text-300000") << 0 << 0 << 300000 << false;
+    }
+
+    void receivedDrawingsOverTheirBoundsAreDropped()
+    {
+        QFETCH(int, points);
+        QFETCH(int, width);
+        QFETCH(int, chars);
+        QFETCH(bool, kept);
+        QVector<Received> received;
+        recordReceived(m_sync.get(), &received);
+        MessageCapture logs;
+        if (chars > 0) {
+            WBTextData text = textMessage(1);
+            text.text = QString(chars, QLatin1Char('w'));
+            m_sync->slot_receiveWBTextMsg(from(kOther), text);
+        } else {
+            m_sync->slot_receiveDrawMsg(from(kOther), strokeOf(points, width));
+        }
+        QCOMPARE(storedUnits(*m_sync), kept ? 1 : 0);
+        QCOMPARE(received.count(), kept ? 1 : 0);
+        QCOMPARE(logs.contains(QStringLiteral(" dropped: ")), !kept);
+    }
+
+    // A page keeps at most its bound of received drawings; a flood against a full page is logged
+    // once, and the page takes drawings again once some left it.
+    void aFullPageDropsFurtherDrawingsAndSaysSoOnce()
+    {
+        const int bound = WbLimits::kDefaultMaxDrawingsPerPage;
+        for (int i = 0; i < bound; ++i)
+            m_sync->slot_receiveDrawMsg(from(kOther), strokeMessage(1, {0, 65537}));
+        QCOMPARE(m_sync->drawings().unitCount(0), bound);
+        QVector<Received> received;
+        recordReceived(m_sync.get(), &received);
+        MessageCapture logs;
+        for (int i = 0; i < 100; ++i) {
+            m_sync->slot_receiveDrawMsg(from(kTeacher), strokeMessage(1, {0, 65537}));
+            m_sync->slot_receiveWBTextMsg(from(kTeacher), textMessage(1));
+        }
+        QCOMPARE(m_sync->drawings().unitCount(0), bound);
+        QCOMPARE(received.count(), 0);
+        int lines = 0;
+        for (const QString& line : logs.messages())
+            lines += line.contains(QStringLiteral("the most it keeps")) ? 1 : 0;
+        QCOMPARE(lines, 1);
+        // Other pages are not affected.
+        m_sync->slot_receiveDrawMsg(from(kOther), strokeMessage(2, {0, 65537}));
+        QCOMPARE(m_sync->drawings().unitCount(1), 1);
+        // The member's erasure takes its drawings off: the page has room again.
+        ErasureData erasure;
+        erasure.classid = kClassId;
+        erasure.toPage = 1;
+        m_sync->slot_receiveErasureMsg(from(kOther), erasure);
+        m_sync->slot_receiveDrawMsg(from(kTeacher), strokeMessage(1, {0, 65537}));
+        QCOMPARE(m_sync->drawings().unitCount(0), 1);
+    }
+
+    // The own text box is cut to the bound the others keep, so both boards show the same text.
+    void anOwnTextBoxIsCutToWhatTheOthersKeep()
+    {
+        const int bound = WbLimits::kDefaultMaxTextChars;
+        auto* text = new TextUnit(Qt::red, kSelf, QStringLiteral("Sans"));
+        text->setRect(QRect(QPoint(100, 100), QPoint(900, 300)));
+        text->setText(QString(bound + 10, QLatin1Char('w')));
+        m_sync->addOwnText(0, text);
+        const auto* kept = dynamic_cast<const TextUnit*>(m_sync->drawings().units(0).value(0));
+        QVERIFY(kept);
+        QCOMPARE(kept->text().size(), bound);
+        // A character of two UTF-16 units at the bound is not split.
+        auto* emoji = new TextUnit(Qt::red, kSelf, QStringLiteral("Sans"));
+        emoji->setText(QString(bound - 1, QLatin1Char('w')) + QString::fromUtf8("\U0001F600"));
+        m_sync->addOwnText(0, emoji);
+        const auto* second = dynamic_cast<const TextUnit*>(m_sync->drawings().units(0).value(1));
+        QVERIFY(second);
+        QCOMPARE(second->text(), QString(bound - 1, QLatin1Char('w')));
     }
 
     void receivedUndoErasesOnlyTheSendersWork()

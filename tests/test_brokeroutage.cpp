@@ -5,11 +5,14 @@
 #include "mgr/singleton.h"
 #include "support/impeer.h"
 #include "support/lessonconnections.h"
+#include "support/memberlistbuilder.h"
 #include "support/mosquittobroker.h"
 #include "support/signedinstudent.h"
 #include "utility/userlist.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -49,13 +52,17 @@ private slots:
         m_broker.addUser(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("session"));
         ImPeer::admit(m_broker, kTeacherUid);
         QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
+        // Both are members of the lesson: each answers the other's join.
+        MemberListBuilder().classId(kClassId).teacher(kTeacherUid).student(kOwnUid).own().fill();
     }
 
     void everyStrokeAndLineArrivesOnceAcrossTheOutage()
     {
         ImPeer teacher;
         QVERIFY2(teacher.start(), qPrintable(teacher.errors()));
-        teacher.setUser(kTeacherUid, kClassId);
+        teacher.setUser(kTeacherUid, kClassId,
+            QJsonArray {QJsonObject {{"uid", kTeacherUid}, {"type", 2}},
+                QJsonObject {{"uid", kOwnUid}, {"type", 1}}});
         teacher.send(ImPeer::command(QStringLiteral("class.enter"),
             {{"uid", kTeacherUid}, {"classId", kClassId}, {"key", QLatin1String(ImPeer::kSignallingKey)},
                 {"password", QLatin1String(ImPeer::kMqttPassword)}}));

@@ -2,11 +2,13 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "support/impeer.h"
+#include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
 #include "support/signedinstudent.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -64,7 +66,10 @@ private:
     {
         if (!peer.start())
             return false;
-        peer.setUser(uid, kClassId);
+        // The lesson's members as this process has them (initTestCase).
+        peer.setUser(uid, kClassId,
+            QJsonArray {QJsonObject {{"uid", "2002"}, {"type", 2}},
+                QJsonObject {{"uid", kOwnUid}, {"type", 1}}, QJsonObject {{"uid", "3003"}, {"type", 1}}});
         return peer.enterMqttLesson(uid, kClassId);
     }
 
@@ -110,6 +115,14 @@ private slots:
         ImPeer::admit(m_broker, QStringLiteral("2002"));
         ImPeer::admit(m_broker, QStringLiteral("3003"));
         QVERIFY2(m_student.start(kOwnUid, kClassId, &error), qPrintable(error));
+        // The lesson's members: only their joins are answered.
+        MemberListBuilder()
+            .classId(kClassId)
+            .teacher(QStringLiteral("2002"))
+            .student(kOwnUid)
+            .own()
+            .student(QStringLiteral("3003"))
+            .fill();
         // The message layer builds the presence messages.
         Singleton<SendAndReceiveMsg>::instance();
         m_mqtt = Singleton<MqttImSdk>::instance();
@@ -246,6 +259,47 @@ private slots:
         QCOMPARE(arrived.count(), 0);
         QCOMPARE(joined.count(), 0);
         QVERIFY(raw.messages().isEmpty());
+        QVERIFY(leaveLesson());
+    }
+
+    // Joins under names that are no member of the lesson (a flood of them) get no answer, no
+    // replay and no member joined; a member's joins are answered at most once a second.
+    void onlyAMembersJoinIsAnsweredAndNotOverAndOver()
+    {
+        QVERIFY(enterLesson());
+        RawMqtt raw;
+        QVERIFY(raw.connect(m_broker.uri(), QStringLiteral("raw-joins")));
+        QVERIFY(raw.subscribe(QStringLiteral("tp/mirelo/signal/p2p/#")));
+        QSignalSpy joined(m_mqtt, &MqttImSdk::signal_channelUserJoined);
+        MessageCapture logs;
+        const auto join = [&](const QString& sender, int n) {
+            return raw.publish(m_mqtt->classTopic(),
+                QStringLiteral("{\"sender\":\"%1\",\"type\":111,\"uuid\":\"u-join-%2\",\"classId\":\"%3\"}")
+                    .arg(sender)
+                    .arg(n)
+                    .arg(kClassId));
+        };
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(join(QStringLiteral("invented%1").arg(i), i));
+        QVERIFY(join(QStringLiteral("3003"), 1000));
+        QVERIFY(join(QStringLiteral("3003"), 1001));
+        QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("answered")), 5000);
+        QTest::qWait(300);
+        QCOMPARE(joined.count(), 1);
+        QCOMPARE(joined.first().at(0).toString(), QStringLiteral("3003"));
+        // One answer, to the member's own topic.
+        const auto answers = raw.messages();
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().topic, m_mqtt->p2pTopic(QStringLiteral("3003")));
+        int strangerLines = 0;
+        for (const QString& line : logs.messages())
+            strangerLines += line.contains(QStringLiteral("no member of the lesson")) ? 1 : 0;
+        QVERIFY2(strangerLines >= 1 && strangerLines <= 3, qPrintable(QString::number(strangerLines)));
+        // A second later the member's join is answered again.
+        QTest::qWait(MqttImSdk::kJoinAnswerIntervalMs);
+        QVERIFY(join(QStringLiteral("3003"), 1002));
+        QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 2, 5000);
         QVERIFY(leaveLesson());
     }
 

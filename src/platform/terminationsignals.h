@@ -11,11 +11,21 @@ class QSocketNotifier;
 // pipe (async-signal-safe); the event loop reads it and emits signal_received, so the program ends
 // through its ordinary path instead of dying where it stood. The earlier handlers come back when
 // the object goes. One object at a time.
+//
+// With an exit deadline, the first signal also wakes a watchdog thread: should the ordinary path
+// not have ended the process `exitDeadlineMs` after the signal (the GUI thread busy or stuck), the
+// watchdog logs it (waiting at most kLogWaitMs for the log) and ends the process at once with
+// exit code 128 + the signal's number. Once woken it stays armed for the rest of the process, also
+// after the object is gone, so the ordinary end's own clean-up is bounded too.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kLogWaitMs = 100;
+
     explicit TerminationSignals(QObject* parent = nullptr);
+    // exitDeadlineMs > 0: the watchdog above.
+    explicit TerminationSignals(int exitDeadlineMs, QObject* parent = nullptr);
     ~TerminationSignals() override;
 
     // False when the pipe or a handler could not be set up (logged); the signals then keep their

@@ -37,6 +37,7 @@ WbText textMessage(const TextUnit& unit, int page)
 
 BoardSync::BoardSync(QObject* parent)
     : QObject(parent)
+    , m_limits(WbLimits::fromConfig())
 {
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
     connect(layer, &SendAndReceiveMsg::signal_receiveDrawMsg, this, &BoardSync::slot_receiveDrawMsg);
@@ -165,6 +166,15 @@ void BoardSync::addOwnText(int page, TextUnit* text)
 {
     if (!text)
         return;
+    if (text->text().size() > m_limits.maxTextChars) {
+        // Cut here, so the own board shows what the others keep (they drop a longer text box).
+        int keep = m_limits.maxTextChars;
+        if (text->text().at(keep - 1).isHighSurrogate())
+            --keep;
+        qWarning().noquote()
+            << QStringLiteral("text box of %1 characters cut to %2").arg(text->text().size()).arg(keep);
+        text->setText(text->text().left(keep));
+    }
     m_units.add(page, text);
     send(WbMessageCodec::textMessage(textMessage(*text, page), classId()), IMMsgType::WBText);
 }
@@ -264,7 +274,8 @@ bool BoardSync::keepsReceived(const ImMsgInfo& info, int page, DrawLayer* unit)
         delete unit;
         return false;
     }
-    m_units.add(page, unit);
+    if (!m_units.addReceived(page, unit, m_limits.maxDrawingsPerPage))
+        return false;
     emit signal_drawingReceived(page, unit, isFromTeacher(info));
     return true;
 }
@@ -274,7 +285,7 @@ bool BoardSync::keepsReceived(const ImMsgInfo& info, int page, DrawLayer* unit)
 DrawCurveUnit* BoardSync::createDrawUnitFromJson(const ImMsgInfo& info, const DrawUnitData& data, int& page)
 {
     WbStroke stroke;
-    if (!WbMessageCodec::readStroke(data, stroke))
+    if (!WbMessageCodec::readStroke(data, stroke, m_limits))
         return nullptr;
     if (!acceptsPageNumber(stroke.pageIndex + 1)) {
         qCritical().noquote() << QStringLiteral(
@@ -293,7 +304,7 @@ DrawCurveUnit* BoardSync::createDrawUnitFromJson(const ImMsgInfo& info, const Dr
 TextUnit* BoardSync::createTextUnitFromJson(const ImMsgInfo& info, const WBTextData& data, int& page)
 {
     WbText text;
-    if (!WbMessageCodec::readText(data, text))
+    if (!WbMessageCodec::readText(data, text, m_limits))
         return nullptr;
     if (!acceptsPageNumber(data.page)) {
         qCritical().noquote() << QStringLiteral(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "biz/whiteboard/drawpagestore.h"
+#include "biz/whiteboard/wblimits.h"
 #include "mgr/message/immsgtype.h"
 #include "mgr/message/whiteboardmsg.h"
 #include "session/lessoncontext.h"
@@ -59,6 +60,7 @@ public:
     // The local user's edits: applied to the model and told to the lesson.
     // A finished stroke on the page (the model takes it over; an invalid one is deleted).
     void addOwnStroke(int page, DrawCurveUnit* stroke);
+    // A text box longer than the bound the others keep (WbLimits::maxTextChars) is cut to it first.
     void addOwnText(int page, TextUnit* text);
     // Takes back the local user's newest drawing of the page; false when there was none.
     bool undoOwn(int page);
@@ -79,10 +81,10 @@ public:
     // drawings were sent.
     int sendPageDrawingsTo(const QString& uid, int page);
 
-    // The stroke of a received piece and its page; null for a piece that is not a pen stroke or
-    // whose page the document does not have.
+    // The stroke of a received piece and its page; null for a piece that is not a pen stroke, is
+    // over the bounds of WbLimits or whose page the document does not have.
     DrawCurveUnit* createDrawUnitFromJson(const ImMsgInfo& info, const DrawUnitData& data, int& page);
-    // The text of a received text box and its page; null for a malformed one.
+    // The text of a received text box and its page; null for a malformed one or one over the bounds.
     TextUnit* createTextUnitFromJson(const ImMsgInfo& info, const WBTextData& data, int& page);
     // The message's sender was verified as the lesson's teacher.
     bool isFromTeacher(const ImMsgInfo& info) const;
@@ -117,6 +119,7 @@ private:
     template <typename T> void send(const T& payload, IMMsgType type) const;
 
     DrawPageStore m_units;
+    WbLimits m_limits; // what a received drawing may be, read once from the configuration
     LessonPtr m_lesson;
     QString m_materialId;
     bool m_documentOpen = false;

@@ -25,6 +25,14 @@ bool mqttStillSending()
 }
 } // namespace
 
+std::unique_ptr<TerminationSignals> AppTermination::catchSignals(AppTermination* answer)
+{
+    auto termination = std::make_unique<TerminationSignals>(kExitDeadlineMs);
+    QObject::connect(
+        termination.get(), &TerminationSignals::signal_received, answer, &AppTermination::onSignal);
+    return termination;
+}
+
 void AppTermination::onSignal(int signo)
 {
     const QString name = TerminationSignals::nameOf(signo);

@@ -398,6 +398,8 @@ void WidgetWhiteBoard::paintEvent(QPaintEvent* event)
             QPoint(m_offX, m_offY), m_currentPage, m_sync->drawings()));
     if (m_stroke)
         m_stroke->paint(painter, m_offX, m_offY, m_pageImage.width(), m_pageImage.height());
+    if (m_canvas.isBehind())
+        update(); // the rest of the drawings with the next paint, after what else waits
 }
 
 // --- the unit store --------------------------------------------------------------------------
@@ -636,9 +638,23 @@ void WidgetWhiteBoard::showReceivedDrawing(int page, const DrawLayer* unit, bool
         return;
     }
     // Painted at once, and only where the stroke lands: another member's stroke shows without
-    // waiting behind the event queue, and costs no more than the stroke itself (PageCanvas).
-    if (page == m_currentPage && !m_pageImage.isNull())
-        repaint(stroke->paintedRect(m_offX, m_offY, m_pageImage.width(), m_pageImage.height()));
+    // waiting behind the event queue, and costs no more than the stroke itself (PageCanvas). In a
+    // burst, once such paints took their budget, the strokes wait for the next paint instead.
+    if (page != m_currentPage || m_pageImage.isNull())
+        return;
+    const QRect area = stroke->paintedRect(m_offX, m_offY, m_pageImage.width(), m_pageImage.height());
+    if (!m_arrivalWindow.isValid() || m_arrivalWindow.elapsed() >= kArrivalWindowMs) {
+        m_arrivalWindow.start();
+        m_arrivalPaintNs = 0;
+    }
+    if (m_arrivalPaintNs >= qint64(kArrivalPaintBudgetMs) * 1000000) {
+        update(); // one paint for the whole burst (a region of many strokes' areas costs more)
+        return;
+    }
+    QElapsedTimer painting;
+    painting.start();
+    repaint(area);
+    m_arrivalPaintNs += painting.nsecsElapsed();
 }
 
 int WidgetWhiteBoard::sendPageDrawingsTo(const QString& uid)

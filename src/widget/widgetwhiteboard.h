@@ -8,6 +8,7 @@
 #include "session/boardsync.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -46,6 +47,11 @@ class WidgetWhiteBoard : public QWidget
     Q_OBJECT
 public:
     static constexpr int kPenWidth = 3;
+    // Received strokes are painted at once while such paints took less than this much of the
+    // last kArrivalWindowMs; beyond it (a burst) they wait for the next paint, which the canvas
+    // keeps within its own budget.
+    static constexpr int kArrivalPaintBudgetMs = 30;
+    static constexpr int kArrivalWindowMs = 100;
     static constexpr int kTextSize = 14; // points at zoom 100
     static constexpr int kStrokeChunkPoints = BoardSync::kStrokeChunkPoints;
     // A move of the pen adds a point only when it moved more than this many pixels on an axis.
@@ -247,6 +253,8 @@ private:
     bool m_textMode = false;
     bool m_textBoxOpen = false;
     PageCanvas m_canvas;
+    QElapsedTimer m_arrivalWindow; // since the window of received strokes' paints began
+    qint64 m_arrivalPaintNs = 0; // spent on them in it
     DrawCurveUnit* m_stroke = nullptr;
     QPoint m_lastPoint;
     QPoint m_dragAnchor;

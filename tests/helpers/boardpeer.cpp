@@ -1,23 +1,29 @@
 // Another member's whiteboard for the whiteboard tests and benchmarks: a real board on the same
 // signalling, MQTT and message-layer code as the client, driven by JSON command lines on stdin,
 // reporting as JSON event lines on stdout ({"event": name, "args": [...]}), like the imclient helper.
-// The broker comes from the environment, as for the client.
+// The broker comes from the environment, as for the client. It ends on SIGTERM as the client does
+// (AppTermination, with its watchdog), and measures how long its event loop stalls (StallProbe).
 
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/logmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
 #include "session/lessoncontext.h"
 #include "support/boarddriver.h"
 #include "support/linepeer.h"
+#include "support/memberlistbuilder.h"
+#include "support/stallprobe.h"
 #include "support/transportcommands.h"
 #include "utility/userlist.h"
+#include "widget/apptermination.h"
 #include "widget/widgetwhiteboard.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProgressBar>
+#include <QThread>
 #include <memory>
 
 namespace {
@@ -48,6 +54,7 @@ private:
 
 ReportingBoard* g_board = nullptr;
 LessonPtr g_lesson;
+StallProbe* g_stalls = nullptr;
 
 // The lesson as the member list has it now, handed to the board (the old one goes after).
 void enterLesson()
@@ -71,22 +78,9 @@ void setMembers(const QJsonObject& command)
     StudentLoginDataEntity login;
     login.id = uid;
     Singleton<StudentCurrentUser>::instance()->setLoginData(login);
-    UserList* members = UserList::instance();
-    members->clear();
-    members->setClassId(arg(command, "classId"));
-    const QJsonArray list = command.value(QLatin1String("members")).toArray();
-    for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject member = list.at(i).toObject();
-        UserInfo info;
-        info.uid = member.value(QLatin1String("uid")).toString();
-        info.nickname = info.uid;
-        info.userType = member.value(QLatin1String("type")).toInt();
-        members->addUserInfo(info);
-        if (info.userType == 2)
-            members->setTeacherIdx(i);
-        if (info.uid == uid)
-            members->setCurUserIdx(i);
-    }
+    MemberListBuilder::fromJson(
+        arg(command, "classId"), uid, command.value(QLatin1String("members")).toArray())
+        .fill();
 }
 
 void dump(const QJsonObject& command)
@@ -102,9 +96,24 @@ void dump(const QJsonObject& command)
 void run(const QJsonObject& command)
 {
     const QString name = arg(command, "cmd");
+    const int id = command.value(QLatin1String("id")).toInt();
     if (TransportCommands::run(command))
         return;
-    if (name == QLatin1String("user")) {
+    if (name == QLatin1String("stall.reset")) {
+        g_stalls->start();
+        report(QStringLiteral("stall.reset"), {id});
+    } else if (name == QLatin1String("stall")) {
+        // The longest stall of the event loop since stall.reset, in milliseconds.
+        report(QStringLiteral("stall"), {id, g_stalls->longest()});
+    } else if (name == QLatin1String("log.files")) {
+        // The log in the log folder's files, as the client keeps it (else it goes to stderr).
+        LogMgr::instance()->init();
+        report(QStringLiteral("log.files"), {id, LogMgr::instance()->rotateLogFiles()});
+    } else if (name == QLatin1String("hang")) {
+        // The GUI thread stuck for "ms" milliseconds, as in a long paint.
+        report(QStringLiteral("hanging"), {id});
+        QThread::msleep(static_cast<unsigned long>(command.value(QLatin1String("ms")).toInt()));
+    } else if (name == QLatin1String("user")) {
         setMembers(command);
         enterLesson();
     } else if (name == QLatin1String("board")) {
@@ -150,6 +159,10 @@ void run(const QJsonObject& command)
         g_board->gotoPage(page - 1);
         g_board->sendTurnToPage(page);
         report(QStringLiteral("turn.done"));
+    } else if (name == QLatin1String("count")) {
+        // The drawings the board keeps on the (0-based) page.
+        report(QStringLiteral("count"),
+            {id, g_board->drawings().unitCount(command.value(QLatin1String("page")).toInt())});
     } else if (name == QLatin1String("dump")) {
         dump(command);
     } else if (name == QLatin1String("countdown")) {
@@ -169,6 +182,10 @@ void run(const QJsonObject& command)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    AppTermination onTermination;
+    const auto termination = AppTermination::catchSignals(&onTermination);
+    StallProbe stalls;
+    g_stalls = &stalls;
     TransportCommands::reportEntries();
     LinePeer commands(run);
     report(QStringLiteral("ready"));

@@ -9,6 +9,7 @@
 #include "mgr/singleton.h"
 #include "support/lessonconnections.h"
 #include "support/linepeer.h"
+#include "support/memberlistbuilder.h"
 #include "support/signedinstudent.h"
 #include "support/transportcommands.h"
 #include "utility/userlist.h"
@@ -117,6 +118,10 @@ void run(const QJsonObject& command)
     if (TransportCommands::run(command))
         return;
     if (name == QLatin1String("user")) {
+        // With "members", the lesson's member list too (only members' joins are answered).
+        const QJsonArray members = command.value(QLatin1String("members")).toArray();
+        if (!members.isEmpty())
+            MemberListBuilder::fromJson(arg(command, "classId"), arg(command, "uid"), members).fill();
         SignedInStudent::signIn(arg(command, "uid"), arg(command, "classId"));
     } else if (name == QLatin1String("sig.leave")) {
         agora->leaveChannel();

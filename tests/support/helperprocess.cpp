@@ -1,6 +1,7 @@
 #include "support/helperprocess.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
@@ -113,6 +114,26 @@ void HelperProcess::kill()
     m_process->waitForFinished(5000);
     readEvents();
     m_process.reset();
+}
+
+qint64 HelperProcess::terminate(int timeoutMs, int* exitCode)
+{
+    if (!m_process || m_process->state() != QProcess::Running)
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    m_process->terminate();
+    const bool ended = m_process->waitForFinished(timeoutMs);
+    const qint64 took = clock.elapsed();
+    if (!ended) {
+        kill();
+        return -1;
+    }
+    if (exitCode)
+        *exitCode = m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+    readEvents();
+    m_process.reset();
+    return took;
 }
 
 qint64 HelperProcess::pid() const

@@ -45,6 +45,9 @@ public:
     void stop();
     // Ends it at once with SIGKILL: its connections drop without any goodbye.
     void kill();
+    // Asks it to end with SIGTERM and waits for its end: the milliseconds it took (its exit code in
+    // exitCode), or -1 when it still ran after timeoutMs (it is then killed).
+    qint64 terminate(int timeoutMs, int* exitCode = nullptr);
     // The helper's process id (0 when it does not run).
     qint64 pid() const;
     // What the helper wrote to its standard error so far.

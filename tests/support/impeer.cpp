@@ -31,9 +31,9 @@ bool ImPeer::start(const QProcessEnvironment& environment)
     return startReady(std::move(process));
 }
 
-void ImPeer::setUser(const QString& uid, const QString& classId)
+void ImPeer::setUser(const QString& uid, const QString& classId, const QJsonArray& members)
 {
-    send(command(QStringLiteral("user"), {{"uid", uid}, {"classId", classId}}));
+    send(command(QStringLiteral("user"), {{"uid", uid}, {"classId", classId}, {"members", members}}));
 }
 
 bool ImPeer::enterSignalling(const QString& account, const QString& channel)

@@ -2,6 +2,7 @@
 
 #include "support/helperprocess.h"
 
+#include <QJsonArray>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -31,7 +32,9 @@ public:
 
     // Steps every test repeats; each waits (bounded) for its outcome and says whether it came.
     // The signed-in user and the lesson of the member list.
-    void setUser(const QString& uid, const QString& classId);
+    // With members ([{"uid", "type"}]), also the lesson's member list (only members' joins are
+    // answered).
+    void setUser(const QString& uid, const QString& classId, const QJsonArray& members = QJsonArray());
     // Signalling: init and login as account, then join channel unless it is empty.
     bool enterSignalling(const QString& account, const QString& channel);
     // MQTT: init, login and join the lesson classId as uid (both subscriptions done).

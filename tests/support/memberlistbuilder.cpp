@@ -1,5 +1,7 @@
 #include "support/memberlistbuilder.h"
 
+#include <QJsonObject>
+
 MemberListBuilder& MemberListBuilder::classId(const QString& id)
 {
     m_classId = id;
@@ -35,6 +37,24 @@ MemberListBuilder& MemberListBuilder::own()
 {
     m_own = m_members.size() - 1;
     return *this;
+}
+
+MemberListBuilder MemberListBuilder::fromJson(
+    const QString& classId, const QString& ownUid, const QJsonArray& members)
+{
+    MemberListBuilder builder;
+    builder.classId(classId);
+    for (const QJsonValue& value : members) {
+        const QJsonObject member = value.toObject();
+        const QString uid = member.value(QLatin1String("uid")).toString();
+        if (member.value(QLatin1String("type")).toInt() == 2)
+            builder.teacher(uid, uid);
+        else
+            builder.student(uid, uid);
+        if (uid == ownUid)
+            builder.own();
+    }
+    return builder;
 }
 
 UserList* MemberListBuilder::fill(UserList* list) const

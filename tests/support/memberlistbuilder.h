@@ -2,6 +2,7 @@
 
 #include "utility/userlist.h"
 
+#include <QJsonArray>
 #include <QString>
 #include <QVector>
 
@@ -21,6 +22,11 @@ public:
     MemberListBuilder& member(const UserInfo& info);
     // The member added last is the signed-in user.
     MemberListBuilder& own();
+
+    // The list a helper program is told on its command line: members as [{"uid", "type"}] (type 2
+    // the teacher, else a student), each named by its uid; ownUid the signed-in one.
+    static MemberListBuilder fromJson(
+        const QString& classId, const QString& ownUid, const QJsonArray& members);
 
     // Empties list, adds the members, sets the teacher index, then the current-user index (in that
     // order, as the class start does), and the class id when one was given. Returns list.

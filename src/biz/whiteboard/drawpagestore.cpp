@@ -2,7 +2,9 @@
 
 #include "biz/whiteboard/drawunit.h"
 #include "biz/whiteboard/wbundochain.h"
+#include "utility/logtext.h"
 
+#include <QtDebug>
 #include <algorithm>
 
 DrawPageStore::~DrawPageStore()
@@ -15,6 +17,28 @@ void DrawPageStore::add(int page, DrawLayer* unit)
     if (!unit)
         return;
     m_pages[page].append(unit);
+}
+
+bool DrawPageStore::addReceived(int page, DrawLayer* unit, int maxUnits)
+{
+    if (!unit)
+        return false;
+    if (unitCount(page) < maxUnits) {
+        m_pages[page].append(unit);
+        return true;
+    }
+    const quint64 removed = removals(page);
+    auto logged = m_fullLogged.find(page);
+    if (logged == m_fullLogged.end() || logged.value() != removed) {
+        qWarning().noquote() << QStringLiteral(
+            "page %1 holds %2 drawings, the most it keeps: received drawings dropped (first from %3)")
+                                    .arg(page + 1)
+                                    .arg(maxUnits)
+                                    .arg(LogText::cut(unit->uid()));
+        m_fullLogged[page] = removed;
+    }
+    delete unit;
+    return false;
 }
 
 QVector<DrawLayer*> DrawPageStore::units(int page) const

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QString>
 #include <QVector>
+#include <QtGlobal>
 
 class DrawLayer;
 
@@ -18,6 +19,10 @@ public:
 
     // Appends the unit to the page; a null unit is ignored.
     void add(int page, DrawLayer* unit);
+    // Another member's unit: appended while the page holds fewer than maxUnits drawings; otherwise
+    // deleted and false. The first refusal is logged; the next is logged again only after the page
+    // has lost drawings (a flood against a full page makes one line, not one a message).
+    bool addReceived(int page, DrawLayer* unit, int maxUnits);
     // The page's units, oldest first (empty for a page without any).
     QVector<DrawLayer*> units(int page) const;
     int unitCount(int page) const;
@@ -52,4 +57,5 @@ private:
     quint64 m_removals = 0; // every operation that took drawings away, counted
     QMap<int, quint64> m_pageRemovals; // per page, the count after its last removal
     quint64 m_clearedAt = 0; // the count after the last removal of every page
+    QMap<int, quint64> m_fullLogged; // per page, the removal count when its refusal was logged
 };

@@ -3,26 +3,35 @@
 #include "biz/whiteboard/drawpagestore.h"
 #include "biz/whiteboard/drawunit.h"
 
+#include <QDeadlineTimer>
 #include <QPainter>
 
 namespace {
 // Antialiased edges may reach a little beyond a stroke's own rectangle.
 constexpr int kDirtyMargin = 2;
 
-void paintUnits(QPainter& painter, const QVector<DrawLayer*>& units, int from, const QPoint& offset,
-    const QSize& pageSize)
+// Paints units[from..] until the deadline has passed, at least one so that every call gets on;
+// returns the index after the last one painted.
+int paintUnits(QPainter& painter, const QVector<DrawLayer*>& units, int from, const QPoint& offset,
+    const QSize& pageSize, const QDeadlineTimer& deadline)
 {
-    for (int i = from; i < units.size(); ++i)
+    int i = from;
+    while (i < units.size()) {
         units.at(i)->paint(painter, offset.x(), offset.y(), pageSize.width(), pageSize.height());
+        ++i;
+        if (deadline.hasExpired())
+            break;
+    }
+    return i;
 }
 
-// The board area that painting units[from..] changes: the strokes' rectangles, or the whole board
+// The board area that painting units[from..to) changes: the strokes' rectangles, or the whole board
 // where a unit does not say where it paints.
-QRect paintedArea(const QVector<DrawLayer*>& units, int from, const QPoint& offset, const QSize& pageSize,
-    const QSize& board)
+QRect paintedArea(const QVector<DrawLayer*>& units, int from, int to, const QPoint& offset,
+    const QSize& pageSize, const QSize& board)
 {
     QRect area;
-    for (int i = from; i < units.size(); ++i) {
+    for (int i = from; i < to; ++i) {
         const auto* curve = dynamic_cast<const DrawCurveUnit*>(units.at(i));
         if (!curve)
             return QRect(QPoint(0, 0), board);
@@ -46,8 +55,8 @@ QImage PageCanvas::makeImage(const Geometry& geometry)
     return image;
 }
 
-PageCanvas::DrawingLayer& PageCanvas::layerFor(
-    int pageIndex, const Geometry& geometry, quint64 removals, const QVector<DrawLayer*>& units, QRect& dirty)
+PageCanvas::DrawingLayer& PageCanvas::layerFor(int pageIndex, const Geometry& geometry, quint64 removals,
+    const QVector<DrawLayer*>& units, const QDeadlineTimer& deadline, QRect& dirty)
 {
     int found = -1;
     for (int i = 0; i < m_layers.size(); ++i) {
@@ -74,21 +83,22 @@ PageCanvas::DrawingLayer& PageCanvas::layerFor(
         layer.removals = removals;
         layer.painted = 0;
     }
-    if (layer.painted == 0)
+    const int from = layer.painted;
+    if (from < units.size()) {
+        QPainter painter(&layer.image);
+        layer.painted = paintUnits(painter, units, from, geometry.offset, geometry.pageSize, deadline);
+    }
+    if (from == 0)
         dirty = QRect(QPoint(0, 0), geometry.board);
     else
-        dirty = paintedArea(units, layer.painted, geometry.offset, geometry.pageSize, geometry.board);
-    if (layer.painted < units.size()) {
-        QPainter painter(&layer.image);
-        paintUnits(painter, units, layer.painted, geometry.offset, geometry.pageSize);
-    }
-    layer.painted = units.size();
+        dirty = paintedArea(units, from, layer.painted, geometry.offset, geometry.pageSize, geometry.board);
     return layer;
 }
 
 const QImage& PageCanvas::render(const QSize& board, qreal dpr, int dpi, const QColor& background,
     const QImage& page, const QPoint& offset, int pageIndex, const DrawPageStore& store)
 {
+    const QDeadlineTimer deadline(kPaintBudgetMs, Qt::PreciseTimer);
     const QVector<DrawLayer*> units = store.units(pageIndex);
     const quint64 removals = store.removals(pageIndex);
     Geometry geometry;
@@ -105,7 +115,7 @@ const QImage& PageCanvas::render(const QSize& board, qreal dpr, int dpi, const Q
     QRect dirty;
     const DrawingLayer* layer = nullptr;
     if (!page.isNull() && units.size() >= kLayeredFrom)
-        layer = &layerFor(pageIndex, geometry, removals, units, dirty);
+        layer = &layerFor(pageIndex, geometry, removals, units, deadline, dirty);
 
     if (!same) {
         m_canvas = makeImage(geometry);
@@ -116,27 +126,34 @@ const QImage& PageCanvas::render(const QSize& board, qreal dpr, int dpi, const Q
         m_pageIndex = pageIndex;
         m_removals = removals;
         m_valid = true;
+        m_painted = 0;
         if (!page.isNull()) {
             QPainter painter(&m_canvas);
             painter.drawImage(offset, page);
-            if (layer)
+            if (layer) {
                 painter.drawImage(0, 0, layer->image);
-            else
-                paintUnits(painter, units, 0, offset, page.size());
+                m_painted = layer->painted;
+            } else {
+                m_painted = paintUnits(painter, units, 0, offset, page.size(), deadline);
+            }
         }
-    } else if (from < units.size() && !page.isNull()) {
-        QPainter painter(&m_canvas);
+    } else if (!page.isNull()) {
         if (layer) {
-            // The changed area laid anew from its parts, exactly as a fresh picture would show it.
-            painter.setClipRect(dirty);
-            painter.fillRect(dirty, background);
-            painter.drawImage(offset, page);
-            painter.drawImage(0, 0, layer->image);
-        } else {
-            paintUnits(painter, units, from, offset, page.size());
+            if (!dirty.isEmpty()) {
+                // The changed area laid anew from its parts, exactly as a fresh picture would show it.
+                QPainter painter(&m_canvas);
+                painter.setClipRect(dirty);
+                painter.fillRect(dirty, background);
+                painter.drawImage(offset, page);
+                painter.drawImage(0, 0, layer->image);
+            }
+            m_painted = layer->painted;
+        } else if (from < units.size()) {
+            QPainter painter(&m_canvas);
+            m_painted = paintUnits(painter, units, from, offset, page.size(), deadline);
         }
     }
-    m_painted = units.size();
+    m_behind = !page.isNull() && m_painted < units.size();
     return m_canvas;
 }
 

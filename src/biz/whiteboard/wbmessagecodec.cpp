@@ -57,8 +57,14 @@ QVector<DrawUnitData> splitStroke(
     return pieces;
 }
 
-bool readStroke(const DrawUnitData& data, WbStroke& out)
+bool readStroke(const DrawUnitData& data, WbStroke& out, const WbLimits& limits)
 {
+    if (data.objectdetail.size() > limits.maxStrokeDetailChars()) {
+        // Checked before the parse: no stroke within the bounds is written this long.
+        qWarning().noquote() << QStringLiteral("receive DrawUnitData dropped: a stroke text of %1 characters")
+                                    .arg(data.objectdetail.size());
+        return false;
+    }
     DrawObjectDetail detail;
     fromJson(data.objectdetail, detail); // a text that does not parse leaves the zero element
     const DrawObjectElement& element = detail.element;
@@ -67,6 +73,11 @@ bool readStroke(const DrawUnitData& data, WbStroke& out)
     if (element.page < 1) {
         // Checked before any arithmetic: page - 1 of the smallest int would overflow.
         qCritical() << "receive DrawUnitData is wrong, page:" << element.page;
+        return false;
+    }
+    const QString fault = limits.strokeFault(element.ptArray.size(), element.size);
+    if (!fault.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("receive DrawUnitData dropped: %1").arg(fault);
         return false;
     }
     out.pageIndex = element.page - 1;
@@ -92,10 +103,15 @@ WBTextData textMessage(const WbText& text, const QString& classId)
     return data;
 }
 
-bool readText(const WBTextData& data, WbText& out)
+bool readText(const WBTextData& data, WbText& out, const WbLimits& limits)
 {
     if (data.page < 1) {
         qCritical() << "receive WBTextData is wrong, page:" << data.page;
+        return false;
+    }
+    const QString fault = limits.textFault(data.text.size());
+    if (!fault.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("receive WBTextData dropped: %1").arg(fault);
         return false;
     }
     QRect rect;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "biz/whiteboard/wblimits.h"
 #include "mgr/message/whiteboardmsg.h"
 
 #include <QColor>
@@ -43,14 +44,16 @@ QVector<DrawUnitData> splitStroke(const WbStroke& stroke, const QString& classId
 // Reads a received piece: `objectdetail` is parsed (a text that does not parse leaves the zero
 // element), page = element page - 1, pen width = element size, the colour and points unpacked.
 // False, with `out` untouched, when the element is not a pen stroke (type other than 1) or its page
-// is below 1 (checked before the page is computed, so no page number can overflow).
-bool readStroke(const DrawUnitData& data, WbStroke& out);
+// is below 1 (checked before the page is computed, so no page number can overflow), and false,
+// logged, when it has more points or a wider pen than `limits` allow (the piece is dropped whole;
+// a text too long to hold an allowed stroke is not even parsed).
+bool readStroke(const DrawUnitData& data, WbStroke& out, const WbLimits& limits = WbLimits());
 
 // The WBTextData of a text box: page + 1, packed colour, the rectangle as two packed corners.
 WBTextData textMessage(const WbText& text, const QString& classId);
 // False, with the critical log line of WbPacking::unpackRect, when `rect` holds fewer than 2 values,
-// and false when the page is below 1.
-bool readText(const WBTextData& data, WbText& out);
+// false when the page is below 1, and false, logged, when the text is longer than `limits` allow.
+bool readText(const WBTextData& data, WbText& out, const WbLimits& limits = WbLimits());
 
 // The font size of a text box in 1/10000 of the page image height: the box's point size at the
 // zoom (int(14 * zoom / 100)) over the image height; 0 for an image without height.

@@ -401,6 +401,9 @@ void SendAndReceiveMsg::receive(
     const Route* route = routeFor(header.type);
     if (!accepts(envelope, account, by, route))
         return;
+    const bool verified = by != ImVerifiedBy::None;
+    if (!m_rateLimit.admit(verified ? account : header.sender, verified))
+        return; // neither remembered nor answered: a later copy within the rate may still pass
 
     ImMsgInfo info;
     info.uid = header.sender;

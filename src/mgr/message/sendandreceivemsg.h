@@ -5,6 +5,7 @@
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/devicemsg.h"
 #include "mgr/message/immsgtype.h"
+#include "mgr/message/memberratelimit.h"
 #include "mgr/message/messageentity.h"
 #include "mgr/message/messageenvelope.h"
 #include "mgr/message/receivedenvelope.h"
@@ -21,8 +22,9 @@
 // The message layer. Every classroom message goes out as one envelope text on the signalling
 // channel, the live data stream and the MQTT broker; every copy that comes back is read once into a
 // ReceivedEnvelope, filtered once (own messages, a named sender that is not the verified one,
-// repeated uuids, unverified orders, other lessons) and handed to the one row of the dispatch table
-// that names its type: the row reads the payload and emits the type's signal. All on the GUI thread.
+// repeated uuids, unverified orders, other lessons, a sender over its rate: MemberRateLimit) and handed to
+// the one row of the dispatch table that names its type: the row reads the payload and emits the type's
+// signal. All on the GUI thread.
 //
 // Who sent a copy: the signalling copy comes with the account its transport verified; a copy whose
 // envelope names anybody else is dropped and logged. The MQTT and data-stream copies are not
@@ -113,6 +115,7 @@ public:
     // The data stream's entry: the "message" of the event's map.
     void onZoLiveMessage(const QString& type, const KxAny& data);
 
+    const MemberRateLimit& rateLimit() const { return m_rateLimit; }
     // The uuids remembered, over every sender.
     int receivedUuidCount() const { return m_verifiedIds.count() + m_unverifiedIds.count(); }
     bool hasReceivedUuid(const QString& uuid) const
@@ -214,4 +217,5 @@ private:
     MessageEnvelope m_envelope;
     ReceivedIds m_verifiedIds {kDefaultReceivedUuidLimit, kMaxRememberedSenders};
     ReceivedIds m_unverifiedIds {kDefaultReceivedUuidLimit, kMaxRememberedSenders};
+    MemberRateLimit m_rateLimit; // received messages per sender, see MemberRateLimit
 };

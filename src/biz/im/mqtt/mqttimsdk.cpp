@@ -9,6 +9,7 @@
 #include "mgr/singleton.h"
 #include "platform/tcpnodelay.h"
 #include "role/buildrole.h"
+#include "utility/userlist.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -1154,20 +1155,56 @@ void MqttImSdk::slot_messageArrived(ReceivedEnvelope envelope)
     }
     switch (header.type) {
     case static_cast<int>(IMMsgType::JoinChannel):
-        sendPresence(p2pTopic(header.sender), static_cast<int>(IMMsgType::UserJoin));
-        replayTo(header.sender);
-        slot_channelUserJoined(header.sender);
+        if (answersJoinOf(header.sender)) {
+            sendPresence(p2pTopic(header.sender), static_cast<int>(IMMsgType::UserJoin));
+            replayTo(header.sender);
+            slot_channelUserJoined(header.sender);
+        }
         break;
     case static_cast<int>(IMMsgType::LeaveChannel):
         slot_channelUserLeaved(header.sender);
         break;
     case static_cast<int>(IMMsgType::UserJoin):
-        slot_channelUserJoined(header.sender);
+        if (isLessonMember(header.sender))
+            slot_channelUserJoined(header.sender);
         break;
     default:
         break;
     }
     emit signal_messageArrived(envelope);
+}
+
+bool MqttImSdk::isLessonMember(const QString& uid)
+{
+    if (!uid.isEmpty() && !UserList::instance()->findUserByUid(uid).uid.isEmpty())
+        return true;
+    // Logged once a second at most, with how many came meanwhile: a flood makes few lines.
+    ++m_strangersIgnored;
+    const qint64 now = monotonicMs();
+    if (m_strangerLoggedMs == 0 || now - m_strangerLoggedMs >= kJoinAnswerIntervalMs) {
+        qWarning().noquote() << QStringLiteral(
+            "presence of %1, who is no member of the lesson: ignored (%2 so far)")
+                                    .arg(ImText::cut(uid))
+                                    .arg(m_strangersIgnored);
+        m_strangerLoggedMs = now;
+    }
+    return false;
+}
+
+bool MqttImSdk::answersJoinOf(const QString& uid)
+{
+    if (!isLessonMember(uid))
+        return false;
+    const qint64 now = monotonicMs();
+    auto answered = m_joinAnsweredMs.find(uid);
+    if (answered != m_joinAnsweredMs.end() && now - answered.value() < kJoinAnswerIntervalMs) {
+        qInfo().noquote() << QStringLiteral("join of %1 answered %2 ms ago: not again")
+                                 .arg(ImText::cut(uid))
+                                 .arg(now - answered.value());
+        return false;
+    }
+    m_joinAnsweredMs.insert(uid, now);
+    return true;
 }
 
 void MqttImSdk::slot_channelUserJoined(QString uid)

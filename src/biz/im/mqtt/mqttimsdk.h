@@ -105,6 +105,7 @@ public:
     bool isBrokerAway() const { return m_away; }
     static constexpr int kMaxWaitingWhileAway = 2000;
     static constexpr int kReplayWindowMs = 60000;
+    static constexpr int kJoinAnswerIntervalMs = 1000;
     // The bound of the waiting queue (tests make it small).
     void setMaxWaitingWhileAway(int count) { m_maxWaiting = qMax(1, count); }
 
@@ -181,6 +182,10 @@ private:
     void topicRequest(const QString& topic, bool subscribing);
     QString buildPresence(int type) const;
     void sendPresence(const QString& topic, int type);
+    // uid is in the lesson's member list; a stranger's presence is logged (a few lines a flood).
+    bool isLessonMember(const QString& uid);
+    // A join (111) is answered only for a member, at most once per kJoinAnswerIntervalMs each.
+    bool answersJoinOf(const QString& uid);
     // Reports every waiting and unfinished publish of context as failed (the connection is gone).
     void failAllSends(MqttClientContext* context, int errCode, const QString& errMsg);
     // Takes every waiting and unfinished publish of context, oldest first; their completions, should
@@ -194,6 +199,9 @@ private:
     bool m_hasConnected = false; // the current library client has been connected
     bool m_connectFailed = false; // a connect of the current library client has failed
     PresenceBuilder m_presenceBuilder;
+    QHash<QString, qint64> m_joinAnsweredMs; // per member, when its last join was answered
+    qint64 m_strangersIgnored = 0; // presence of non-members, counted
+    qint64 m_strangerLoggedMs = 0; // when one was last logged
     int m_lastToken = 0;
     QString m_classId;
     QString m_uid;
