@@ -10,6 +10,7 @@
 #include "mgr/http/httpmgr.h"
 #include "standin-server/localhttpserver.h"
 #include "support/processstats.h"
+#include "support/stallprobe.h"
 #include "support/testimages.h"
 #include "support/testlesson.h"
 #include "support/testpdf.h"
@@ -19,7 +20,6 @@
 #include "widget/widgetwhiteboard.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,41 +31,6 @@
 namespace {
 
 constexpr int kWaitMs = 120000;
-
-// The longest gap between two turns of the GUI thread's event loop, from start() to stop().
-class StallProbe : public QObject
-{
-public:
-    StallProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = qMax(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        const qint64 now = m_clock.nsecsElapsed();
-        return qMax(m_longest, now - m_last) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 // A field of this process's /proc status, in KiB.
 qint64 statusKiB(const char* field)
@@ -87,15 +52,9 @@ bool measure(const char* name, const std::function<void()>& feed, const std::fun
     QTest::qWait(200); // whatever came before settles
     const qint64 before = statusKiB("VmRSS:");
     resetPeak();
-    StallProbe probe;
-    probe.start();
-    QTimer::singleShot(0, feed);
-    QTest::qWait(20);
-    const bool finished = QTest::qWaitFor(done, kWaitMs);
-    QTest::qWait(100); // what the input leaves for the next turns
-    const double stall = probe.stop();
+    const double stall = StallProbe::during(feed, done, kWaitMs, 100);
     const qint64 peak = statusKiB("VmHWM:");
-    if (!finished) {
+    if (stall < 0) {
         std::fprintf(stderr, "%s: not done within %d ms\n", name, kWaitMs);
         return false;
     }
