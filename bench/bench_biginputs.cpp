@@ -20,7 +20,6 @@
 #include "widget/widgetwhiteboard.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -53,15 +52,9 @@ bool measure(const char* name, const std::function<void()>& feed, const std::fun
     QTest::qWait(200); // whatever came before settles
     const qint64 before = statusKiB("VmRSS:");
     resetPeak();
-    StallProbe probe;
-    probe.start();
-    QTimer::singleShot(0, feed);
-    QTest::qWait(20);
-    const bool finished = QTest::qWaitFor(done, kWaitMs);
-    QTest::qWait(100); // what the input leaves for the next turns
-    const double stall = probe.stop();
+    const double stall = StallProbe::during(feed, done, kWaitMs, 100);
     const qint64 peak = statusKiB("VmHWM:");
-    if (!finished) {
+    if (stall < 0) {
         std::fprintf(stderr, "%s: not done within %d ms\n", name, kWaitMs);
         return false;
     }

@@ -37,7 +37,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -446,11 +445,9 @@ private slots:
             overlay = m_room->findChild<PraiseEffectsWidget*>();
             if (!overlay)
                 return;
-            aimedAtTheTile = overlay->targetWidget() == tileOf(page, kOther) && overlay->isModal();
-            // The window as a desktop that blends translucent windows shows it.
+            aimedAtTheTile = overlay->targetWidget() == tileOf(page, kOther);
+            // The overlay is drawn by the window itself: its grab shows what the user sees.
             picture = m_room->grab().toImage();
-            QPainter painter(&picture);
-            painter.drawPixmap(m_room->mapFromGlobal(overlay->mapToGlobal(QPoint(0, 0))), overlay->grab());
         });
         EncourageMessage praise;
         praise.classid = m_classId;

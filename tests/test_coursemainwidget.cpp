@@ -270,7 +270,8 @@ void TestCourseMainWidget::supervisionRefusedClosesTheLobby()
     QCOMPARE(boxes(lobby).first()->windowTitle(), QStringLiteral("监课"));
     QVERIFY(lobby.joined.isEmpty());
     boxes(lobby).first()->accept();
-    QTRY_VERIFY(!lobby.isVisible());
+    // The lobby leaves as its minimising close does: without a tray (as here) to the task bar.
+    QTRY_VERIFY(lobby.isMinimized());
 }
 
 void TestCourseMainWidget::titleBarDoubleClickIsSwallowed()

@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -202,9 +203,13 @@ private slots:
     }
 
     // Nothing remembered: the close button asks with the quit dialog. Remembering "minimise" there
-    // stores the choice, the lobby reads it back and closes (without a tray, for good).
+    // stores the choice and the lobby reads it back. Without a tray (as here) "minimise" goes to the
+    // task bar: the lobby stays open, minimised, and the program keeps running (no last window
+    // closes), whether the dialog asked or the remembered choice answered.
     void closeButtonAsksUntilAChoiceIsRemembered()
     {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
         CourseMainWidget* lobby = openLobby();
         QCOMPARE(lobby->quitRemember(), 0);
         lobby->onCloseButtonClicked();
@@ -215,14 +220,23 @@ private slots:
         dialog->findChild<QAbstractButton*>("pushButton")->click();
         QCOMPARE(
             SettingsUtil::value(QUIT_INFO_KEY).toString(), QStringLiteral("{\"quit\":0,\"remember\":1}"));
-        QTRY_VERIFY(m_lobby.isNull());
+        QVERIFY(!dialog->isVisible());
+        QTRY_VERIFY(lobby->isMinimized());
+        QTest::qWait(50); // a deferred delete of a closed lobby would come now
+        QVERIFY(!m_lobby.isNull());
+        QVERIFY(lobby->isVisible());
+        QCOMPARE(lastClosed.count(), 0);
+        delete lobby;
 
         lobby = openLobby();
         QCOMPARE(lobby->quitRemember(), 1);
         QCOMPARE(lobby->quitChoice(), 0);
         lobby->onCloseButtonClicked();
         QVERIFY(!lobby->quitDialog()->isVisible());
-        QTRY_VERIFY(m_lobby.isNull());
+        QTRY_VERIFY(lobby->isMinimized());
+        QTest::qWait(50);
+        QVERIFY(!m_lobby.isNull());
+        QCOMPARE(lastClosed.count(), 0);
     }
 
     void closeButtonQuitsWhenQuitIsRemembered()
@@ -234,7 +248,7 @@ private slots:
         QVERIFY(!lobby->quitDialog()->isVisible());
     }
 
-    // With a lesson open the minimising close asks first; No keeps the lobby.
+    // With a lesson open the minimising close asks first; No keeps the lobby as it is.
     void closingDuringALessonAsksFirst()
     {
         SettingsUtil::setValue(QUIT_INFO_KEY, QStringLiteral("{\"quit\":0,\"remember\":1}"));
@@ -248,9 +262,11 @@ private slots:
         }
         QTest::qWait(20);
         QVERIFY(!m_lobby.isNull());
+        QVERIFY(!lobby->isMinimized());
         BoxAnswerer answerer(QMessageBox::Yes);
         QTimer::singleShot(0, lobby, [lobby] { lobby->onCloseButtonClicked(); });
-        QTRY_VERIFY(m_lobby.isNull());
+        QTRY_VERIFY(lobby->isMinimized()); // no tray here: to the task bar
+        QVERIFY(!m_lobby.isNull());
     }
 
     void firstRunDeviceTestIsDue_data()

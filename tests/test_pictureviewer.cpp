@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
@@ -88,9 +89,11 @@ private slots:
     void opensInTheMiddleOfItsWindowAsThePanel()
     {
         QWidget window;
-        window.setGeometry(200, 120, 1000, 700);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        window.resize(screen.size() - QSize(40, 40));
+        window.move(screen.topLeft() + QPoint(20, 20));
         auto* row = new QWidget(&window);
-        row->setGeometry(700, 500, 200, 80);
+        row->setGeometry(window.width() - 220, window.height() - 100, 200, 80);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* viewer = new ShowEnlargeImage(row);

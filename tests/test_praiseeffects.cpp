@@ -77,16 +77,53 @@ private slots:
         Room room(maximised);
         QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
         PraiseEffectsWidget overlay(room.window.get());
-        QCOMPARE(overlay.isWindow(), true);
-        QCOMPARE(overlay.size(), room.window->size());
-        QCOMPARE(bool(overlay.windowState() & Qt::WindowMaximized), maximised);
+        QCOMPARE(overlay.geometry(), room.window->rect());
         const QLabel* trophy = overlay.trophyLabel();
         QCOMPARE(trophy->size(), size);
         QCOMPARE(trophy->pos(),
             QPoint(overlay.width() / 2 - 3 * size.width() / 4, overlay.height() / 2 - size.height() / 3));
-        // Only the trophy's square is the overlay's: without a compositing manager the rest would
-        // show black over the classroom.
-        QCOMPARE(overlay.mask(), QRegion(trophy->geometry()));
+    }
+
+    // Without a compositing manager as with one, the effect shows the page around the trophy and
+    // through its transparent parts (a translucent window of its own showed a black box there): a
+    // grab of the classroom window with the effect running differs from the page only where the
+    // trophy's frame has colour, and shows the trophy there.
+    void theEffectShowsThePageAroundTheTrophy()
+    {
+        Room room(false);
+        QVERIFY(QTest::qWaitForWindowExposed(room.window.get()));
+        const QImage page = room.window->grab().toImage();
+        PraiseEffectsWidget overlay(room.window.get());
+        overlay.show();
+        QTRY_VERIFY_WITH_TIMEOUT(overlay.frameNumber() >= 10, kWait);
+        const int frame = overlay.frameNumber();
+        const QImage shown = room.window->grab().toImage();
+        const QImage trophy = QImage(QStringLiteral(":/image/trophy/trophy_%1.png").arg(frame))
+                                  .convertToFormat(QImage::Format_ARGB32);
+        const QRect box = overlay.trophyLabel()->geometry();
+        QCOMPARE(trophy.size(), box.size()); // drawn at its own size: pixel for pixel
+        QCOMPARE(shown.size(), page.size());
+        int pageChanged = 0;
+        int opaque = 0;
+        int opaqueShown = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const QPoint at(x, y);
+                const int alpha = box.contains(at) ? qAlpha(trophy.pixel(at - box.topLeft())) : 0;
+                const bool same = shown.pixel(at) == page.pixel(at);
+                if (alpha == 0) {
+                    pageChanged += same ? 0 : 1;
+                } else if (alpha == 255) {
+                    ++opaque;
+                    opaqueShown += same ? 0 : 1;
+                }
+            }
+        }
+        QVERIFY2(pageChanged == 0,
+            qPrintable(QStringLiteral("%1 pixels of the page around the trophy changed").arg(pageChanged)));
+        QVERIFY2(opaque > 1000 && opaqueShown > opaque / 2,
+            qPrintable(
+                QStringLiteral("the trophy shows on %1 of its %2 pixels").arg(opaqueShown).arg(opaque)));
     }
 
     void theSoundPlaysAtTwiceTheMasterVolume_data()
@@ -134,7 +171,6 @@ private slots:
         const QRect end(overlay->width() - room.tile->width(), room.tile->y() + 60, overlay->width() / 6,
             overlay->height() / 6);
         QCOMPARE(overlay->trophyLabel()->geometry(), end);
-        QCOMPARE(overlay->mask(), QRegion(end)); // the square follows the trophy
         delete overlay;
         QVERIFY(!player);
     }

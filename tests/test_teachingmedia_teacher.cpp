@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -190,7 +191,9 @@ private slots:
         QVERIFY(!UserList::instance()->getVideoReadyForPlaying(QStringLiteral("s1")));
     }
 
-    // Pressing play on row B while row A plays resets A (time, slider, grey name) and plays B.
+    // Pressing play on row B while row A plays resets A (time, slider, grey name) and plays B. A
+    // player exists only while a row plays: none when the list opens, then the playing row's
+    // alone; the reset row's goes, and the last goes when the list closes.
     void playingAnotherRowResetsThePlayingOne()
     {
         const QStringList urls {mediaUrl(QStringLiteral("a.wav")), mediaUrl(QStringLiteral("b.wav"))};
@@ -206,12 +209,15 @@ private slots:
         auto* nameA = a->findChild<QLabel*>(QStringLiteral("labelName"));
         auto* nameB = b->findChild<QLabel*>(QStringLiteral("labelName"));
         QCOMPARE(nameA->text(), QStringLiteral("Listen"));
+        QCOMPARE(list.findChildren<QMediaPlayer*>().size(), 0);
 
         QTest::mouseClick(a->findChild<QPushButton*>(QStringLiteral("btnPlay")), Qt::LeftButton);
         QVERIFY(a->controller().isPlaying());
         QVERIFY(nameA->styleSheet().contains(QStringLiteral("#ff8278")));
         QCOMPARE(list.listWidget()->currentRow(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(a->findChild<QSlider*>(QStringLiteral("sliderMedia"))->value() > 1, kWait);
+        QCOMPARE(list.findChildren<QMediaPlayer*>().size(), 1);
+        QVERIFY(a->player());
 
         QTest::mouseClick(b->findChild<QPushButton*>(QStringLiteral("btnPlay")), Qt::LeftButton);
         QVERIFY(!a->controller().isPlaying());
@@ -221,6 +227,8 @@ private slots:
         QVERIFY(b->controller().isPlaying());
         QVERIFY(nameB->styleSheet().contains(QStringLiteral("#ff8278")));
         QCOMPARE(list.listWidget()->currentRow(), 1);
+        QVERIFY(!a->player() && b->player());
+        QTRY_COMPARE(list.findChildren<QMediaPlayer*>().size(), 1);
         const QString shots = qEnvironmentVariable("NORVALE_TEST_SCREENSHOTS");
         if (!shots.isEmpty()) {
             QTest::qWait(1200);
@@ -230,6 +238,7 @@ private slots:
         // Closing the list stops the playing row.
         list.close();
         QVERIFY(!b->controller().isPlaying());
+        QTRY_COMPARE(list.findChildren<QMediaPlayer*>().size(), 0);
     }
 
     // A file not yet downloaded gets a download row; its download puts a playable row in the same

@@ -50,4 +50,41 @@ bool hasElement(const char* factory)
     return true;
 }
 
+namespace {
+Ptr<GstPluginFeature> feature(const char* factory)
+{
+    if (!ensureInitialized())
+        return nullptr;
+    return Ptr<GstPluginFeature>(gst_registry_lookup_feature(gst_registry_get(), factory));
+}
+} // namespace
+
+bool excludeFromAutomaticChoice(const char* factory)
+{
+    const Ptr<GstPluginFeature> found = feature(factory);
+    if (!found)
+        return false;
+    gst_plugin_feature_set_rank(found.get(), GST_RANK_NONE);
+    return true;
+}
+
+int rankOf(const char* factory)
+{
+    const Ptr<GstPluginFeature> found = feature(factory);
+    return found ? int(gst_plugin_feature_get_rank(found.get())) : -1;
+}
+
+bool openAndClose(const char* factory)
+{
+    if (!ensureInitialized())
+        return false;
+    GstElement* made = gst_element_factory_make(factory, nullptr);
+    if (!made)
+        return false;
+    const Ptr<GstElement> element(GST_ELEMENT(gst_object_ref_sink(made)));
+    const bool ready = gst_element_set_state(element.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(element.get(), GST_STATE_NULL);
+    return ready;
+}
+
 } // namespace LiveGst

@@ -32,11 +32,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 #include <QtDebug>
 #include <memory>
 
@@ -176,7 +174,7 @@ void BaseCourseMainWidget::onCloseButtonClicked()
     case LobbyShell::CloseButtonAction::AskQuitDialog:
         // Over the middle of the lobby.
         m_quitDialog->adjustSize();
-        m_quitDialog->move(WindowPlacement::centredOver(m_quitDialog, this));
+        WindowPlacement::centre(m_quitDialog, this);
         m_quitDialog->show();
         m_quitDialog->raise();
         break;
@@ -203,6 +201,14 @@ void BaseCourseMainWidget::closeCourseMainWidget()
         if (WidgetClassRoom* room = classRoom())
             room->close(); // the entry forgets it as it reports the exit
     }
+    if (!m_trayIcon || !m_trayIcon->isVisible()) {
+        // No tray to come back from: a close would end the program (its last window), so the
+        // lobby goes to the task bar and the program keeps running.
+        qInfo("no system tray: the lobby is minimised to the task bar");
+        Singleton<SignalQueueMgr>::instance()->signalMainAppClosed(); // as the tray's close does
+        showMinimized();
+        return;
+    }
     close();
 }
 
@@ -222,8 +228,7 @@ void BaseCourseMainWidget::showEvent(QShowEvent* event)
 {
     if (!m_placed) {
         m_placed = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        WindowPlacement::centreOnScreen(this, nullptr);
     }
     BaseMainWidget::showEvent(event);
 }
@@ -310,7 +315,7 @@ void BaseCourseMainWidget::openSettings()
     SettingWidget dialog(nullptr);
     dialog.setAttribute(Qt::WA_ShowModal, true);
     connect(&dialog, &SettingWidget::quitInfoChange, this, &BaseCourseMainWidget::readQuitInfo);
-    dialog.move(WindowPlacement::centredOver(&dialog, this));
+    WindowPlacement::centre(&dialog, this);
     dialog.show();
     QEventLoop loop;
     connect(&dialog, &BaseMainWidget::signal_close, &loop, &QEventLoop::quit);

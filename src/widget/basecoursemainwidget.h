@@ -42,7 +42,8 @@ public:
     // remembered.
     void onCloseButtonClicked();
     // The minimising outcome of the close button: confirms leaving a running lesson, then closes the
-    // lobby (into the tray while the tray icon shows).
+    // lobby into the tray while the tray icon shows, else minimises it to the task bar (the program
+    // keeps running either way).
     void closeCourseMainWidget();
     // The tray's and the personal menu's log-out: refused while a lesson is open, else
     // applicationLogout().

@@ -25,6 +25,7 @@
 #include "widget/classcontrols.h"
 #include "widget/classpanels.h"
 #include "widget/classwidgetsetting.h"
+#include "widget/mediaplayerfactory.h"
 #include "widget/networkdisconnect.h"
 #include "widget/praisecontroller.h"
 #include "widget/widgetbigvideo.h"
@@ -250,6 +251,8 @@ void ClassWidget::StartClass(
     m_controls->setLesson(m_lesson);
     m_praise->setLesson(m_lesson);
     initClassData(info, isSwitch);
+    // The lesson's teaching media, praise and join sounds play through it.
+    MediaPlayerFactory::prepareInBackground();
     loginIM(info.agorainfo.sig_key);
     qInfo().noquote() << "join video channel " + getClassId();
     joinVideoChannel(getClassId(), m_lesson ? m_lesson->ownUid() : QString(), info.agorainfo.media_key);

@@ -38,7 +38,7 @@ void ClassWidgetSetting::on_btnCamera_clicked()
     QPointer<DeviceSettingInClassWidget> window(m_deviceWindow);
     window->setAttribute(Qt::WA_ShowModal, true);
     // Over the middle of the classroom window.
-    window->move(WindowPlacement::centredOver(window, this));
+    WindowPlacement::centre(window, this);
     window->show();
     window->raise();
     QEventLoop loop;

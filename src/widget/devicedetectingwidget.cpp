@@ -12,6 +12,7 @@
 #include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/promptmessagewidget.h"
+#include "utility/widget/windowplacement.h"
 #include "utility/widget/zocpuvideorender.h"
 
 #include <QApplication>
@@ -65,12 +66,7 @@ void DeviceDetectingWidget::showOnly()
         wizard->setAttribute(Qt::WA_ShowModal);
         // No parent: centred on the screen of the window the user works in.
         const QWidget* active = QApplication::activeWindow();
-        QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect frame = wizard->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            wizard->move(frame.topLeft());
-        }
+        WindowPlacement::centreOnScreen(wizard, active ? active->screen() : nullptr);
         wizard->show();
     }
     QEventLoop loop;

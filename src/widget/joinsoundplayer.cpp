@@ -1,5 +1,7 @@
 #include "widget/joinsoundplayer.h"
 
+#include "widget/mediaplayerfactory.h"
+
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -17,7 +19,7 @@ void MediaJoinSoundPlayer::play(const QString& filePath, int volume)
         return;
     }
     if (!m_player) {
-        m_player = new QMediaPlayer(this);
+        m_player = MediaPlayerFactory::create(this);
         // By name: Qt Multimedia loads with the first player (see src/CMakeLists.txt), and a
         // connection by member pointer would make the program link it.
         connect(m_player, SIGNAL(error(QMediaPlayer::Error)), this, SLOT(reportError()));

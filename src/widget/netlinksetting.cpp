@@ -90,7 +90,7 @@ void NetLinkSetting::runModal(QWidget* over)
 {
     NetLinkSetting dialog(nullptr);
     dialog.setAttribute(Qt::WA_ShowModal, true);
-    dialog.move(WindowPlacement::centredOver(&dialog, over));
+    WindowPlacement::centre(&dialog, over);
     dialog.show();
     QTimer::singleShot(2, &dialog, &NetLinkSetting::slot_updateNetSignalStrength);
     QEventLoop loop;

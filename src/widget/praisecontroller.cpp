@@ -34,7 +34,6 @@ void PraiseController::setTrophyPresenter(TrophyPresenter presenter)
 void PraiseController::showOverlay(QWidget* room, WidgetVideoItem* target)
 {
     QPointer<PraiseEffectsWidget> overlay = new PraiseEffectsWidget(room);
-    overlay->setAttribute(Qt::WA_ShowModal);
     overlay->setTargetWidget(target);
     QEventLoop loop;
     connect(overlay, &PraiseEffectsWidget::signal_close, &loop, &QEventLoop::quit);

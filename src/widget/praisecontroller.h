@@ -36,8 +36,8 @@ public:
     QString classId() const { return lessonClassId(m_lesson); }
     // The effect's presenter; showOverlay unless replaced.
     void setTrophyPresenter(TrophyPresenter presenter);
-    // The overlay (PraiseEffectsWidget) over room, modal, waited for in a local event loop until it
-    // closed or was destroyed with its window.
+    // The overlay (PraiseEffectsWidget) over room, waited for in a local event loop until it closed
+    // or was destroyed with its window.
     static void showOverlay(QWidget* room, WidgetVideoItem* target);
 
     bool isTrophyShowing() const { return m_trophyShowing; }

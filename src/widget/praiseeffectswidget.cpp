@@ -3,6 +3,7 @@
 #include "ui_praiseeffectswidget.h"
 #include "utility/pathutil.h"
 #include "utility/systemvolumeutil.h"
+#include "widget/mediaplayerfactory.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -17,19 +18,17 @@ PraiseEffectsWidget::PraiseEffectsWidget(QWidget* parent)
     , ui(new Ui::PraiseEffectsWidget)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A child laid over the whole classroom window, not a window of its own: the toolkit draws it
+    // over the page, so what lies around the trophy (and shows through its transparent parts) is
+    // the page, with or without a compositing manager (a translucent window of its own shows black
+    // there without one). It takes no clicks: the classroom stays usable while the effect runs.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     if (parent) {
-        // The overlay is a window of its own: it covers the parent where the parent is on screen.
-        setGeometry(QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size()));
-        if (parent->window()->isMaximized())
-            setWindowState(windowState() | Qt::WindowMaximized);
+        setGeometry(parent->rect());
+        m_enlarged = parent->window()->isMaximized();
     }
     setGifImage(QStringLiteral(":/image/trophy/trophy_0.png"));
-    // Only the trophy's square belongs to the overlay: where no compositing manager runs, a
-    // translucent window shows black, and an unmasked overlay would black out the whole classroom.
-    ui->labelTrophy->installEventFilter(this);
-    setMask(ui->labelTrophy->geometry());
+    raise();
 
     connect(&m_frameTimer, &QTimer::timeout, this, &PraiseEffectsWidget::slot_imageToFlash);
     m_frameTimer.start(kFrameIntervalMs);
@@ -67,7 +66,7 @@ void PraiseEffectsWidget::setGifImage(const QString& image)
 {
     Q_UNUSED(image)
     QLabel* label = ui->labelTrophy;
-    if (windowState() & Qt::WindowMaximized)
+    if (m_enlarged)
         label->resize(int(label->width() * 1.2), int(label->height() * 1.2));
     label->move(width() / 2 - 3 * label->width() / 4, height() / 2 - label->height() / 3);
 }
@@ -80,7 +79,7 @@ void PraiseEffectsWidget::playSound()
         return;
     }
     // A child of the overlay: it goes with the overlay, whose life is longer than the sound's.
-    m_player = new QMediaPlayer(this);
+    m_player = MediaPlayerFactory::create(this);
     m_player->setVolume(soundVolumeFor(SystemVolumeUtil::getSystemVolume()));
     m_player->setMedia(QUrl::fromLocalFile(file));
     m_player->play();
@@ -112,13 +111,6 @@ void PraiseEffectsWidget::slot_moveTrophy()
     m_flight->setEndValue(end);
     connect(m_flight, &QPropertyAnimation::finished, this, &QWidget::close);
     m_flight->start();
-}
-
-bool PraiseEffectsWidget::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->labelTrophy && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        setMask(ui->labelTrophy->geometry());
-    return QWidget::eventFilter(watched, event);
 }
 
 void PraiseEffectsWidget::closeEvent(QCloseEvent* event)

@@ -14,8 +14,9 @@ class PraiseEffectsWidget;
 
 // The praise effect over the classroom window: a trophy animated in 72 frames, then its flight
 // towards the praised member's video tile, after which the overlay closes (signal_close). A praise
-// sound plays from the start. Its owner shows it modal and waits for signal_close, then deletes it;
-// the sound's player belongs to the overlay and goes with it.
+// sound plays from the start. The overlay is a child of the classroom window covering all of it and
+// passing clicks through; its owner shows it and waits for signal_close, then deletes it; the
+// sound's player belongs to the overlay and goes with it.
 class PraiseEffectsWidget : public QWidget
 {
     Q_OBJECT
@@ -25,8 +26,8 @@ public:
     static constexpr int kFlightStartMs = 3000;
     static constexpr int kFlightMs = 600;
 
-    // Starts the frames, the timer of the flight and the sound. parent: the classroom window, whose
-    // place (and maximised state) the overlay takes.
+    // Starts the frames, the timer of the flight and the sound. parent: the classroom window, which
+    // the overlay covers (a maximised one gets the larger trophy).
     explicit PraiseEffectsWidget(QWidget* parent = nullptr);
     ~PraiseEffectsWidget() override;
 
@@ -40,8 +41,8 @@ public:
     // The sound's volume for the master volume in percent: twice it, at most 100.
     static int soundVolumeFor(int masterVolume);
 
-    // Places the trophy: 1.2 times as large when maximised, left of the middle and a third of its
-    // height above it. The picture is the frames' (the argument is not used).
+    // Places the trophy: 1.2 times as large over a maximised window, left of the middle and a third
+    // of its height above it. The picture is the frames' (the argument is not used).
     void setGifImage(const QString& image);
 
     int frameNumber() const { return m_frame; }
@@ -60,13 +61,13 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void playSound();
 
     Ui::PraiseEffectsWidget* ui;
     int m_frame = 0;
+    bool m_enlarged = false;
     QPointer<QWidget> m_target;
     QTimer m_frameTimer;
     QMediaPlayer* m_player = nullptr;

@@ -336,7 +336,7 @@ void WidgetClassRoom::startClass(const ClassInfoEntity& info, bool isSwitch)
         titleBar->on_pushButtonMax_clicked(); // shown maximised
     } else {
         if (!isVisible()) // a first show opens in the middle of the screen
-            move(WindowPlacement::centredOver(this, nullptr));
+            WindowPlacement::centre(this, nullptr);
         show();
     }
 

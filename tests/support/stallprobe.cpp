@@ -1,5 +1,7 @@
 #include "support/stallprobe.h"
 
+#include <QTest>
+
 StallProbe::StallProbe()
 {
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -31,4 +33,17 @@ double StallProbe::stop()
     const double result = longest();
     m_timer.stop();
     return result;
+}
+
+double StallProbe::during(
+    const std::function<void()>& step, const std::function<bool()>& done, int waitMs, int settleMs)
+{
+    StallProbe probe;
+    probe.start();
+    QTimer::singleShot(0, step);
+    QTest::qWait(20);
+    const bool finished = QTest::qWaitFor(done, waitMs);
+    QTest::qWait(settleMs);
+    const double stall = probe.stop();
+    return finished ? stall : -1;
 }

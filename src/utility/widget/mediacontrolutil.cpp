@@ -15,24 +15,31 @@ const char* const kHandleSelector = "QSlider::handle";
 void AudioMediaControlUtil::init(QMediaPlayer* player, QPushButton* button, QAbstractSlider* slider,
     QLabel* curTimeLabel, QLabel* wholeTimeLabel)
 {
-    m_mediaPlayer = player;
     m_button = button;
     m_slider = slider;
     m_curTimeLabel = curTimeLabel;
     m_wholeTimeLabel = wholeTimeLabel;
     if (slider)
         slider->setMinimum(1);
-    if (player) {
-        // By name: Qt Multimedia loads with the first player (see src/CMakeLists.txt), and a
-        // connection by member pointer would make the program link it.
-        connect(player, SIGNAL(error(QMediaPlayer::Error)), this,
-            SLOT(slot_mediaplayer_error(QMediaPlayer::Error)));
-        connect(player, SIGNAL(positionChanged(qint64)), this, SLOT(slot_positionChanged(qlonglong)));
-        connect(player, SIGNAL(mediaStatusChanged(QMediaPlayer::MediaStatus)), this,
-            SLOT(slot_mediaStatusChanged(QMediaPlayer::MediaStatus)));
-        connect(player, SIGNAL(durationChanged(qint64)), this, SLOT(slot_durationChanged(qlonglong)));
-    }
+    setPlayer(player);
     setPlayPauseButton(button, QLatin1String(kPlayImage), QLatin1String(kPauseImage));
+}
+
+void AudioMediaControlUtil::setPlayer(QMediaPlayer* player)
+{
+    if (m_mediaPlayer)
+        disconnect(m_mediaPlayer, nullptr, this, nullptr);
+    m_mediaPlayer = player;
+    if (!player)
+        return;
+    // By name: Qt Multimedia loads with the first player (see src/CMakeLists.txt), and a
+    // connection by member pointer would make the program link it.
+    connect(
+        player, SIGNAL(error(QMediaPlayer::Error)), this, SLOT(slot_mediaplayer_error(QMediaPlayer::Error)));
+    connect(player, SIGNAL(positionChanged(qint64)), this, SLOT(slot_positionChanged(qlonglong)));
+    connect(player, SIGNAL(mediaStatusChanged(QMediaPlayer::MediaStatus)), this,
+        SLOT(slot_mediaStatusChanged(QMediaPlayer::MediaStatus)));
+    connect(player, SIGNAL(durationChanged(qint64)), this, SLOT(slot_durationChanged(qlonglong)));
 }
 
 void AudioMediaControlUtil::onPlay()

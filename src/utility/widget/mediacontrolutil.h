@@ -24,6 +24,9 @@ public:
     // this object or be destroyed with it); a slider's minimum becomes 1.
     void init(QMediaPlayer* player, QPushButton* button, QAbstractSlider* slider, QLabel* curTimeLabel,
         QLabel* wholeTimeLabel);
+    // The player the controls drive from now on (not owned; may be null): a player made only when
+    // something plays comes after init().
+    void setPlayer(QMediaPlayer* player);
 
     void onPlay() override;
     void onPause() override;

@@ -54,7 +54,7 @@ void promptMessageWidget::showPrompt(const QString& text, QWidget* parent, int s
         // A notice of its own lies over the window the user works in (else the middle of the
         // screen), not where the window manager would put a new window; its window is only its
         // rounded panel.
-        prompt->move(WindowPlacement::centredOver(prompt, QApplication::activeWindow()));
+        WindowPlacement::centre(prompt, QApplication::activeWindow());
         if (prompt->layout())
             prompt->layout()->activate();
         prompt->setMask(WindowPlacement::roundedPanel(prompt->ui->widget->geometry(), kPanelRadius));

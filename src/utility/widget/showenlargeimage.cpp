@@ -85,7 +85,7 @@ void ShowEnlargeImage::on_pushButton_clicked()
 void ShowEnlargeImage::showEvent(QShowEvent* event)
 {
     if (parentWidget())
-        move(WindowPlacement::centredOver(this, parentWidget()));
+        WindowPlacement::centre(this, parentWidget());
     setMask(WindowPlacement::roundedPanel(ui->widget->geometry(), kPanelRadius));
     QWidget::showEvent(event);
 }

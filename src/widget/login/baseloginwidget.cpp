@@ -6,11 +6,10 @@
 #include "ui_baseloginwidget.h"
 #include "utility/download/downloadutil.h"
 #include "utility/widget/stylesheetutil.h"
+#include "utility/widget/windowplacement.h"
 #include "widget/login/logininfo.h"
 #include "widget/netlinksetting.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <QtDebug>
 
@@ -62,8 +61,10 @@ void baseloginwidget::init()
     setPlaceholderColour(ui->editMobile);
     setPlaceholderColour(ui->editPassword);
     updateLoginButton();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Typing as the window opens goes into the phone field; the title bar's buttons come after the
+    // form in the tab order.
+    ui->editMobile->setFocus();
+    WindowPlacement::centreOnScreen(this, nullptr);
 }
 
 void baseloginwidget::setShouldAutoLogin(bool shouldAutoLogin)

@@ -45,7 +45,7 @@ StudentMsgWidget::~StudentMsgWidget()
 
 void StudentMsgWidget::showEvent(QShowEvent* event)
 {
-    move(WindowPlacement::centredOver(this, parentWidget()));
+    WindowPlacement::centre(this, parentWidget());
     BaseMainWidget::showEvent(event);
 }
 

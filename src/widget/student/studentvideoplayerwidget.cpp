@@ -9,6 +9,8 @@
 #include "mgr/singleton.h"
 #include "utility/pathutil.h"
 #include "utility/widget/promptmessagewidget.h"
+#include "utility/widget/windowplacement.h"
+#include "widget/mediaplayerfactory.h"
 #include "widget/student/studentclasswidget.h"
 #include "widget/teachingvideomicrophone.h"
 
@@ -86,20 +88,14 @@ void StudentVideoPlayerWidget::initSize()
     qInfo("width:%d, height:%d", desktop.width(), desktop.height());
     resize(sizeForDesktop(desktop.size()));
     // Centred on the screen that holds the class page (the primary one without a page).
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (QWidget* page = Singleton<GlobalDataMgr>::instance()->getCurrentClassWidget())
-        screen = page->screen() ? page->screen() : screen;
-    if (screen) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    const QWidget* page = Singleton<GlobalDataMgr>::instance()->getCurrentClassWidget();
+    WindowPlacement::centreOnScreen(this, page ? page->screen() : nullptr);
 }
 
 void StudentVideoPlayerWidget::initVideoWidget()
 {
     qInfo("initVideoWidget");
-    m_player = new QMediaPlayer(this);
+    m_player = MediaPlayerFactory::create(this);
     m_videoWidget = new QVideoWidget(this);
     m_videoWidget->setObjectName(QStringLiteral("videoWidget"));
     m_player->setVideoOutput(m_videoWidget);

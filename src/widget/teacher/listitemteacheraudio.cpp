@@ -6,6 +6,7 @@
 #include "mgr/singleton.h"
 #include "utility/download/downloadutil.h"
 #include "utility/widget/stylesheetutil.h"
+#include "widget/mediaplayerfactory.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,6 @@ const char* const kNormalBackground = "#f0f0f0";
 
 ListItemTeacherAudio::ListItemTeacherAudio(QWidget* parent)
     : QWidget(parent)
-    , m_player(new QMediaPlayer(this))
 {
     setObjectName(QStringLiteral("ListItemTeacherAudio"));
     resize(300, 70);
@@ -104,7 +104,7 @@ ListItemTeacherAudio::ListItemTeacherAudio(QWidget* parent)
         &ListItemTeacherAudio::slot_onFinished);
     connect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_audio_list_widget_closed, this,
         &ListItemTeacherAudio::slot_list_widget_closed);
-    m_mediaUtil.init(m_player, m_btnPlay, m_sliderMedia, m_labelCurTime, m_labelWholeTime);
+    m_mediaUtil.init(nullptr, m_btnPlay, m_sliderMedia, m_labelCurTime, m_labelWholeTime);
 }
 
 ListItemTeacherAudio::~ListItemTeacherAudio() = default;
@@ -116,11 +116,30 @@ void ListItemTeacherAudio::bindData(
     m_item = item;
     if (QListWidget* list = item ? item->listWidget() : nullptr)
         connect(list, &QListWidget::currentItemChanged, this, &ListItemTeacherAudio::slot_currentItemChanged);
+    m_audioFilePath = audioFilePath;
     m_mediaUtil.setAudioFile(voice.voice, audioFilePath);
     m_labelName->setText(voice.name);
-    m_player->setMedia(QUrl::fromLocalFile(audioFilePath));
+}
+
+void ListItemTeacherAudio::makePlayer()
+{
+    if (m_player)
+        return;
+    m_player = MediaPlayerFactory::create(this);
+    m_player->setMedia(QUrl::fromLocalFile(m_audioFilePath));
     // The students hear the file through the mixing; the local player only drives the controls.
     m_player->setMuted(true);
+    m_mediaUtil.setPlayer(m_player);
+}
+
+void ListItemTeacherAudio::releasePlayer()
+{
+    if (!m_player)
+        return;
+    m_mediaUtil.setPlayer(nullptr);
+    // Later: the end of a play may be announced from inside the player's own signal.
+    m_player->deleteLater();
+    m_player = nullptr;
 }
 
 void ListItemTeacherAudio::on_btnPlay_clicked()
@@ -129,6 +148,8 @@ void ListItemTeacherAudio::on_btnPlay_clicked()
     if (m_item && m_item->listWidget())
         m_item->listWidget()->setCurrentItem(m_item);
     Singleton<SignalQueueMgr>::instance()->signalAudioPlay();
+    if (!m_mediaUtil.isPlaying())
+        makePlayer();
     m_mediaUtil.onPlayButtonClicked();
     // After the own start: this row reacts to the next start of any mixing, not to its own.
     connect(Singleton<AgoraAudioMgr>::instance(), &AgoraAudioMgr::signal_onStartAudioMixing, this,
@@ -161,6 +182,7 @@ void ListItemTeacherAudio::slot_onPlay()
 
 void ListItemTeacherAudio::slot_onFinished()
 {
+    releasePlayer();
     setAudioNameStatus();
 }
 

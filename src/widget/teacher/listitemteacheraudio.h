@@ -15,8 +15,10 @@ class QSlider;
 
 // A playable row of the teacher's audio list: play/pause button, name, position slider and times.
 // Playing mixes the file into the teacher's live audio (the students hear it) while a muted local
-// player runs the slider and the times; the name turns red while playing. At most one row plays:
-// the next start of any file mixing resets this row, and closing the list resets every row.
+// player runs the slider and the times; the name turns red while playing. The player is made when
+// the row starts playing and goes when the play ends, so a list holds no player while nothing
+// plays. At most one row plays: the next start of any file mixing resets this row, and closing the
+// list resets every row.
 class ListItemTeacherAudio : public QWidget
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     void bindData(QListWidgetItem* item, const VoiceMaterial& voice, const QString& audioFilePath);
     void setAudioNameStatus();
     const AudioMediaWithAgoraMixingControlUtil& controller() const { return m_mediaUtil; }
+    // The local player while the row plays; null otherwise.
+    QMediaPlayer* player() const { return m_player; }
     QListWidgetItem* item() const { return m_item; }
 
 public slots:
@@ -38,13 +42,17 @@ public slots:
     void slot_list_widget_closed();
 
 private:
+    void makePlayer();
+    void releasePlayer();
+
     QWidget* m_widgetRoot;
     QPushButton* m_btnPlay;
     QLabel* m_labelName;
     QSlider* m_sliderMedia;
     QLabel* m_labelCurTime;
     QLabel* m_labelWholeTime;
-    QMediaPlayer* m_player;
+    QMediaPlayer* m_player = nullptr;
+    QString m_audioFilePath;
     AudioMediaWithAgoraMixingControlUtil m_mediaUtil;
     QListWidgetItem* m_item = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "utility/translatelanguage.h"
+#include "widget/mediaplayerfactory.h"
 #include "widget/teacher/teacherclasswidget.h"
 #include "widget/teachingvideomicrophone.h"
 
@@ -45,7 +46,7 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget* parent)
         | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Video"));
 
-    m_player = new QMediaPlayer(this);
+    m_player = MediaPlayerFactory::create(this);
     m_videoWidget = new QVideoWidget(this);
     m_videoWidget->setObjectName(QStringLiteral("videoWidget"));
     QPalette black = m_videoWidget->palette();

@@ -34,7 +34,7 @@ void WidgetWhiteBoardTeacher::on_btnHelpdesk_clicked()
 {
     ActionLog::instance()->ClickInfo(QStringLiteral("click_helpdesk"), QStringLiteral("{}"));
     // A window of its own: it opens in the middle of the classroom, not where the screen begins.
-    m_helpdesk->move(WindowPlacement::centredOver(m_helpdesk, window()));
+    WindowPlacement::centre(m_helpdesk, window());
     m_helpdesk->show();
     m_helpdesk->raise();
 }
