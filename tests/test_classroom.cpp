@@ -521,6 +521,11 @@ private slots:
         QVERIFY(prompt->isVisible());
         QTest::qWait(50);
         QVERIFY(!waited);
+        // The window takes its final size after the start (maximised, or as the desktop places it):
+        // the prompt stays in its middle.
+        room->resize(room->width() + 342, room->height() + 70);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (prompt->geometry().center() - room->rect().center()).manhattanLength() <= 2, 2000);
     }
 
     void enterAndExitMessagesOfMembers()
