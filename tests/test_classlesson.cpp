@@ -6,11 +6,8 @@
 
 #include "standin-server/standinapi.h"
 #include "support/impeer.h"
-#include "support/janusserver.h"
 #include "support/lessonrunner.h"
-#include "support/mosquittobroker.h"
-#include "support/networknamespace.h"
-#include "support/standinclient.h"
+#include "support/lessonservers.h"
 #include "support/testsupport.h"
 
 #include <QDeadlineTimer>
@@ -54,9 +51,7 @@ class TestClassLesson : public QObject
 {
     Q_OBJECT
 private:
-    std::unique_ptr<JanusServer> m_janus;
-    MosquittoBroker m_broker;
-    std::unique_ptr<StandInApi> m_api;
+    LessonServers m_servers;
     std::unique_ptr<LessonRunner> m_self;
     ImPeer m_firstPeer {QStringLiteral("classpeer")};
     // The other member's client after it came back (a new process).
@@ -110,28 +105,15 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString reason = JanusServer::unavailableReason();
+        const QString reason = LessonServers::unavailableReason();
         if (!reason.isEmpty())
             QSKIP(qPrintable(reason));
         QVERIFY(TestSupport::resetUserFolders());
         QVERIFY(m_peerHome.isValid());
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
 
-        // The stand-in's first key generation: the media key is the room's pin.
-        m_janus = std::make_unique<JanusServer>();
-        QVERIFY(m_janus->addRoom(kClassId, QStringLiteral("dummy-media-key-9001-1")));
         QString error;
-        QVERIFY2(m_janus->start(&error), qPrintable(error));
-        // From here on this process, its threads and its children live in the members' network.
-        QVERIFY2(NetworkNamespace::enter(m_janus->memberNamespace(), &error), qPrintable(error));
-        m_janus->exportToEnvironment();
-
-        m_broker.setOpen(true);
-        QVERIFY2(m_broker.start(&error), qPrintable(error));
-        m_broker.exportToEnvironment();
-        m_api = std::make_unique<StandInApi>();
-        QVERIFY(m_api->start());
-        StandInClient::pointAt(m_api->origin());
+        QVERIFY2(m_servers.start({kClassId}, &error), qPrintable(error));
 
         // The other member: its own home (settings, logs), the same servers.
         peerEnters(*m_peer);

@@ -20,8 +20,10 @@
 #include "utility/userlist.h"
 #include "widget/classtimeprogress.h"
 #include "widget/networkdisconnect.h"
+#include "widget/student/widgetwhiteboardstudent.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QVariantMap>
 #include <QtTest>
@@ -519,6 +521,59 @@ private slots:
         context->setTimeOffset(0);
         window.show();
         QVERIFY2(clock->text().contains(":01:0"), qPrintable(clock->text()));
+        context->clearClassInfo();
+        context->setClassDuration(0);
+    }
+
+    // On the board the clock has a narrow place before the page counter (the form's width): the
+    // start time of a lesson that begins later is said in full in either language, made smaller
+    // where needed (not below 9 points), and it ends inside the clock.
+    void lessonClockFitsItsPlaceOnTheBoard_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("english") << int(Translatelanguage::English);
+        QTest::newRow("chinese") << int(Translatelanguage::Chinese);
+    }
+    void lessonClockFitsItsPlaceOnTheBoard()
+    {
+        QFETCH(int, language);
+        QWidget page;
+        page.resize(1024, 600);
+        auto* board = new WidgetWhiteBoardStudent(&page);
+        board->resize(page.size());
+        auto* clock = board->findChild<ClassTimeProgress*>();
+        QVERIFY(clock);
+        auto* label = clock->findChild<QLabel*>(QStringLiteral("labelBeforClass"));
+        QVERIFY(label);
+        const int place = clock->maximumWidth();
+        QVERIFY2(place < 300, "the clock's place on the board is narrow");
+
+        const QString full = Translatelanguage::instance()
+                                 ->getText(QStringLiteral("classStart"), language)
+                                 .arg(QStringLiteral("18:00:00"));
+        const QFont fitted = ClassTimeProgress::fittingFont(label->font(), full, place);
+        QVERIFY2(QFontMetrics(fitted).horizontalAdvance(full) <= place,
+            qPrintable(QStringLiteral("%1 px at %2 pt in %3 px")
+                           .arg(QFontMetrics(fitted).horizontalAdvance(full))
+                           .arg(fitted.pointSize())
+                           .arg(place)));
+        QVERIFY(fitted.pointSize() >= 9 && fitted.pointSize() <= label->font().pointSize());
+
+        // The build's own text on the shown board, for a lesson that begins in 40 minutes.
+        AppContext* context = Singleton<AppContext>::instance();
+        context->setClassBeginTime(static_cast<int>(TimeUtil::currentSecs() + 40 * 60));
+        context->setClassDuration(45 * 60);
+        context->setTimeOffset(0);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        clock->slot_updateTime();
+        QVERIFY(clock->text().startsWith(text("classStart").section('%', 0, 0)));
+        QCOMPARE(label->text(), clock->text());
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+            qPrintable(QStringLiteral("%1 px in %2 px")
+                           .arg(label->fontMetrics().horizontalAdvance(label->text()))
+                           .arg(label->contentsRect().width())));
+        QVERIFY(label->geometry().right() < clock->width());
         context->clearClassInfo();
         context->setClassDuration(0);
     }

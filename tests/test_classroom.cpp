@@ -19,6 +19,7 @@
 #include "support/signedinstudent.h"
 #include "support/standinclient.h"
 #include "utility/startupconfig.h"
+#include "utility/timeutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
 #include "utility/widget/promptmessagewidget.h"
@@ -43,6 +44,7 @@
 
 namespace {
 const QString kClassId = QStringLiteral("9001");
+const QString kNextClassId = QStringLiteral("9002"); // the lesson that follows (continuous class)
 const QString kOwnUid = QStringLiteral("10001");
 const QString kOtherUid = QStringLiteral("10002");
 const QString kTeacherUid = QStringLiteral("20001");
@@ -106,12 +108,14 @@ private:
         }
     }
 
-    std::unique_ptr<WidgetClassRoom> startedRoom(ClassroomRecord* record)
+    std::unique_ptr<WidgetClassRoom> startedRoom(
+        ClassroomRecord* record, const QString& classId = kClassId, qint64 beginOffsetSecs = -300)
     {
         auto room = std::make_unique<WidgetClassRoom>(ClassroomFixture::services(record), nullptr);
         room->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
-        UserList::instance()->setClassId(kClassId);
-        room->startClass(ClassroomFixture::lesson(kClassId, kTeacherUid, {kOtherUid, kOwnUid}, -300), false);
+        UserList::instance()->setClassId(classId);
+        room->startClass(
+            ClassroomFixture::lesson(classId, kTeacherUid, {kOtherUid, kOwnUid}, beginOffsetSecs), false);
         return room;
     }
 
@@ -454,6 +458,74 @@ private slots:
         QCOMPARE(record.events.size(), 2);
         QCOMPARE(seen(IMMsgType::EnterClass).size(), 2); // the teacher's own, and ours once
         QCOMPARE(room->currentMode(), room->classPage());
+    }
+
+    // The teacher's next-lesson button closes the lesson's window and opens the next lesson's with
+    // the same members. The closed window waits for its deletion until the event loop comes round
+    // (longer while a dialog runs a loop of its own); meanwhile it hears nothing of the lesson, so
+    // the member who comes into the next lesson is marked on the next window's page, not swallowed
+    // by the closed one.
+    void aClosedWindowLeavesTheNextLessonsMembersToTheNextWindow()
+    {
+        ClassroomRecord closedRecord;
+        auto* closed = new WidgetClassRoom(ClassroomFixture::services(&closedRecord), nullptr);
+        QPointer<WidgetClassRoom> closedAlive(closed);
+        UserList::instance()->setClassId(kClassId);
+        closed->startClass(ClassroomFixture::lesson(kClassId, kTeacherUid, {kOwnUid}, -300), false);
+        closed->close();
+        QVERIFY(closedAlive);
+        closedRecord.events.clear();
+        closedRecord.sounds.clear();
+
+        ClassroomRecord record;
+        auto next = startedRoom(&record, kNextClassId);
+        record.events.clear();
+        ZoLiveUtils::instance()->dispatchEvent(QStringLiteral("ZOLIVE_USER_JOIN"), KxAny(kTeacherUid));
+        ImMsgInfo fromOther;
+        fromOther.uid = kOtherUid;
+        const ProtocolEnterOrLeaveClass entered = ProtocolEnterOrLeaveClass::forThisClient(kNextClassId, 1);
+        emit m_layer->signal_receiveEnterClass(fromOther, entered);
+
+        QVERIFY2(closedRecord.events.isEmpty(), qPrintable(closedRecord.events.join(", ")));
+        QVERIFY(closedRecord.sounds.isEmpty());
+        QVERIFY2(record.events.contains(QStringLiteral("ClassMode:joined ") + kTeacherUid),
+            qPrintable(record.events.join(", ")));
+        QVERIFY(record.events.contains(QStringLiteral("ClassMode:joined ") + kOtherUid));
+        QCOMPARE(record.sounds.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(closedAlive.isNull(), 5000);
+    }
+
+    // The next lesson of a continuous class begins later: its start time is told in the program's
+    // own prompt over the classroom, and the lesson starts without waiting for anyone to close a
+    // box (a box's event loop would hold the closed lesson's window alive).
+    void aLaterLessonsStartIsToldWithoutWaiting()
+    {
+        bool waited = false;
+        // Should the start run a dialog's event loop, the dialog is closed here and the wait noted.
+        QTimer::singleShot(0, [&waited] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                waited = true;
+                modal->close();
+            }
+        });
+        ClassroomRecord record;
+        auto room = startedRoom(&record, kNextClassId, 40 * 60);
+        QVERIFY2(!waited, "the lesson's start waited for a dialog");
+        const qint64 begin = Singleton<AppContext>::instance()->getClassBeginTime();
+        const QString expected = Translatelanguage::instance()
+                                     ->getText(QStringLiteral("classStart"))
+                                     .arg(TimeUtil::formatTime(QStringLiteral("hh:mm:ss"), uint(begin)));
+        const promptMessageWidget* prompt = room->findChild<promptMessageWidget*>();
+        QVERIFY(prompt);
+        QCOMPARE(prompt->text(), expected);
+        QVERIFY(prompt->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!waited);
+        // The window takes its final size after the start (maximised, or as the desktop places it):
+        // the prompt stays in its middle.
+        room->resize(room->width() + 342, room->height() + 70);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (prompt->geometry().center() - room->rect().center()).manhattanLength() <= 2, 2000);
     }
 
     void enterAndExitMessagesOfMembers()

@@ -351,6 +351,30 @@ private slots:
         QVERIFY(leaveLesson());
     }
 
+    // A lesson left again while the next lesson's login still waits for the earlier logout (the
+    // teacher's next-lesson button, then the classroom closed at once): the waiting login is
+    // dropped, the client stays out, and it can be destroyed and made again.
+    void aLogoutDropsALoginThatWaitsForTheEarlierLogout()
+    {
+        QVERIFY(enterLesson());
+        QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);
+        QSignalSpy loggedOut(m_mqtt, &MqttImSdk::signal_logoutSuccess);
+        m_mqtt->logout();
+        m_mqtt->login(kClassId, kOwnUid, kSecret);
+        QVERIFY(m_mqtt->isLoginInFuture());
+        m_mqtt->logout();
+        QVERIFY(!m_mqtt->isLoginInFuture());
+        QTRY_VERIFY_WITH_TIMEOUT(!loggedOut.isEmpty(), 10000);
+        QTest::qWait(300);
+        QVERIFY(loggedIn.isEmpty());
+        QVERIFY(!m_mqtt->isConnected());
+        QVERIFY(!m_mqtt->isDoingLogin());
+        m_mqtt->destory();
+        m_mqtt->init(kOwnUid);
+        QVERIFY(enterLesson());
+        QVERIFY(leaveLesson());
+    }
+
     void aSecondLoginWhileConnectingMakesNoSecondRequest()
     {
         QSignalSpy loggedIn(m_mqtt, &MqttImSdk::signal_loginSuccess);

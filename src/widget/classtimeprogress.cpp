@@ -7,11 +7,16 @@
 #include "utility/timeutil.h"
 #include "utility/translatelanguage.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
 
 namespace {
 constexpr int kTickMs = 1000;
+// The clock's text is made smaller down to this size before it is cut with an ellipsis.
+constexpr int kSmallestPointSize = 9;
 
 QString twoDigits(qint64 value)
 {
@@ -29,6 +34,7 @@ ClassTimeProgress::ClassTimeProgress(QWidget* parent)
     , ui(new Ui::ClassTimeProgress)
 {
     ui->setupUi(this);
+    m_font = ui->labelBeforClass->font();
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &ClassTimeProgress::slot_updateTime);
     m_timer->start(kTickMs);
@@ -50,7 +56,36 @@ void ClassTimeProgress::showEvent(QShowEvent* event)
 
 QString ClassTimeProgress::text() const
 {
-    return ui->labelBeforClass->text();
+    return m_text;
+}
+
+QFont ClassTimeProgress::fittingFont(QFont font, const QString& text, int width)
+{
+    int size = font.pointSize();
+    if (size <= 0)
+        return font; // a pixel-sized font is left as it is
+    while (size > kSmallestPointSize && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPointSize(--size);
+    return font;
+}
+
+void ClassTimeProgress::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showText(m_text);
+}
+
+void ClassTimeProgress::showText(const QString& text)
+{
+    m_text = text;
+    QLabel* label = ui->labelBeforClass;
+    const int room = width();
+    const QFont font = fittingFont(m_font, text, room);
+    const QFontMetrics metrics(font);
+    const bool cut = metrics.horizontalAdvance(text) > room;
+    label->setFont(font);
+    label->setText(cut ? metrics.elidedText(text, Qt::ElideRight, room) : text);
+    label->setToolTip(cut ? text : QString());
 }
 
 QString ClassTimeProgress::progressText(
@@ -77,6 +112,6 @@ void ClassTimeProgress::slot_updateTime()
 {
     const AppContext* context = Singleton<AppContext>::instance();
     ui->widgetBeforeClass->show();
-    ui->labelBeforClass->setText(progressText(TimeUtil::currentSecs(), context->getTimeOffset(),
-        context->getClassBeginTime(), context->getClassDuration(), isStudentApp()));
+    showText(progressText(TimeUtil::currentSecs(), context->getTimeOffset(), context->getClassBeginTime(),
+        context->getClassDuration(), isStudentApp()));
 }

@@ -54,6 +54,8 @@ const char* const kUserLeave = "ZOLIVE_USER_LEAVE";
 const char* const kUserCameraMute = "ZOLIVE_USER_CAMERA_MUTE";
 // The service side's notices to one member show this long, with their countdown.
 constexpr int kNoticeSeconds = 5;
+// The lesson's start time (or its end) told on entering shows this long.
+constexpr int kReminderSeconds = 5;
 
 QString text(const char* key)
 {
@@ -159,6 +161,13 @@ WidgetClassRoom::WidgetClassRoom(ClassroomServices services, QWidget* parent)
 
 WidgetClassRoom::~WidgetClassRoom()
 {
+    stopListening();
+    delete ui;
+    delete modeCombobox;
+}
+
+void WidgetClassRoom::stopListening()
+{
     // At process exit the dispatcher may already be gone.
     if (ZoLiveUtils::exists()) {
         ZoLiveUtils* live = ZoLiveUtils::instance();
@@ -166,8 +175,13 @@ WidgetClassRoom::~WidgetClassRoom()
         live->removeEventHandle(QLatin1String(kUserLeave), &WidgetClassRoom::onLiveEvent, this);
         live->removeEventHandle(QLatin1String(kUserCameraMute), &WidgetClassRoom::onLiveEvent, this);
     }
-    delete ui;
-    delete modeCombobox;
+    if (Singleton<SendAndReceiveMsg>::exists())
+        disconnect(Singleton<SendAndReceiveMsg>::instance(), nullptr, this, nullptr);
+    if (Singleton<SignalQueueMgr>::exists())
+        disconnect(Singleton<SignalQueueMgr>::instance(), &SignalQueueMgr::signal_switchClassMode, this,
+            &WidgetClassRoom::slot_switchMode);
+    if (Singleton<AgoraIMSdk>::exists())
+        disconnect(Singleton<AgoraIMSdk>::instance(), nullptr, m_presence, nullptr);
 }
 
 // ---- pages ----
@@ -356,22 +370,22 @@ qint64 WidgetClassRoom::serverNowSecs() const
 
 void WidgetClassRoom::remindClassTime(int status)
 {
+    // Told in the program's own prompt over the classroom, without waiting: a dialog's event loop
+    // here would hold up the start and, on a move to the next lesson, keep the closed lesson's
+    // window alive under it.
     AppContext* context = Singleton<AppContext>::instance();
     const qint64 begin = context->getClassBeginTime();
     const qint64 now = serverNowSecs();
-    const bool student = isStudentApp() == 1;
     if (ClassroomTime::shouldRemindStart(begin, now)) {
-        const QString beginText = student ? TimeUtil::formatTime(QStringLiteral("hh:mm:ss"), uint(begin))
-                                          : TimeUtil::formatTimeUtc8(QStringLiteral("hh:mm:ss"), uint(begin));
-        QMessageBox box(QMessageBox::Information,
-            student ? QStringLiteral("Norvale") : QStringLiteral("Norvale Teacher"),
-            text("classStart").arg(beginText), QMessageBox::Ok);
-        box.exec();
+        const QString beginText = isStudentApp() == 1
+            ? TimeUtil::formatTime(QStringLiteral("hh:mm:ss"), uint(begin))
+            : TimeUtil::formatTimeUtc8(QStringLiteral("hh:mm:ss"), uint(begin));
+        qInfo().noquote() << "<classroom> the lesson begins at" << beginText;
+        promptMessageWidget::showPrompt(text("classStart").arg(beginText), this, kReminderSeconds, false);
     }
     if (ClassroomTime::isClassOver(status, begin, context->getClassDuration(), now)) {
-        QMessageBox box(
-            QMessageBox::Information, QStringLiteral("Norvale"), text("classOver"), QMessageBox::Ok);
-        box.exec();
+        qInfo("<classroom> the lesson is over");
+        promptMessageWidget::showPrompt(text("classOver"), this, kReminderSeconds, false);
     }
 }
 
@@ -438,6 +452,7 @@ void WidgetClassRoom::closeEvent(QCloseEvent* event)
     }
     m_closed = true;
     m_presence->sendEnterOrLeaveMsg(false);
+    stopListening();
     Singleton<AppContext>::instance()->clearClassInfo();
     started = false;
     if (m_services.engine)

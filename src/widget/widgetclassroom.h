@@ -60,9 +60,10 @@ struct ClassroomServices
 // member list, makes the lesson context and hands it to the class page, reminds of the start, asks
 // before leaving (and offers the review), keeps the members' presence (ClassroomPresence), answers
 // the service side's messages to this member, and shuts the lesson down in a fixed order when it
-// closes: exit message, lesson times cleared (AppContext), media channel left, every page torn
-// down, engine log handed over, close reported, lesson context let go. It deletes itself when
-// closed.
+// closes: exit message, the lesson's events and messages no longer heard, lesson times cleared
+// (AppContext), media channel left, every page torn down, engine log handed over, close reported,
+// lesson context let go. It deletes itself when closed (once the event loop comes round: until
+// then it hears nothing, so the next lesson's window alone sees the members who come).
 class WidgetClassRoom : public BaseMainWidget
 {
     Q_OBJECT
@@ -134,7 +135,12 @@ private:
     void offerModes();
     bool changeModule(WidgetClassMode* mode);
     void initUsers(const ClassInfoEntity& info);
+    // The lesson's start time, when it begins later, or its end, when it is over: told in a
+    // prompt over the window; the start does not wait for it.
     void remindClassTime(int status);
+    // From its close on, the window hears nothing more of the lesson: neither the live engine's
+    // member events nor the message layer's messages nor the mode chooser.
+    void stopListening();
     void copyLiveEngineLog();
     void offerReview();
     void showNotice(const QString& text);

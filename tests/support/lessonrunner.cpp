@@ -3,6 +3,7 @@
 #include "biz/httpapi/entity/classinfoentity.h"
 #include "biz/httpapi/entity/httpentity.h"
 #include "biz/httpapi/studentapis.h"
+#include "biz/httpapi/teacherapis.h"
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/rtcengine.h"
@@ -13,14 +14,20 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
+#include "mgr/teachercurrentuser.h"
+#include "mgr/zodevicemgr.h"
 #include "mgr/zostrovamgr.h"
+#include "role/buildrole.h"
 #include "session/login/studentlogincontroller.h"
+#include "session/login/teacherlogincontroller.h"
 #include "support/boarddriver.h"
 #include "utility/jsonutil.h"
 #include "utility/userlist.h"
+#include "widget/classentrycontroller.h"
 #include "widget/classwidget.h"
 #include "widget/prizemodel.h"
 #include "widget/prizemodelanimation.h"
+#include "widget/teacher/teacherclasswidget.h"
 #include "widget/widgetclassroom.h"
 #include "widget/widgetvideo.h"
 #include "widget/widgetvideoitem.h"
@@ -29,6 +36,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -55,19 +63,46 @@ void setError(QString* error, const QString& text)
 }
 } // namespace
 
+// The lobby's side of entering a lesson without a lobby window: classroom windows made with the
+// program's parts, a switch to another lesson agreed to, refusals noted.
+class LessonRunnerEntryHost : public ClassEntryHost
+{
+public:
+    WidgetClassRoom* createClassRoom() override { return new WidgetClassRoom; }
+    bool askSwitchClass(const QString&, const QString&) override { return true; }
+    void showNotToday() override { failure = QStringLiteral("the lesson is not today's"); }
+    void showEntryFailure(const BaseEntity& result) override
+    {
+        failure = QStringLiteral("no class information (%1)").arg(result.errorCode);
+    }
+    void showLoadingCover() override { }
+    void closeLoadingCover() override { }
+    void minimiseForLesson(bool) override { }
+    void showAfterLesson() override { }
+
+    QString failure;
+};
+
 LessonRunner::LessonRunner(QObject* parent)
     : QObject(parent)
 {
     // What the application object makes before the login window: the signalling client with its
     // network loop, the HTTP manager, the message layer, the class-page registry, the student API
-    // and user record.
+    // and the role's API and user record.
     qRegisterMetaType<uint32_t>("uint32_t");
     Singleton<AgoraIMSdk>::instance()->init();
     HttpMgr::instance()->init();
     Singleton<SendAndReceiveMsg>::instance()->init();
     Singleton<GlobalDataMgr>::instance()->init();
     Singleton<StudentApis>::instance()->init();
-    Singleton<StudentCurrentUser>::instance()->init();
+    if (isStudentApp() == 1) {
+        Singleton<StudentCurrentUser>::instance()->init();
+    } else {
+        Singleton<TeacherApis>::instance()->init();
+        Singleton<TeacherCurrentUser>::instance()->init();
+    }
+    m_host = std::make_unique<LessonRunnerEntryHost>();
+    m_entry = std::make_unique<ClassEntryController>(m_host.get());
 }
 
 LessonRunner::~LessonRunner()
@@ -77,7 +112,12 @@ LessonRunner::~LessonRunner()
 
 bool LessonRunner::signIn(const QString& account, const QString& password, QString* error)
 {
-    StudentLoginController login;
+    std::unique_ptr<LoginController> controller;
+    if (isStudentApp() == 1)
+        controller = std::make_unique<StudentLoginController>();
+    else
+        controller = std::make_unique<TeacherLoginController>();
+    LoginController& login = *controller;
     bool succeeded = false;
     bool ended = false;
     QString failure;
@@ -100,30 +140,21 @@ bool LessonRunner::signIn(const QString& account, const QString& password, QStri
 
 bool LessonRunner::enter(const QString& classId, QString* error)
 {
-    // As the lobby's entry does: the member list's lesson, against which received messages are
-    // filtered.
-    UserList::instance()->setClassId(classId);
-    QString response;
-    bool ended = false;
-    EntityNetworkReplyHolder* reply = Singleton<StudentApis>::instance()->getClassInfo(this, classId);
-    connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, this, [&](const QString& text) {
-        response = text;
-        ended = true;
-    });
-    connect(
-        reply, &EntityNetworkReplyHolder::signal_onFailure, this, [&](const BaseEntity&) { ended = true; });
-    connect(reply, &EntityNetworkReplyHolder::signal_onAbort, this, [&] { ended = true; });
-    if (!waitFor([&] { return ended; }, kRequestWaitMs) || response.isEmpty()) {
-        setError(error, QStringLiteral("no class information for ") + classId);
+    m_host->failure.clear();
+    m_entry->joinClass(classId);
+    const bool ended = waitFor(
+        [&] {
+            WidgetClassRoom* classRoom = room();
+            return !m_host->failure.isEmpty()
+                || (classRoom && classRoom->isStarted() && classRoom->getClassId() == classId);
+        },
+        kRequestWaitMs);
+    if (!m_host->failure.isEmpty() || !ended) {
+        setError(error,
+            QStringLiteral("lesson %1 not entered: %2")
+                .arg(classId, ended ? m_host->failure : QStringLiteral("no classroom started")));
         return false;
     }
-    HttpEntity<ClassInfoEntity> info;
-    if (!fromJson(response, info) || info.errorCode != 200) {
-        setError(error, QStringLiteral("class information unreadable"));
-        return false;
-    }
-    m_room = new WidgetClassRoom;
-    m_room->startClass(info.data, false);
     if (!page()) {
         setError(error, QStringLiteral("the classroom has no class page"));
         return false;
@@ -131,20 +162,49 @@ bool LessonRunner::enter(const QString& classId, QString* error)
     return true;
 }
 
+void LessonRunner::setDayClassIds(const QStringList& ids)
+{
+    m_entry->setDayClassIds(ids);
+    if (WidgetClassRoom* classRoom = room())
+        classRoom->setClassIdList(ids);
+}
+
+QString LessonRunner::classId() const
+{
+    WidgetClassRoom* classRoom = room();
+    return classRoom && classRoom->isStarted() ? classRoom->getClassId() : QString();
+}
+
+bool LessonRunner::pressNextLesson()
+{
+    auto* teacherPage = qobject_cast<TeacherClassWidget*>(page());
+    if (!teacherPage)
+        return false;
+    // As after ten minutes of the lesson: the lesson clock offers the button.
+    ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("showSwitch"), QStringLiteral("1"));
+    teacherPage->slot_updateTime();
+    auto* button = teacherPage->findChild<QPushButton*>(QStringLiteral("btnSwitch"));
+    if (!button || !button->isVisibleTo(teacherPage))
+        return false;
+    button->click();
+    return true;
+}
+
 void LessonRunner::leave()
 {
-    if (m_room)
-        m_room->close();
+    if (WidgetClassRoom* classRoom = room())
+        classRoom->close();
 }
 
 WidgetClassRoom* LessonRunner::room() const
 {
-    return m_room;
+    return m_entry ? m_entry->classRoom() : nullptr;
 }
 
 ClassWidget* LessonRunner::page() const
 {
-    return m_room ? qobject_cast<ClassWidget*>(m_room->classPage()) : nullptr;
+    WidgetClassRoom* classRoom = room();
+    return classRoom ? qobject_cast<ClassWidget*>(classRoom->classPage()) : nullptr;
 }
 
 WidgetWhiteBoard* LessonRunner::board() const
@@ -217,12 +277,13 @@ bool LessonRunner::isOwnAudioMuted() const
 
 bool LessonRunner::save(const QString& path) const
 {
-    return m_room && m_room->grab().save(path);
+    WidgetClassRoom* classRoom = room();
+    return classRoom && classRoom->grab().save(path);
 }
 
 int LessonRunner::modeType() const
 {
-    WidgetClassMode* mode = m_room ? m_room->currentMode() : nullptr;
+    WidgetClassMode* mode = room() ? room()->currentMode() : nullptr;
     return mode ? mode->getModeType() : -1;
 }
 
@@ -233,9 +294,9 @@ QString LessonRunner::lastAward(const QString& uid) const
 
 bool LessonRunner::awardFlew(const QString& uid, int awardId) const
 {
-    if (!m_room)
+    if (!room())
         return false;
-    for (WidgetClassMode* mode : m_room->classModes()) {
+    for (WidgetClassMode* mode : room()->classModes()) {
         auto* prize = qobject_cast<PrizeModel*>(mode);
         PrizeModelAnimation* overlay = prize ? prize->animationOf(uid) : nullptr;
         if (overlay)
@@ -247,9 +308,9 @@ bool LessonRunner::awardFlew(const QString& uid, int awardId) const
 
 bool LessonRunner::awardLanded(const QString& uid) const
 {
-    if (!m_room)
+    if (!room())
         return true;
-    for (WidgetClassMode* mode : m_room->classModes()) {
+    for (WidgetClassMode* mode : room()->classModes()) {
         auto* prize = qobject_cast<PrizeModel*>(mode);
         if (PrizeModelAnimation* overlay = prize ? prize->animationOf(uid) : nullptr)
             return overlay->isReady();

@@ -5,18 +5,23 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+#include <memory>
 
+class ClassEntryController;
 class ClassWidget;
+class LessonRunnerEntryHost;
 class WidgetClassRoom;
 class WidgetWhiteBoard;
 
-// One member's side of a lesson as the student client holds it: the managers a lesson needs made
-// as the application makes them, signed in to the operator's API (a stand-in) through the login
-// controller (live engine started, device lists loaded, MQTT client made for the user), the lesson's
-// class information read, and the classroom window started with it as the lobby starts it. The
-// lesson test holds one in its own process, the classpeer helper the other member's. Every wait is
-// bounded.
+// One member's side of a lesson as the client of the build's role holds it: the managers a lesson
+// needs made as the application makes them, signed in to the operator's API (a stand-in) through
+// the role's login controller (live engine started, device lists loaded, MQTT client made for the
+// user), and the lesson entered through the lobby's entry (ClassEntryController: class information
+// read, the classroom window started with it), which also follows the teacher to the next lesson
+// of a continuous class. The lesson tests hold one in their own process, the classpeer helpers the
+// other member's. Every wait is bounded.
 class LessonRunner : public QObject
 {
     Q_OBJECT
@@ -24,10 +29,17 @@ public:
     explicit LessonRunner(QObject* parent = nullptr);
     ~LessonRunner() override;
 
-    // Signs in with the student account; false with the reason.
+    // Signs in with the account of the build's role; false with the reason.
     bool signIn(const QString& account, const QString& password, QString* error = nullptr);
-    // Reads the lesson's class information and starts the classroom window with it.
+    // Enters the lesson as the lobby does and waits until its classroom window has started.
     bool enter(const QString& classId, QString* error = nullptr);
+    // The day's lessons in list order (the teacher lobby's list, for the next-lesson button).
+    void setDayClassIds(const QStringList& ids);
+    // The lesson the classroom window holds (empty without one).
+    QString classId() const;
+    // Teacher role: presses the class page's next-lesson button (shown first should the lesson
+    // clock not offer it yet); false without a teacher's class page.
+    bool pressNextLesson();
     // Closes the classroom window (the lesson is left in the window's order, as after the user's
     // "Yes" to leaving).
     void leave();
@@ -67,5 +79,6 @@ public:
     bool awardLanded(const QString& uid) const;
 
 private:
-    QPointer<WidgetClassRoom> m_room;
+    std::unique_ptr<LessonRunnerEntryHost> m_host;
+    std::unique_ptr<ClassEntryController> m_entry;
 };

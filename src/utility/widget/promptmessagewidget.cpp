@@ -4,6 +4,7 @@
 #include "utility/widget/windowplacement.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QTimer>
@@ -39,6 +40,10 @@ promptMessageWidget::promptMessageWidget(
         connect(timer, &QTimer::timeout, this, &promptMessageWidget::slot_countdown);
         timer->start(1000);
     }
+    // The parent may take its final size after the prompt opens (a window maximised or placed by
+    // the desktop): the prompt keeps to its middle.
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 promptMessageWidget::~promptMessageWidget()
@@ -84,6 +89,18 @@ void promptMessageWidget::slot_countdown()
 void promptMessageWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    centreInParent();
+}
+
+bool promptMessageWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        centreInParent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void promptMessageWidget::centreInParent()
+{
     const QWidget* parent = parentWidget();
     if (!parent)
         return;

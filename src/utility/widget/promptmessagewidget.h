@@ -6,8 +6,8 @@ namespace Ui {
 class promptMessageWidget;
 }
 
-// A short notice (toast) centred in its parent that closes itself after a number of seconds,
-// optionally showing the seconds left after its text.
+// A short notice (toast) centred in its parent (also after the parent's resizes) that closes itself
+// after a number of seconds, optionally showing the seconds left after its text.
 class promptMessageWidget : public QWidget
 {
     Q_OBJECT
@@ -25,9 +25,12 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The parent's resizes: the prompt stays in its middle.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString displayText() const;
+    void centreInParent();
 
     Ui::promptMessageWidget* ui;
     QString m_text;

@@ -656,6 +656,16 @@ void MqttImSdk::logout()
     ActionLog::instance()->NormalInfo(QStringLiteral("mqtt_logout_start"),
         QStringLiteral("{uid:%1,isDoingLogout:%2,isLoginInFuture:%3}")
             .arg(m_uid, flag(m_isDoingLogout), flag(m_isLoginInFuture)));
+    if (m_isLoginInFuture) {
+        // The lesson that login was for is left before it ever ran: it does not run.
+        m_isLoginInFuture = false;
+        qInfo().noquote() << "connectMqtt: the login waiting for the earlier logout is dropped";
+    }
+    if (m_isDoingLogout) {
+        // The disconnect under way ends the connection; a second one would only race it.
+        qInfo().noquote() << "connectMqtt: end logout, a logout is under way already";
+        return;
+    }
     MQTTAsync_disconnectOptions options = MQTTAsync_disconnectOptions_initializer;
     options.timeout = kDisconnectTimeoutMs;
     options.onSuccess = &onDisconnectSuccess;

@@ -73,6 +73,8 @@ public:
     void init(const QString& uid);
     void destory();
     void login(const QString& classId, const QString& uid, const QString& password);
+    // Disconnects; a login waiting for an earlier logout is dropped, and a logout under way is not
+    // asked for twice.
     void logout();
     bool isConnected();
     bool isInChannel();
