@@ -204,7 +204,8 @@ int main(int argc, char** argv)
              [&] { return panel.pendingRowCount() == 0; })
         && ok;
     // Longer than a chat line may be: refused on receipt, by design.
-    std::printf("chat 1000000-character line shown: %s\n", panel.rowCount() > 0 ? "yes" : "no (over the line limit)");
+    std::printf(
+        "chat 1000000-character line shown: %s\n", panel.rowCount() > 0 ? "yes" : "no (over the line limit)");
 
     int delivered = 0;
     const QByteArray linesName = QStringLiteral("chat %1 lines of 1 KB").arg(lines).toUtf8();
@@ -290,7 +291,8 @@ int main(int argc, char** argv)
     const int rowsAfterHuge = panel.rowCount();
     const bool photoShown = pictureRow("chat 4000x3000 picture", photoUrl);
     if (hugeShown || !photoShown || rowsAfterHuge == 0) {
-        std::fprintf(stderr, "the chat pictures did not end as they should (huge shown: %d, photo shown: %d)\n",
+        std::fprintf(stderr,
+            "the chat pictures did not end as they should (huge shown: %d, photo shown: %d)\n",
             int(hugeShown), int(photoShown));
         ok = false;
     }

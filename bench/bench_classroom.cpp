@@ -106,8 +106,8 @@ struct ClassFigures
 // A class of the accounts' clients in the lesson: started, every one seeing every other's pictures,
 // then measured and printed as "<label> client <n> ...". False (with the reason on stderr) when it
 // could not be measured.
-bool measureClass(const char* label, const std::vector<Account>& accounts, const JanusServer& janus,
-    ClassFigures* figures)
+bool measureClass(
+    const char* label, const std::vector<Account>& accounts, const JanusServer& janus, ClassFigures* figures)
 {
     std::vector<std::unique_ptr<ImPeer>> clients;
     std::vector<std::unique_ptr<QTemporaryDir>> homes;
@@ -242,7 +242,8 @@ bool measureReference(const char* label, int n, const JanusServer& janus, const 
     const QByteArray reference = prefix.toUtf8();
     Bench::ratio(qUtf8Printable(QStringLiteral("%1 client memory after a minute").arg(QLatin1String(label))),
         client.mostMiB / qMax(0.1, mib), reference.constData());
-    Bench::ratio(qUtf8Printable(QStringLiteral("%1 client cpu over the first minute").arg(QLatin1String(label))),
+    Bench::ratio(
+        qUtf8Printable(QStringLiteral("%1 client cpu over the first minute").arg(QLatin1String(label))),
         client.mostCpu / qMax(0.1, largest(cpu)), reference.constData());
     for (auto& member : members)
         member->stop();
@@ -289,7 +290,8 @@ int main(int argc, char* argv[])
             QStringLiteral("Student %1").arg(account.uid), account.uid + QStringLiteral("@norvale.test"),
             account.phone, false};
         if (!api.addStudent(student, {kClassId})) {
-            std::fprintf(stderr, "bench_classroom: the stand-in took no student %s\n", qPrintable(account.uid));
+            std::fprintf(
+                stderr, "bench_classroom: the stand-in took no student %s\n", qPrintable(account.uid));
             return 1;
         }
     }
@@ -300,7 +302,8 @@ int main(int argc, char* argv[])
     StandInClient::pointAt(api.origin());
 
     std::vector<Account> two = {
-        {StandInApi::demoStudent().username, StandInApi::demoStudent().password, StandInApi::demoStudent().id},
+        {StandInApi::demoStudent().username, StandInApi::demoStudent().password,
+            StandInApi::demoStudent().id},
         {QStringLiteral("13800000003"), QStringLiteral("norvale-mia"), QStringLiteral("10002")},
     };
     std::vector<Account> five = two;

@@ -227,6 +227,7 @@ int main(int argc, char** argv)
     const bool measured
         = confirmedCount == kBurst && bareMs > 0 && windowMs > 0 && firstLogin > 0 && relogin > 0;
     if (!measured)
-        std::fprintf(stderr, "bench_mqtt: a figure was not measured (%d of %d confirmed)\n", confirmedCount, kBurst);
+        std::fprintf(
+            stderr, "bench_mqtt: a figure was not measured (%d of %d confirmed)\n", confirmedCount, kBurst);
     return measured ? 0 : 1;
 }

@@ -6,7 +6,8 @@
 //     client);
 //   burst drain: 10,000 channel messages sent at once until every one is confirmed, against a bare
 //     Paho asynchronous client with an open window sending as many packets of the same size into the
-//     same channel (the same members receive them);
+//     same channel (the same members receive them), and into a topic nobody reads (as bench_mqtt's
+//     reference);
 //   chat during a join flood: a member floods the channel with 10,000 join notices; how late a
 //     chat message sent meanwhile arrives.
 // The short form (NORVALE_BENCH_QUICK=1) takes 100 round trips and bursts and floods of 2,000.
@@ -107,9 +108,8 @@ public:
     }
     bool enter(const QByteArray& account)
     {
-        m_sdk->loginWithRetry(
-            kAppId, 32, account.constData(), unsigned(account.size()), kKey, unsigned(std::strlen(kKey)), 0,
-            "", 0, 30, 5);
+        m_sdk->loginWithRetry(kAppId, 32, account.constData(), unsigned(account.size()), kKey,
+            unsigned(std::strlen(kKey)), 0, "", 0, 30, 5);
         m_sdk->joinChannel(kChannel.constData(), unsigned(kChannel.size()));
         return signal.waitFor([this] { return joined; }, 10000);
     }
@@ -286,15 +286,14 @@ double bareRoundTrip(const QString& uri, int port)
     return median(times);
 }
 
-// A bare asynchronous client with an open window sends count packets of payload into the channel
-// (as 7007, on its own message topic) at once; ms until the broker confirmed every one, or -1.
-double bareBurst(const QString& uri, int port, int count, const QByteArray& payload)
+// A bare asynchronous client with an open window sends count packets of payload on topic (one 7007
+// may write) at once; ms until the broker confirmed every one, or -1.
+double bareBurst(const QString& uri, int port, const QByteArray& topic, int count, const QByteArray& payload)
 {
     Bare sender;
     if (!bareConnect(sender, uri, "bench-burst", "7007"))
         return -1;
     TcpNoDelay::applyToConnectionsTo(QStringLiteral("127.0.0.1"), port);
-    const QByteArray topic = channelMsgTopic("7007");
     const int before = sender.completed;
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < count; ++i)
@@ -379,10 +378,13 @@ int main(int argc, char** argv)
     packet.insert(QStringLiteral("msg"), QStringLiteral("burst"));
     const QByteArray payload = QJsonDocument(packet).toJson(QJsonDocument::Compact);
     const int bReceivedBefore = b.received;
-    const double bareBurstMs = bareBurst(uri, broker.port(), kBurst, payload);
-    if (bareBurstMs < 0)
-        ok = false;
+    const double bareBurstMs = bareBurst(uri, broker.port(), channelMsgTopic("7007"), kBurst, payload);
     b.signal.waitFor([&] { return b.received - bReceivedBefore >= kBurst; }, 30000);
+    // And as bench_mqtt measures it: into a topic nobody reads (a peer topic of no account).
+    const double bareUnreadMs = bareBurst(
+        uri, broker.port(), QByteArrayLiteral("nvsig/") + kAppId + "/peer/nobody/7007", kBurst, payload);
+    if (bareBurstMs < 0 || bareUnreadMs < 0)
+        ok = false;
 
     // Chat during a join flood: 9009 floods the channel's presence topic; 2002's chat message to
     // 1001 goes out in the middle of it.
@@ -417,9 +419,12 @@ int main(int argc, char** argv)
         Bench::ratio("signalling round trip", roundTrip / bare, "bare paho ping-pong");
     std::printf("signalling burst of %d: %.1f ms (%d confirmed, %.0f messages/s)\n", kBurst, burst,
         burstConfirmed, burst > 0 ? burstConfirmed * 1000.0 / burst : 0.0);
-    std::printf("bare paho burst of %d (open window): %.1f ms\n", kBurst, bareBurstMs);
+    std::printf("bare paho burst of %d (open window, read by the channel): %.1f ms\n", kBurst, bareBurstMs);
+    std::printf("bare paho burst of %d (open window, read by nobody): %.1f ms\n", kBurst, bareUnreadMs);
     if (bareBurstMs > 0 && burstConfirmed >= kBurst)
-        Bench::ratio("signalling burst", burst / bareBurstMs, "bare paho open window");
+        Bench::ratio("signalling burst", burst / bareBurstMs, "bare paho open window read by the channel");
+    if (bareUnreadMs > 0 && burstConfirmed >= kBurst)
+        Bench::ratio("signalling burst", burst / bareUnreadMs, "bare paho open window read by nobody");
     std::printf("chat delay after a flood of %d joins: %.1f ms\n", kFlood, chatDelay);
     std::printf(
         "member table after the flood: %d entries (bound %d)\n", a.memberCount(), SignalClient::kMaxMembers);

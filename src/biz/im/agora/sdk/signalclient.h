@@ -261,6 +261,7 @@ private:
     QHash<QString, Member> m_members; // by session
     bool m_memberLimitLogged = false;
     std::optional<std::chrono::steady_clock::time_point> m_hereDue;
+    int m_sendWindow = kSendWindow; // at most the broker's receive maximum
     std::deque<Outgoing> m_outbox;
     QHash<int, Outgoing> m_inflight; // publish token -> the message, until acknowledged
     std::deque<Outgoing> m_keptSends; // channel messages sent since the last lost connection
