@@ -3,20 +3,27 @@
 // of 20000 x 20000 pixels (a small PNG), courseware of a million pages, courseware of four pages of
 // 30000 x 30000 points. For each: the longest stall of the GUI thread (the longest gap between two
 // turns of its event loop while the input is taken in) and the process's peak memory (the kernel's
-// high-water mark, reset before each input).
+// high-water mark, reset before each input). Chat rows come from a member of the lesson whose sender
+// the signalling service verified, as the message layer hands them over; a row that never shows is a
+// failed run. The short form (NORVALE_BENCH_QUICK=1) takes fewer chat lines and a courseware of
+// 100,000 pages.
 
+#include "benchmode.h"
 #include "biz/whiteboard/materialdoc.h"
 #include "biz/whiteboard/materialdocloader.h"
 #include "mgr/http/httpmgr.h"
 #include "standin-server/localhttpserver.h"
+#include "support/memberlistbuilder.h"
 #include "support/processstats.h"
 #include "support/stallprobe.h"
 #include "support/testimages.h"
 #include "support/testlesson.h"
 #include "support/testpdf.h"
+#include "support/verifiedsender.h"
 #include "utility/userlist.h"
 #include "widget/widgetmessage.h"
 #include "widget/widgetmessageitembase.h"
+#include "widget/widgetmessageitemleft.h"
 #include "widget/widgetwhiteboard.h"
 
 #include <QApplication>
@@ -130,9 +137,21 @@ int main(int argc, char** argv)
     panel.show();
     if (!QTest::qWaitForWindowExposed(&panel))
         return 1;
-    panel.setLesson(testLesson(QStringLiteral("9001"), UserList::instance()->getCurUser().uid, false));
-    ImMsgInfo teacher;
-    teacher.uid = QStringLiteral("1001");
+    // The lesson's members as the class start lists them; the teacher's lines come as the message
+    // layer hands over what the signalling service verified.
+    const MemberListBuilder members = MemberListBuilder()
+                                          .classId(QStringLiteral("9001"))
+                                          .teacher(QStringLiteral("1001"), QStringLiteral("Ms Lane"))
+                                          .student(QStringLiteral("10001"), QStringLiteral("Demo Student"))
+                                          .own();
+    members.fill();
+    panel.setLesson(testLesson(members.ownUid(), false));
+    const ImMsgInfo teacher = TestSupport::verifiedSender(QStringLiteral("1001"));
+    const int lines = Bench::scaled(2000, 200);
+    const auto lastLine = [&panel]() -> QString {
+        auto* row = qobject_cast<WidgetMessageItemLeft*>(panel.rowAt(panel.rowCount() - 1));
+        return row ? row->text() : QString();
+    };
 
     ok = measure(
              "chat 1000000-character line",
@@ -143,13 +162,17 @@ int main(int argc, char** argv)
              },
              [&] { return panel.pendingRowCount() == 0; })
         && ok;
+    // Longer than a chat line may be: refused on receipt, by design.
+    std::printf(
+        "chat 1000000-character line shown: %s\n", panel.rowCount() > 0 ? "yes" : "no (over the line limit)");
 
     int delivered = 0;
+    const QByteArray linesName = QStringLiteral("chat %1 lines of 1 KB").arg(lines).toUtf8();
     ok = measure(
-             "chat 2000 lines of 1 KB",
+             linesName.constData(),
              [&] {
                  // As the message layer hands them over: one per event.
-                 for (int i = 0; i < 2000; ++i) {
+                 for (int i = 0; i < lines; ++i) {
                      QMetaObject::invokeMethod(
                          &panel,
                          [&panel, &delivered, teacher, i] {
@@ -162,9 +185,13 @@ int main(int argc, char** argv)
                          Qt::QueuedConnection);
                  }
              },
-             [&] { return delivered == 2000 && panel.pendingRowCount() == 0; })
+             [&] { return delivered == lines && panel.pendingRowCount() == 0; })
         && ok;
-    std::printf("chat 2000 lines of 1 KB rows kept: %d\n", panel.rowCount());
+    std::printf("%s rows kept: %d\n", linesName.constData(), panel.rowCount());
+    if (!lastLine().startsWith(QStringLiteral("line %1 ").arg(lines - 1))) {
+        std::fprintf(stderr, "%s: the last line is not shown\n", linesName.constData());
+        ok = false;
+    }
 
     // The pictures' server runs on a thread of its own: what it spends sending is not the client's.
     LocalHttpServer server;
@@ -212,24 +239,34 @@ int main(int argc, char** argv)
                 return answered;
             });
         std::printf("%s shown: %s\n", name, shown ? "yes" : "no (refused)");
-        return measured;
+        return measured ? shown : false;
     };
     const QString hugeUrl = server.url(QStringLiteral("/huge.png"));
     const QString photoUrl = server.url(QStringLiteral("/photo.png"));
     std::printf("chat 20000x20000 picture file size: %.2f MiB\n",
         QFileInfo(dir.filePath(QStringLiteral("huge.png"))).size() / 1048576.0);
-    ok = pictureRow("chat 20000x20000 picture", hugeUrl) && ok;
-    ok = pictureRow("chat 4000x3000 picture", photoUrl) && ok;
+    // Far beyond the picture limit: refused before decoding, by design; a photo is shown.
+    const bool hugeShown = pictureRow("chat 20000x20000 picture", hugeUrl);
+    const int rowsAfterHuge = panel.rowCount();
+    const bool photoShown = pictureRow("chat 4000x3000 picture", photoUrl);
+    if (hugeShown || !photoShown || rowsAfterHuge == 0) {
+        std::fprintf(stderr,
+            "the chat pictures did not end as they should (huge shown: %d, photo shown: %d)\n",
+            int(hugeShown), int(photoShown));
+        ok = false;
+    }
     QMetaObject::invokeMethod(
         &server, [&] { server.moveToThread(app.thread()); }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
 
     // ---- courseware ----
+    const int manyPages = Bench::scaled(1000000, 100000);
+    const QByteArray manyName = QStringLiteral("courseware %1 pages").arg(manyPages).toUtf8();
     const QString million = dir.filePath(QStringLiteral("million.pdf"));
-    if (!writeManyPages(million, 1000000))
+    if (!writeManyPages(million, manyPages))
         return 1;
-    std::printf("courseware 1000000 pages file size: %.1f MiB\n", QFileInfo(million).size() / 1048576.0);
+    std::printf("%s file size: %.1f MiB\n", manyName.constData(), QFileInfo(million).size() / 1048576.0);
     WidgetWhiteBoard board;
     board.resize(1280, 800);
     board.show();
@@ -244,9 +281,9 @@ int main(int argc, char** argv)
             opened = ok;
         });
         ok = measure(
-                 "courseware 1000000 pages", [&] { loader.open(million); }, [&] { return answered; })
+                 manyName.constData(), [&] { loader.open(million); }, [&] { return answered; })
             && ok;
-        std::printf("courseware 1000000 pages opened: %s\n", opened ? "yes" : "no (refused)");
+        std::printf("%s opened: %s\n", manyName.constData(), opened ? "yes" : "no (refused)");
     }
     QFile::remove(million);
 

@@ -5,7 +5,9 @@
 //    in % of one core, and the same with two members as the reference;
 //  - both again with the client's whole engine in each member (capture, hand-off to the channel,
 //    views on the GUI thread, playback), pictures stamped as the engine hands them to the channel.
+// The short form (NORVALE_BENCH_QUICK=1) measures for 3 s instead of 10 s.
 
+#include "benchmode.h"
 #include "live/mediachannel.h"
 #include "support/channelmember.h"
 #include "support/janusserver.h"
@@ -24,7 +26,7 @@
 namespace {
 
 const QString kPin = QStringLiteral("bench-key");
-constexpr int kMeasureMs = 10000;
+const int kMeasureMs = Bench::scaled(10000, 3000);
 
 void print(const char* figure, double value, const char* unit)
 {
@@ -118,6 +120,8 @@ std::vector<QJsonArray> latencies(Run& run)
         const auto answers = member->events(QStringLiteral("latency"));
         if (answers.size() > before)
             result.push_back(answers.last().args);
+        else
+            std::fprintf(stderr, "a member did not answer for its latency\n");
     }
     return result;
 }
@@ -171,7 +175,10 @@ int main(int argc, char* argv[])
         QThread::msleep(kMeasureMs);
         double p50 = 0.0;
         double p95 = 0.0;
-        for (const QJsonArray& figures : latencies(run)) {
+        const std::vector<QJsonArray> measured = latencies(run);
+        if (measured.size() != run.members.size())
+            return 1;
+        for (const QJsonArray& figures : measured) {
             p50 = qMax(p50, figures.at(1).toDouble());
             p95 = qMax(p95, figures.at(2).toDouble());
         }

@@ -5,8 +5,9 @@
 //     with an open window;
 //   login and re-login: connect time of the first login, and of a login after the broker restarted.
 // The client's log lines are formatted as usual but not written anywhere, so the figures are the
-// transport's.
+// transport's. The short form (NORVALE_BENCH_QUICK=1) sends bursts of 2,000.
 
+#include "benchmode.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "support/mosquittobroker.h"
@@ -21,7 +22,7 @@
 #include <thread>
 
 namespace {
-constexpr int kBurst = 10000;
+const int kBurst = Bench::scaled(10000, 2000);
 const QString kClassId = QStringLiteral("8001");
 const QString kUid = QStringLiteral("1001");
 const QString kPassword = QStringLiteral("bench-session");
@@ -225,5 +226,10 @@ int main(int argc, char** argv)
     std::printf("mqtt re-login after broker restart: %.1f ms\n", relogin);
     if (firstLogin > 0)
         std::printf("mqtt re-login ratio: %.2fx first login\n", relogin / firstLogin);
-    return 0;
+    const bool measured
+        = confirmedCount == kBurst && bareMs > 0 && windowMs > 0 && firstLogin > 0 && relogin > 0;
+    if (!measured)
+        std::fprintf(
+            stderr, "bench_mqtt: a figure was not measured (%d of %d confirmed)\n", confirmedCount, kBurst);
+    return measured ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Start-up: from starting the student program to its login window shown, and the resident memory
 // at that moment, each beside a bare Qt widgets window (bench/reference/barewindow.cpp) started the
 // same way, runs alternating. The program is the tests' copy, whose hooks note the clock and the
-// memory once the window shows and then end the loop.
+// memory once the window shows and then end the loop. The short form (NORVALE_BENCH_QUICK=1) takes
+// three runs of each.
 
+#include "benchmode.h"
 #include "support/testsupport.h"
 
 #include <QCoreApplication>
@@ -16,7 +18,7 @@
 #include <ctime>
 
 namespace {
-constexpr int kRuns = 15;
+const int kRuns = Bench::scaled(15, 3);
 constexpr int kRunTimeoutMs = 30000;
 
 struct Start

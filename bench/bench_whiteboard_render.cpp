@@ -1,8 +1,10 @@
 // Courseware page rendering: a page through the courseware document and through the board's
 // background renderer, each beside a bare Poppler render of the same page at the same size; and a
 // page turn to a neighbour that the board has prepared, as the GUI thread spends it; and the same
-// turn back to a page that carries thousands of drawings.
+// turn back to a page that carries thousands of drawings. The short form (NORVALE_BENCH_QUICK=1)
+// takes one measured round and fewer turns.
 
+#include "benchmode.h"
 #include "biz/whiteboard/drawunit.h"
 #include "biz/whiteboard/materialdoc.h"
 #include "biz/whiteboard/pagerendercache.h"
@@ -23,9 +25,9 @@
 
 namespace {
 constexpr int kPages = 8;
-constexpr int kRounds = 5;
+const int kRounds = Bench::scaled(5, 1);
 constexpr int kBusyPageDrawings = 5000;
-constexpr int kBusyTurns = 20;
+const int kBusyTurns = Bench::scaled(20, 6);
 const QSize kBoard(1280, 800);
 
 double percentile(QVector<double> values, double p)
@@ -137,7 +139,7 @@ int main(int argc, char** argv)
     if (!board.openPdfFile(pdf))
         return 1;
     QVector<double> turnMs;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < Bench::scaled(3, 1); ++round) {
         for (int step = 0; step < kPages - 1; ++step) {
             const int next = round % 2 == 0 ? board.currentPage() + 1 : board.currentPage() - 1;
             if (!QTest::qWaitFor(

@@ -1,7 +1,9 @@
 // Stroke to paint: the time from a stroke's last point on this process's board to its paint on
 // another member's board in another process, through a real local broker; beside the bare broker
 // round trip (publish and receive a message of about a stroke's size) measured in the same run.
+// The short form (NORVALE_BENCH_QUICK=1) measures 50 strokes.
 
+#include "benchmode.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/singleton.h"
 #include "platform/tcpnodelay.h"
@@ -31,8 +33,8 @@
 #include <mutex>
 
 namespace {
-constexpr int kWarmUp = 20;
-constexpr int kStrokes = 300;
+const int kWarmUp = Bench::scaled(20, 5);
+const int kStrokes = Bench::scaled(300, 50);
 constexpr int kBatch = 25; // strokes between two clears of the page, so paints stay alike
 constexpr int kStrokePoints = 30;
 const QString kClassId = QStringLiteral("7301");

@@ -282,6 +282,27 @@ void StandInApi::seed(const QDateTime& now)
     };
 }
 
+bool StandInApi::addStudent(const Account& student, const QStringList& lessonIds)
+{
+    for (const Account& known : qAsConst(m_accounts)) {
+        if (known.id == student.id || known.username == student.username)
+            return false;
+    }
+    for (const QString& id : lessonIds) {
+        if (!lesson(id))
+            return false;
+    }
+    m_accounts.append(student);
+    m_accounts.last().teacher = false;
+    for (Lesson& candidate : m_lessons) {
+        if (lessonIds.contains(candidate.id))
+            candidate.studentIds.append(student.id);
+    }
+    addFile("/files/avatar/" + student.id + ".png", StandInFiles::avatarPng(QColor(90, 190, 140), 128),
+        "image/png");
+    return true;
+}
+
 const StandInApi::Lesson* StandInApi::lesson(const QString& id) const
 {
     for (const Lesson& candidate : m_lessons) {

@@ -125,6 +125,9 @@ public:
     void clearCalls() { m_calls.clear(); }
 
     const QList<Lesson>& lessons() const { return m_lessons; }
+    // Another student account (with its avatar), a member of the lessons named (a bigger class for
+    // benchmarks and tests). False when the account's id or user name is taken or a lesson unknown.
+    bool addStudent(const Account& student, const QStringList& lessonIds);
     // The notices it serves, in server order ("id", "title", "content", "begin_time", "status" 1 read).
     void setNotices(const QList<QJsonObject>& notices) { m_notices = notices; }
     QList<QJsonObject> notices() const { return m_notices; }

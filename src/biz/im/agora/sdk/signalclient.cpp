@@ -28,6 +28,39 @@ constexpr int kDisconnectTimeoutMs = 200;
 // messages cannot hold a send back for long.
 constexpr int kMaxEventsPerTurn = 256;
 
+// Subscribes to count topics at QoS 1 without this connection's own publications ("no local",
+// MQTT 5): what this session sends never comes back to it. Returns the Paho code, or
+// MQTTCLIENT_FAILURE when the broker refused any of the topics.
+int subscribeAll(MQTTClient client, int count, char* const* topics)
+{
+    std::vector<int> qos(size_t(count), 1);
+    MQTTSubscribe_options noLocal = MQTTSubscribe_options_initializer;
+    noLocal.noLocal = 1;
+    std::vector<MQTTSubscribe_options> options(size_t(count), noLocal);
+    MQTTResponse response
+        = MQTTClient_subscribeMany5(client, count, topics, qos.data(), options.data(), nullptr);
+    // A negative code is Paho's own; else a reason code per topic (the granted QoS, or 0x80 and above
+    // for a refusal): the first in reasonCode, every one in reasonCodes when there are several.
+    int rc = response.reasonCode < 0 ? int(response.reasonCode) : MQTTCLIENT_SUCCESS;
+    if (response.reasonCode >= MQTTREASONCODE_UNSPECIFIED_ERROR)
+        rc = MQTTCLIENT_FAILURE;
+    for (int i = 0; i < response.reasonCodeCount && response.reasonCodes; ++i) {
+        if (response.reasonCodes[i] >= MQTTREASONCODE_UNSPECIFIED_ERROR)
+            rc = MQTTCLIENT_FAILURE;
+    }
+    MQTTResponse_free(response);
+    return rc;
+}
+
+// The broker refused the login itself (MQTT 3.1.1 codes 4 and 5, MQTT 5 reason codes), rather than
+// not being reached.
+bool isRefusedLogin(int rc)
+{
+    return rc == 4 || rc == 5 || rc == MQTTREASONCODE_BAD_USER_NAME_OR_PASSWORD
+        || rc == MQTTREASONCODE_NOT_AUTHORIZED || rc == MQTTREASONCODE_CLIENT_IDENTIFIER_NOT_VALID
+        || rc == MQTTREASONCODE_BANNED || rc == MQTTREASONCODE_BAD_AUTHENTICATION_METHOD;
+}
+
 QByteArray bytes(const char* data, unsigned int size)
 {
     return data ? QByteArray(data, int(size)) : QByteArray();
@@ -365,7 +398,7 @@ void SignalClient::doLogin(LoginCommand& command)
                 .arg(rc)
                 .arg(QString::fromUtf8(m_serverUri), QString::fromUtf8(MQTTClient_strerror(rc))));
         if (cb)
-            cb->onLoginFailed(rc == 4 || rc == 5 ? LOGIN_E_REJECTED : LOGIN_E_NET);
+            cb->onLoginFailed(isRefusedLogin(rc) ? LOGIN_E_REJECTED : LOGIN_E_NET);
         return;
     }
     m_state = State::LoggedIn;
@@ -427,8 +460,10 @@ void SignalClient::doLeave(const QString& channelId)
         const QByteArray presenceTopic = channelFilter(channelId, "presence").toUtf8();
         char* topics[]
             = {const_cast<char*>(msgTopic.constData()), const_cast<char*>(presenceTopic.constData())};
-        const int rc = MQTTClient_unsubscribeMany(m_client, 2, topics);
-        if (rc != MQTTCLIENT_SUCCESS)
+        MQTTResponse response = MQTTClient_unsubscribeMany5(m_client, 2, topics, nullptr);
+        const int rc = response.reasonCode;
+        MQTTResponse_free(response);
+        if (rc < 0 || rc >= MQTTREASONCODE_UNSPECIFIED_ERROR)
             error("unsubscribe", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
     }
     m_channel.clear();
@@ -490,8 +525,11 @@ int SignalClient::connectSession()
     closeConnection(false);
     m_session = QUuid::createUuid().toString(QUuid::Id128).left(16);
     const QByteArray clientId = clientIdFor(m_account);
-    int rc = MQTTClient_create(
-        &m_client, m_serverUri.constData(), clientId.constData(), MQTTCLIENT_PERSISTENCE_NONE, nullptr);
+    // MQTT 5 for its "no local" subscriptions: a burst this session sends is not sent back to it.
+    MQTTClient_createOptions createOptions = MQTTClient_createOptions_initializer;
+    createOptions.MQTTVersion = MQTTVERSION_5;
+    int rc = MQTTClient_createWithOptions(&m_client, m_serverUri.constData(), clientId.constData(),
+        MQTTCLIENT_PERSISTENCE_NONE, nullptr, &createOptions);
     if (rc != MQTTCLIENT_SUCCESS) {
         error("create", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
         m_client = nullptr;
@@ -521,17 +559,27 @@ int SignalClient::connectSession()
     will.message = willText.constData();
     will.qos = 1;
     will.retained = 0;
-    MQTTClient_connectOptions options = MQTTClient_connectOptions_initializer;
+    MQTTClient_connectOptions options = MQTTClient_connectOptions_initializer5;
     options.keepAliveInterval = kKeepAliveSeconds;
-    options.cleansession = 1;
+    options.cleanstart = 1;
     options.reliable = 0;
     options.maxInflightMessages = kSendWindow;
     options.connectTimeout = kConnectTimeoutSeconds;
-    options.MQTTVersion = MQTTVERSION_3_1_1;
+    options.MQTTVersion = MQTTVERSION_5;
     options.username = userName.constData();
     options.password = m_token.constData();
     options.will = &will;
-    rc = MQTTClient_connect(m_client, &options);
+    MQTTResponse response = MQTTClient_connect5(m_client, &options, nullptr, nullptr);
+    rc = response.reasonCode;
+    // The broker may take fewer unacknowledged messages than the window (its receive maximum): more
+    // handed to Paho would wait inside it, in steps of 100 ms.
+    m_sendWindow = kSendWindow;
+    for (int i = 0; response.properties && i < response.properties->count; ++i) {
+        const MQTTProperty& property = response.properties->array[i];
+        if (property.identifier == MQTTPROPERTY_CODE_RECEIVE_MAXIMUM && property.value.integer2 > 0)
+            m_sendWindow = std::min(kSendWindow, int(property.value.integer2));
+    }
+    MQTTResponse_free(response);
     if (rc != MQTTCLIENT_SUCCESS) {
         destroyClient();
         return rc;
@@ -545,10 +593,7 @@ int SignalClient::connectSession()
     const QByteArray sessionTopic = (topicRoot() + QStringLiteral("/session/") + m_account).toUtf8();
     char* topics[] = {const_cast<char*>(peerTopic.constData()), const_cast<char*>(sessionTopic.constData()),
         const_cast<char*>(willTopic.constData())};
-    int qos[] = {1, 1, 1};
-    rc = MQTTClient_subscribeMany(m_client, 3, topics, qos);
-    if (rc == MQTTCLIENT_SUCCESS && (qos[0] == 0x80 || qos[1] == 0x80 || qos[2] == 0x80))
-        rc = MQTTCLIENT_FAILURE;
+    rc = subscribeAll(m_client, 3, topics);
     if (rc != MQTTCLIENT_SUCCESS) {
         error("subscribe", rc, QStringLiteral("session topics"));
         closeConnection(false);
@@ -566,10 +611,7 @@ bool SignalClient::subscribeChannel(const QString& channelId)
     const QByteArray msgTopic = channelFilter(channelId, "msg").toUtf8();
     const QByteArray presenceTopic = channelFilter(channelId, "presence").toUtf8();
     char* topics[] = {const_cast<char*>(msgTopic.constData()), const_cast<char*>(presenceTopic.constData())};
-    int qos[] = {1, 1};
-    int rc = MQTTClient_subscribeMany(m_client, 2, topics, qos);
-    if (rc == MQTTCLIENT_SUCCESS && (qos[0] == 0x80 || qos[1] == 0x80))
-        rc = MQTTCLIENT_FAILURE;
+    const int rc = subscribeAll(m_client, 2, topics);
     if (rc != MQTTCLIENT_SUCCESS) {
         error("subscribe", rc, QStringLiteral("channel %1").arg(channelId));
         return false;
@@ -601,7 +643,9 @@ void SignalClient::closeConnection(bool announceLeave)
             // window.
             const QByteArray topic = ownChannelTopic(m_channel, "presence").toUtf8();
             QByteArray payload = QJsonDocument(presenceNotice("leave")).toJson(QJsonDocument::Compact);
-            MQTTClient_publish(m_client, topic.constData(), payload.size(), payload.data(), 0, 0, nullptr);
+            MQTTResponse response = MQTTClient_publish5(
+                m_client, topic.constData(), payload.size(), payload.data(), 0, 0, nullptr, nullptr);
+            MQTTResponse_free(response);
         }
         MQTTClient_disconnect(m_client, kDisconnectTimeoutMs);
     }
@@ -828,12 +872,14 @@ void SignalClient::flushOutbox()
 {
     // Paho's synchronous publish would wait (in steps of 100 ms) for room in a full window: only as
     // many go to it as the window holds, the next as each acknowledgement returns.
-    while (m_client && !m_outbox.empty() && m_inflight.size() < kSendWindow) {
+    while (m_client && !m_outbox.empty() && m_inflight.size() < m_sendWindow) {
         Outgoing message = std::move(m_outbox.front());
         m_outbox.pop_front();
         MQTTClient_deliveryToken token = 0;
-        const int rc = MQTTClient_publish(m_client, message.topic.constData(), message.payload.size(),
-            message.payload.data(), 1, 0, &token);
+        MQTTResponse response = MQTTClient_publish5(m_client, message.topic.constData(),
+            message.payload.size(), message.payload.data(), 1, 0, nullptr, &token);
+        const int rc = response.reasonCode;
+        MQTTResponse_free(response);
         if (rc == MQTTCLIENT_SUCCESS) {
             keepIfAfterLoss(message);
             m_inflight.insert(token, std::move(message));

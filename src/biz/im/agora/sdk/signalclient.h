@@ -26,8 +26,11 @@ namespace agora_sdk_win {
 // receives (messages, acknowledgements, a lost connection) to the loop, which sleeps until a
 // command, such an event or a timer is due.
 //
-// Publishes at QoS 1 wait in the loop's queue while the window of messages in flight is full and go
-// out as acknowledgements return; the loop itself never waits for the network to send.
+// Publishes at QoS 1 wait in the loop's queue while the window of messages in flight (at most the
+// broker's receive maximum) is full and go out as acknowledgements return; the loop itself never
+// waits for the network to send. The connection speaks MQTT 5 and subscribes with "no local": what a
+// session publishes is not sent back to it (Paho's one thread for every synchronous client would
+// otherwise read and acknowledge a whole burst a second time).
 //
 // Topics under the root "nvsig/<application id>":
 //   peer/<account>/<sender>         one-to-one messages for an account
@@ -266,6 +269,7 @@ private:
     QHash<QString, Member> m_members; // by session
     bool m_memberLimitLogged = false;
     std::optional<std::chrono::steady_clock::time_point> m_hereDue;
+    int m_sendWindow = kSendWindow; // at most the broker's receive maximum
     std::deque<Outgoing> m_outbox;
     QHash<int, Outgoing> m_inflight; // publish token -> the message, until acknowledged
     std::deque<Outgoing> m_keptSends; // channel messages sent since the last lost connection
