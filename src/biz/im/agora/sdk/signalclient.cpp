@@ -15,10 +15,6 @@
 namespace agora_sdk_win {
 
 namespace {
-// Refusals in the broker's connection acknowledgement (MQTT 3.1.1).
-constexpr int kRefusedCredentials = 4;
-constexpr int kRefusedNotAuthorized = 5;
-
 using Clock = std::chrono::steady_clock;
 
 constexpr int kKeepAliveSeconds = 20;
@@ -694,7 +690,7 @@ void SignalClient::tryReconnect()
     if (ICallBack* cb = callback())
         cb->onReconnecting(unsigned(m_retriesDone));
     const int rc = connectSession();
-    if (rc == kRefusedCredentials || rc == kRefusedNotAuthorized) {
+    if (isRefusedLogin(rc)) {
         // Only the operator replaces a login's key: when the account signs in elsewhere.
         log(QStringLiteral("reconnect refused (%1): the account logged in elsewhere").arg(rc));
         endLogin(LOGOUT_E_KICKED);
