@@ -51,7 +51,7 @@ private slots:
         QVERIFY2(m_self.start(kSelf, kClassId, &error), qPrintable(error));
         MemberListBuilder().classId(kClassId).teacher(kPeer).student(kSelf).own().fill();
         LessonTransports transports(kClassId, kSelf);
-        QVERIFY2(transports.enter(LessonTransports::Mqtt), qPrintable(transports.error()));
+        QVERIFY2(transports.enter(LessonTransports::Both), qPrintable(transports.error()));
     }
 
     void cleanupTestCase() { Singleton<MqttImSdk>::instance()->destory(); }
@@ -81,7 +81,7 @@ private slots:
         QVERIFY2(peer.start(), qPrintable(peer.errors()));
         peer.send(ImPeer::command(
             QStringLiteral("user"), {{"uid", kPeer}, {"classId", kClassId}, {"members", membersJson()}}));
-        QVERIFY(peer.enterMqttLesson(kPeer, kClassId));
+        QVERIFY(peer.enterLesson(kPeer, kClassId));
         peer.send(ImPeer::command(QStringLiteral("board"), {{"pdf", pdf}, {"width", 1280}, {"height", 800}}));
         QVERIFY(!peer.waitFor(QStringLiteral("board.page"), 15000).name.isEmpty());
 

@@ -1,5 +1,6 @@
 #include "support/boardflood.h"
 
+#include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "biz/whiteboard/wbmessagecodec.h"
 
@@ -7,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <atomic>
 #include <climits>
 
 namespace BoardFlood {
@@ -40,8 +42,33 @@ WBTextData text(const QString& classId, int page, int chars)
     return WbMessageCodec::textMessage(box, classId);
 }
 
+namespace {
+// Signalling sends not yet confirmed or failed. The SDK reports from its network thread, possibly
+// before the send call has returned here, hence atomic.
+std::atomic<int> g_signallingOpen {0};
+
+void countSignallingReports()
+{
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    AgoraIMSdk* signalling = Singleton<AgoraIMSdk>::instance();
+    QObject::connect(signalling, &AgoraIMSdk::signal_onMessageSendSuccess, [] { --g_signallingOpen; });
+    QObject::connect(signalling, &AgoraIMSdk::signal_onMessageSendError, [] { --g_signallingOpen; });
+}
+} // namespace
+
 void publishText(const QString& envelope)
 {
+    // As a member's client sends: on the signalling channel (the copy receivers act on, under the
+    // account the broker verified) and on the lesson's MQTT topic.
+    AgoraIMSdk* signalling = Singleton<AgoraIMSdk>::instance();
+    if (signalling->isInChannel()) {
+        countSignallingReports();
+        if (!signalling->sendChannelMsg(envelope).isEmpty())
+            ++g_signallingOpen;
+    }
     Singleton<MqttImSdk>::instance()->sendMsg(envelope);
 }
 
@@ -58,9 +85,13 @@ bool settle(int timeoutMs)
 {
     const MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
     QDeadlineTimer deadline(timeoutMs);
-    while (mqtt->sendsInFlight() > 0 || mqtt->sendsQueued() > 0) {
-        if (deadline.hasExpired())
+    while (mqtt->sendsInFlight() > 0 || mqtt->sendsQueued() > 0 || g_signallingOpen > 0) {
+        if (deadline.hasExpired()) {
+            qWarning(
+                "flood not handed on in time: %d MQTT sends in flight, %d queued, %d signalling sends open",
+                mqtt->sendsInFlight(), mqtt->sendsQueued(), g_signallingOpen.load());
             return false;
+        }
         QTest::qWait(5);
     }
     return true;
