@@ -534,6 +534,26 @@ private slots:
         QVERIFY(leaveLesson());
     }
 
+    // A program that ends while its publishes still wait for the broker ends cleanly: the client is
+    // destroyed by the exit handlers, and the library reports the open publishes to it then.
+    void endingWithPublishesOnTheirWayEndsCleanly()
+    {
+        ImPeer peer;
+        QVERIFY2(startPeer(peer, QStringLiteral("2002")), qPrintable(peer.errors()));
+        QVERIFY(m_broker.pause());
+        for (int i = 0; i < 200; ++i)
+            peer.send(ImPeer::command(QStringLiteral("mqtt.send"),
+                {{"text", QStringLiteral("{\"sender\":\"2002\",\"type\":1,\"uuid\":\"e%1\"}").arg(i)}}));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.events(QStringLiteral("reply")).size(), 200, 10000);
+        peer.send(ImPeer::command(QStringLiteral("exit")));
+        const int exitCode = peer.waitForExit(15000);
+        QVERIFY(m_broker.resume());
+        QVERIFY2(exitCode == 0,
+            qPrintable(QStringLiteral("exit code %1; the end of its output: %2")
+                           .arg(exitCode)
+                           .arg(peer.errors().right(600))));
+    }
+
     // After the broker restarts, a new login (with a fresh library client) works again.
     void aLoginAfterTheBrokerRestartedWorks()
     {

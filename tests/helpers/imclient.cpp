@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -175,6 +176,10 @@ void run(const QJsonObject& command)
             g_lesson->leave();
     } else if (name == QLatin1String("quit")) {
         QCoreApplication::quit();
+    } else if (name == QLatin1String("exit")) {
+        // Ends as a program whose main returned: only the exit handlers clean up (the singletons
+        // with whatever they still have on its way).
+        std::exit(0);
     } else {
         report(QStringLiteral("error"), {QStringLiteral("unknown command"), name});
     }

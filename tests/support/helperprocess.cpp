@@ -136,6 +136,20 @@ qint64 HelperProcess::terminate(int timeoutMs, int* exitCode)
     return took;
 }
 
+int HelperProcess::waitForExit(int timeoutMs)
+{
+    if (!m_process)
+        return -1;
+    if (!m_process->waitForFinished(timeoutMs) && m_process->state() == QProcess::Running) {
+        kill();
+        return -1;
+    }
+    const int code = m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+    readEvents();
+    m_process.reset();
+    return code;
+}
+
 qint64 HelperProcess::pid() const
 {
     return m_process ? m_process->processId() : 0;

@@ -48,6 +48,9 @@ public:
     // Asks it to end with SIGTERM and waits for its end: the milliseconds it took (its exit code in
     // exitCode), or -1 when it still ran after timeoutMs (it is then killed).
     qint64 terminate(int timeoutMs, int* exitCode = nullptr);
+    // Waits for the helper to end by itself: its exit code, or -1 when it crashed or still ran after
+    // timeoutMs (it is then killed).
+    int waitForExit(int timeoutMs);
     // The helper's process id (0 when it does not run).
     qint64 pid() const;
     // What the helper wrote to its standard error so far.

@@ -84,10 +84,12 @@ public:
     }
 
 private:
+    // Never destroyed: the client singleton is destroyed by an exit handler registered before these
+    // were first used, and the library reports the requests still open to it then.
     static QMutex& mutex()
     {
-        static QMutex instance;
-        return instance;
+        static QMutex* instance = new QMutex;
+        return *instance;
     }
     static quintptr& lastId()
     {
@@ -96,8 +98,8 @@ private:
     }
     static std::map<quintptr, MqttClientContext::Request*>& live()
     {
-        static std::map<quintptr, MqttClientContext::Request*> requests;
-        return requests;
+        static auto* requests = new std::map<quintptr, MqttClientContext::Request*>;
+        return *requests;
     }
 };
 
