@@ -57,7 +57,7 @@ private slots:
         roster.setSelf(QStringLiteral("1"), QStringLiteral("1-first"));
         bool isNew = false;
         for (const QString& uid : before)
-            roster.addFeed(feedOf(uid), false, &isNew);
+            roster.addFeed(feedOf(uid), &isNew);
 
         // The next attempt joins under a new feed id of its own and reads the server's list.
         roster.setSelf(QStringLiteral("1"), QStringLiteral("1-second"));
@@ -66,10 +66,10 @@ private slots:
         QStringList receive;
         ChannelRoster::Feed own = feedOf(QStringLiteral("1"));
         own.id = QStringLiteral("1-first"); // the first attempt's feed, on its way out
-        news += roster.addFeed(own, false, &isNew);
+        news += roster.addFeed(own, &isNew);
         QVERIFY(!isNew);
         for (const QString& uid : after) {
-            news += roster.addFeed(feedOf(uid), false, &isNew);
+            news += roster.addFeed(feedOf(uid), &isNew);
             if (isNew)
                 receive.append(uid);
         }

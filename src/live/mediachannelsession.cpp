@@ -29,6 +29,8 @@ constexpr int kMaxResubscribes = 3;
 constexpr int kErrorNoServer = -2;
 constexpr int kErrorMedia = -3;
 constexpr int kErrorUnreachable = -4;
+// The video room's answer when a publisher id is taken: here, our own uid's earlier connection.
+constexpr int kErrorIdTaken = 436;
 
 qint64 monotonicMs()
 {
@@ -85,6 +87,13 @@ MediaChannelSession::MediaChannelSession(const MediaChannel::Settings& settings,
     m_janus.setSettings(janus);
     connect(&m_janus, &JanusClient::signal_sessionReady, this, &MediaChannelSession::onSessionReady);
     connect(&m_janus, &JanusClient::signal_connectionLost, this, &MediaChannelSession::onConnectionLost);
+    connect(&m_janus, &JanusClient::signal_sessionRefused, this, [this](int code, const QString& reason) {
+        if (m_state == State::Idle)
+            return;
+        // Not this member's credential (or no longer): trying again cannot help.
+        qCritical().noquote() << "live: the media server refused this member's credential:" << code << reason;
+        refuse(code, reason);
+    });
     connect(&m_janus, &JanusClient::signal_handleEvent, this,
         [this](qint64 handle, const QString& kind, const QJsonObject& data, const QJsonObject& jsep,
             const QJsonObject& message) { onHandleEvent(handle, kind, data, jsep, message); });
@@ -128,7 +137,7 @@ void MediaChannelSession::raise(const char* name, const KxAny& payload)
 
 // ---- joining ----
 
-void MediaChannelSession::join(const QString& room, const QString& pin, const QString& uid,
+void MediaChannelSession::join(const QString& room, const QString& key, const QString& uid,
     const ChannelSources& sources, const ChannelOutputs& outputs)
 {
     if (m_state != State::Idle) {
@@ -136,7 +145,7 @@ void MediaChannelSession::join(const QString& room, const QString& pin, const QS
         leave();
     }
     m_room = room;
-    m_pin = pin;
+    m_key = key;
     m_uid = uid;
     m_sources = sources;
     m_everJoined = false;
@@ -166,8 +175,11 @@ void MediaChannelSession::connectNow()
 {
     ++m_attempt;
     m_state = State::Connecting;
-    m_ownId = m_uid + QLatin1Char('-') + randomTag();
+    // The text room's name of this connection; the video room knows us by our uid.
+    m_textName = m_uid + QLatin1Char('-') + randomTag();
     m_joinTimer.start(qMax(1000, m_settings.joinTimeoutMs));
+    // Every request carries this member's credential: the server opens no session without one.
+    m_janus.setToken(m_key);
     m_janus.open(m_settings.serverUrl);
 }
 
@@ -188,8 +200,9 @@ void MediaChannelSession::onSessionReady()
                 return;
             }
             m_publisherHandle = handle;
+            // Published under the uid itself: the server lets no one else take it while we are in.
             const QJsonObject body {{"request", "join"}, {"ptype", "publisher"}, {"room", m_room},
-                {"pin", m_pin}, {"id", m_ownId}, {"display", m_uid}};
+                {"token", m_key}, {"id", m_uid}, {"display", m_uid}};
             m_janus.message(handle, body, {}, [this, attempt](const QJsonObject& answer) {
                 if (isCurrent(attempt))
                     onJoinAnswer(answer);
@@ -205,8 +218,15 @@ void MediaChannelSession::onJoinAnswer(const QJsonObject& answer)
         onConnectionLost(QStringLiteral("join not answered: ") + reason);
         return;
     }
+    if (code == kErrorIdTaken) {
+        // Our uid is still in the room: an earlier connection of ours that the server has not
+        // dropped yet (it times out), or this account on another device, which its signalling
+        // login ends. Try again later.
+        onConnectionLost(QStringLiteral("our uid is still in the room: ") + reason);
+        return;
+    }
     if (code != 0) {
-        // The room refused us (a wrong media key, no such room): trying again cannot help.
+        // The room refused us (not this member's credential, no such room): trying again cannot help.
         qCritical().noquote() << "live: the media server refused the join:" << code << reason;
         refuse(code, reason);
         return;
@@ -217,7 +237,7 @@ void MediaChannelSession::onJoinAnswer(const QJsonObject& answer)
         return;
     }
     m_privateId = idText(data.value("private_id"));
-    m_roster.setSelf(m_uid, m_ownId);
+    m_roster.setSelf(m_uid, m_uid);
     qInfo().noquote() << "live: in room" << m_room;
     startPublishing();
     if (m_state == State::Idle)
@@ -229,7 +249,7 @@ void MediaChannelSession::onJoinAnswer(const QJsonObject& answer)
     for (const QJsonValue& value : publishers) {
         const ChannelRoster::Feed feed = ChannelRoster::parsePublisher(value.toObject());
         bool isNew = false;
-        applyChanges(m_roster.addFeed(feed, false, &isNew));
+        applyChanges(m_roster.addFeed(feed, &isNew));
         if (isNew)
             subscribe(feed.id);
     }
@@ -376,7 +396,7 @@ void MediaChannelSession::onVideoRoomEvent(const QJsonObject& data)
     for (const QJsonValue& value : publishers) {
         const ChannelRoster::Feed feed = ChannelRoster::parsePublisher(value.toObject());
         bool isNew = false;
-        applyChanges(m_roster.addFeed(feed, true, &isNew));
+        applyChanges(m_roster.addFeed(feed, &isNew));
         if (m_state == State::Idle)
             return;
         if (isNew)
@@ -416,9 +436,6 @@ void MediaChannelSession::applyChanges(const QVector<ChannelRoster::Change>& cha
             raise(ZoLiveEvent::UserCameraMute, KxAny(payload));
             break;
         }
-        case ChannelRoster::Change::ForcedOffline:
-            forcedOffline();
-            return;
         }
     }
 }
@@ -445,7 +462,8 @@ void MediaChannelSession::subscribe(const QString& feedId)
             }
             m_subscriptions[feedId].handle = handle;
             m_feedOfHandle.insert(handle, feedId);
-            QJsonObject body {{"request", "join"}, {"ptype", "subscriber"}, {"room", m_room}, {"pin", m_pin},
+            // The room admits a receiver by the private id of our own publisher there.
+            QJsonObject body {{"request", "join"}, {"ptype", "subscriber"}, {"room", m_room},
                 {"streams", QJsonArray {QJsonObject {{"feed", feedId}}}}};
             if (!m_privateId.isEmpty())
                 body.insert("private_id", m_privateId.toLongLong());
@@ -571,7 +589,7 @@ void MediaChannelSession::startTextRoom()
                             return;
                         m_textJoinTransaction = QStringLiteral("join-") + randomTag();
                         const QJsonObject join {{"textroom", "join"}, {"transaction", m_textJoinTransaction},
-                            {"room", m_room}, {"username", m_ownId}, {"display", m_uid}, {"pin", m_pin}};
+                            {"room", m_room}, {"username", m_textName}, {"display", m_uid}, {"token", m_key}};
                         m_media.dataPeer()->sendData(compact(join));
                     };
                     callbacks.onDataMessage = [this, attempt](const QString& text) {
@@ -832,13 +850,6 @@ void MediaChannelSession::refuse(int code, const QString& reason)
     error.code = code;
     error.message = reason;
     raise(ZoLiveEvent::JoinFail, KxAny(error));
-}
-
-void MediaChannelSession::forcedOffline()
-{
-    qWarning().noquote() << "live: uid" << m_uid << "joined the channel elsewhere; leaving";
-    tearDown();
-    raise(ZoLiveEvent::UserForceOffline, KxAny(QString()));
 }
 
 void MediaChannelSession::leave()

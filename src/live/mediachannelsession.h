@@ -23,7 +23,8 @@ public:
         std::shared_ptr<std::atomic<bool>> joined);
     ~MediaChannelSession() override;
 
-    void join(const QString& room, const QString& pin, const QString& uid, const ChannelSources& sources,
+    // key: this member's own credential for the room, which the operator's server issued.
+    void join(const QString& room, const QString& key, const QString& uid, const ChannelSources& sources,
         const ChannelOutputs& outputs);
     void leave();
     // Leaves and raises "ZOLIVE_JOIN_FAIL" with the code and text.
@@ -75,7 +76,6 @@ private:
     // that waited too long.
     void deliverWaitingFor(const QString& uid);
     void deliver(const QString& targetUid, const QString& payload);
-    void forcedOffline();
     void refuse(int code, const QString& reason);
     void tearDown();
     void sendCameraState();
@@ -96,9 +96,9 @@ private:
     quint64 m_attempt = 0; // replies of an older attempt are ignored
 
     QString m_room;
-    QString m_pin;
+    QString m_key;
     QString m_uid;
-    QString m_ownId;
+    QString m_textName;
     ChannelSources m_sources;
     bool m_everJoined = false;
     bool m_networkUp = true;
