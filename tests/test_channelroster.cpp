@@ -4,6 +4,8 @@
 
 #include "live/channelroster.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QVector<ChannelRoster::Change>)
@@ -78,6 +80,25 @@ private slots:
         QCOMPARE(receive, received);
         QCOMPARE(news, changes);
         QCOMPARE(roster.members(), after);
+    }
+
+    // A member is the feed's id, which the server keeps unique; the display name a publisher sets
+    // names nobody, and a feed under this member's own uid changes nothing here.
+    void membersAreTheServersFeedIds()
+    {
+        const ChannelRoster::Feed claimed = ChannelRoster::parsePublisher(QJsonObject {{"id", "10003"},
+            {"display", "20001"}, {"streams", QJsonArray {QJsonObject {{"type", "video"}, {"mid", "1"}}}}});
+        QCOMPARE(claimed.uid, QString("10003"));
+        ChannelRoster roster;
+        roster.setSelf(QStringLiteral("20001"), QStringLiteral("20001"));
+        bool isNew = false;
+        QCOMPARE(roster.addFeed(claimed, &isNew),
+            (QVector<ChannelRoster::Change> {{ChannelRoster::Change::MemberJoined, "10003"}}));
+        QCOMPARE(roster.members(), QStringList {"10003"});
+        ChannelRoster::Feed ownElsewhere = feedOf(QStringLiteral("20001"));
+        QVERIFY(roster.addFeed(ownElsewhere, &isNew).isEmpty());
+        QVERIFY(!isNew);
+        QCOMPARE(roster.members(), QStringList {"10003"});
     }
 };
 
