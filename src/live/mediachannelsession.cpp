@@ -29,8 +29,12 @@ constexpr int kMaxResubscribes = 3;
 constexpr int kErrorNoServer = -2;
 constexpr int kErrorMedia = -3;
 constexpr int kErrorUnreachable = -4;
-// The video room's answer when a publisher id is taken: here, our own uid's earlier connection.
+// The video room's answer when a publisher id is taken, and the text room's when a user name is:
+// here, our own uid's earlier connection, which the server drops when its session times out.
 constexpr int kErrorIdTaken = 436;
+constexpr int kErrorTextNameTaken = 420;
+constexpr int kTextJoinRetryMs = 1000;
+constexpr int kMaxTextJoinTries = 90;
 
 qint64 monotonicMs()
 {
@@ -175,8 +179,6 @@ void MediaChannelSession::connectNow()
 {
     ++m_attempt;
     m_state = State::Connecting;
-    // The text room's name of this connection; the video room knows us by our uid.
-    m_textName = m_uid + QLatin1Char('-') + randomTag();
     m_joinTimer.start(qMax(1000, m_settings.joinTimeoutMs));
     // Every request carries this member's credential: the server opens no session without one.
     m_janus.setToken(m_key);
@@ -585,12 +587,8 @@ void MediaChannelSession::startTextRoom()
                             m_janus.trickle(handle, mline, candidate);
                     };
                     callbacks.onDataOpen = [this, attempt] {
-                        if (!isCurrent(attempt) || !m_media.dataPeer())
-                            return;
-                        m_textJoinTransaction = QStringLiteral("join-") + randomTag();
-                        const QJsonObject join {{"textroom", "join"}, {"transaction", m_textJoinTransaction},
-                            {"room", m_room}, {"username", m_textName}, {"display", m_uid}, {"token", m_key}};
-                        m_media.dataPeer()->sendData(compact(join));
+                        m_textJoinTries = 0;
+                        joinTextRoom(attempt);
                     };
                     callbacks.onDataMessage = [this, attempt](const QString& text) {
                         if (isCurrent(attempt))
@@ -614,6 +612,17 @@ void MediaChannelSession::startTextRoom()
         });
 }
 
+void MediaChannelSession::joinTextRoom(quint64 attempt)
+{
+    if (!isCurrent(attempt) || !m_media.dataPeer())
+        return;
+    // Known there by our uid, which the text room keeps unique as it keeps user names.
+    m_textJoinTransaction = QStringLiteral("join-") + randomTag();
+    const QJsonObject join {{"textroom", "join"}, {"transaction", m_textJoinTransaction}, {"room", m_room},
+        {"username", m_uid}, {"display", m_uid}, {"token", m_key}};
+    m_media.dataPeer()->sendData(compact(join));
+}
+
 void MediaChannelSession::onTextRoomData(const QString& text)
 {
     if (text.size() > kMaxDataMessageBytes) {
@@ -628,10 +637,11 @@ void MediaChannelSession::onTextRoomData(const QString& text)
     }
     const QJsonObject message = document.object();
     const QString kind = message.value("textroom").toString();
+    // A member is its user name, unique in the room; the display name it set names nobody.
     const auto addUser = [this](const QJsonObject& user) {
         const QString username = user.value("username").toString().left(256);
-        const QString uid = user.value("display").toString().left(256);
-        if (username.isEmpty() || uid.isEmpty())
+        const QString uid = username;
+        if (username.isEmpty())
             return;
         m_textUsers.insert(username, uid);
         m_textUserAge.insert(username, ++m_textOrder);
@@ -651,12 +661,21 @@ void MediaChannelSession::onTextRoomData(const QString& text)
             if (!it.value().toBool())
                 qWarning().noquote() << "live: a stream message did not reach" << m_textUsers.value(it.key());
         }
+    } else if (kind == QLatin1String("error")
+        && message.value("transaction").toString() == m_textJoinTransaction
+        && message.value("error_code").toInt() == kErrorTextNameTaken
+        && ++m_textJoinTries <= kMaxTextJoinTries) {
+        // Our uid is still in the text room: an earlier connection of ours on its way out.
+        qInfo().noquote() << "live: our uid is still in the text room; joining it again in"
+                          << kTextJoinRetryMs << "ms";
+        const quint64 attempt = m_attempt;
+        QTimer::singleShot(kTextJoinRetryMs, this, [this, attempt] { joinTextRoom(attempt); });
     } else if (kind == QLatin1String("error")) {
         qCritical().noquote() << "live: text room error" << message.value("error_code").toInt()
                               << message.value("error").toString().left(256);
     } else if (kind == QLatin1String("join")) {
         addUser(message);
-        deliverWaitingFor(message.value("display").toString().left(256));
+        deliverWaitingFor(message.value("username").toString().left(256));
     } else if (kind == QLatin1String("leave")) {
         const QString username = message.value("username").toString();
         m_textUsers.remove(username);

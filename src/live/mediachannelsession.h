@@ -70,6 +70,8 @@ private:
     // times at most).
     void receiveAgain(const QString& feedId, const QString& reason);
     void startTextRoom();
+    // Joins the text room on the data connection of that attempt (again after a refusal).
+    void joinTextRoom(quint64 attempt);
     void onTextRoomData(const QString& text);
     void deliverQueuedMessages();
     // Hands on the messages waiting for uid, who has just joined the text room; forgets the ones
@@ -98,7 +100,6 @@ private:
     QString m_room;
     QString m_key;
     QString m_uid;
-    QString m_textName;
     ChannelSources m_sources;
     bool m_everJoined = false;
     bool m_networkUp = true;
@@ -117,8 +118,9 @@ private:
 
     qint64 m_textHandle = 0;
     bool m_textJoined = false;
+    int m_textJoinTries = 0;
     QString m_textJoinTransaction;
-    QHash<QString, QString> m_textUsers; // username -> uid
+    QHash<QString, QString> m_textUsers; // username -> uid (members join under their uid)
     QHash<QString, quint64> m_textUserAge; // username -> arrival order
     quint64 m_textOrder = 0;
     std::deque<std::pair<QString, QString>> m_outbox; // (target uid, payload) until the text room is joined
