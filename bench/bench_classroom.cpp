@@ -34,8 +34,6 @@
 
 namespace {
 const QString kClassId = QStringLiteral("9001"); // the stand-in's lesson of two students
-const QString kMediaKey = QStringLiteral("dummy-media-key-9001-1");
-const QString kReferencePin = QStringLiteral("bench-key");
 constexpr int kStartMs = 60000;
 constexpr int kFrames = 30; // pictures each member must have seen of every other before measuring
 
@@ -198,7 +196,7 @@ bool measureClass(
 }
 
 // The same video through the bare media channel: n livemember helpers, each watching every other.
-bool measureReference(const char* label, int n, const JanusServer& janus, const ClassFigures& client)
+bool measureReference(const char* label, int n, JanusServer& janus, const ClassFigures& client)
 {
     const QString room = QStringLiteral("reference%1").arg(n);
     std::vector<std::unique_ptr<ChannelMember>> members;
@@ -212,8 +210,9 @@ bool measureReference(const char* label, int n, const JanusServer& janus, const 
             return false;
         }
         member->send(QStringLiteral("join"),
-            {{"room", room}, {"pin", kReferencePin}, {"uid", uids.at(i)}, {"stamp", true}, {"width", 640},
-                {"height", 480}, {"fps", 15}, {"audio", "audiotestsrc is-live=true wave=sine volume=0.3"}});
+            {{"room", room}, {"key", janus.admit(room, uids.at(i))}, {"uid", uids.at(i)}, {"stamp", true},
+                {"width", 640}, {"height", 480}, {"fps", 15},
+                {"audio", "audiotestsrc is-live=true wave=sine volume=0.3"}});
         for (const QString& other : qAsConst(uids)) {
             if (other != uids.at(i))
                 member->send(QStringLiteral("watch"), {{"uid", other}});
@@ -260,24 +259,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
-    JanusServer janus;
-    janus.addRoom(kClassId, kMediaKey);
-    janus.addRoom(QStringLiteral("reference2"), kReferencePin);
-    janus.addRoom(QStringLiteral("reference5"), kReferencePin);
-    QString error;
-    if (!janus.start(&error) || !NetworkNamespace::enter(janus.memberNamespace(), &error)) {
-        std::fprintf(stderr, "bench_classroom: %s\n", qPrintable(error));
-        return 1;
-    }
-    // From here on this process and its children live in the members' network.
-    janus.exportToEnvironment();
-    MosquittoBroker broker;
-    broker.setOpen(true);
-    if (!broker.start(&error)) {
-        std::fprintf(stderr, "bench_classroom: %s\n", qPrintable(error));
-        return 1;
-    }
-    broker.exportToEnvironment();
     StandInApi api;
     // Three more students in the lesson make a class of five.
     const std::vector<Account> more = {
@@ -295,6 +276,25 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
+    JanusServer janus;
+    // The lesson's room admits the media credentials the stand-in issues to its members.
+    janus.addRoom(kClassId, api.mediaCredentials(kClassId));
+    janus.addRoom(QStringLiteral("reference2"));
+    janus.addRoom(QStringLiteral("reference5"));
+    QString error;
+    if (!janus.start(&error) || !NetworkNamespace::enter(janus.memberNamespace(), &error)) {
+        std::fprintf(stderr, "bench_classroom: %s\n", qPrintable(error));
+        return 1;
+    }
+    // From here on this process and its children live in the members' network.
+    janus.exportToEnvironment();
+    MosquittoBroker broker;
+    broker.setOpen(true);
+    if (!broker.start(&error)) {
+        std::fprintf(stderr, "bench_classroom: %s\n", qPrintable(error));
+        return 1;
+    }
+    broker.exportToEnvironment();
     if (!api.start()) {
         std::fprintf(stderr, "bench_classroom: the stand-in API did not start\n");
         return 1;

@@ -25,7 +25,6 @@
 
 namespace {
 
-const QString kPin = QStringLiteral("bench-key");
 const int kMeasureMs = Bench::scaled(10000, 3000);
 
 void print(const char* figure, double value, const char* unit)
@@ -42,7 +41,7 @@ struct Run
 
 // Starts n members in room, each sending stamped 640x480 pictures at 15 fps and watching all others,
 // and waits until every member sees every other's pictures.
-bool startMembers(const JanusServer& server, const QString& room, int n, Run* run)
+bool startMembers(JanusServer& server, const QString& room, int n, Run* run)
 {
     for (int i = 0; i < n; ++i)
         run->uids.append(QString::number(9100 + i));
@@ -53,8 +52,9 @@ bool startMembers(const JanusServer& server, const QString& room, int n, Run* ru
             return false;
         }
         member->send(QStringLiteral("join"),
-            {{"room", room}, {"pin", kPin}, {"uid", run->uids.at(i)}, {"stamp", true}, {"width", 640},
-                {"height", 480}, {"fps", 15}, {"audio", "audiotestsrc is-live=true wave=sine volume=0.3"}});
+            {{"room", room}, {"key", server.admit(room, run->uids.at(i))}, {"uid", run->uids.at(i)},
+                {"stamp", true}, {"width", 640}, {"height", 480}, {"fps", 15},
+                {"audio", "audiotestsrc is-live=true wave=sine volume=0.3"}});
         for (const QString& other : qAsConst(run->uids)) {
             if (other != run->uids.at(i))
                 member->send(QStringLiteral("watch"), {{"uid", other}});
@@ -76,7 +76,7 @@ bool startMembers(const JanusServer& server, const QString& room, int n, Run* ru
 }
 
 // The same with the client's whole engine in each member (virtual camera and tone, views, playback).
-bool startEngineMembers(const JanusServer& server, const QString& room, int n, Run* run)
+bool startEngineMembers(JanusServer& server, const QString& room, int n, Run* run)
 {
     for (int i = 0; i < n; ++i)
         run->uids.append(QString::number(9200 + i));
@@ -87,7 +87,8 @@ bool startEngineMembers(const JanusServer& server, const QString& room, int n, R
             return false;
         }
         member->send(QStringLiteral("start"), {{"uid", run->uids.at(i)}, {"stamp", true}});
-        member->send(QStringLiteral("join"), {{"channel", room}, {"key", kPin}});
+        member->send(
+            QStringLiteral("join"), {{"channel", room}, {"key", server.admit(room, run->uids.at(i))}});
         for (const QString& other : qAsConst(run->uids)) {
             if (other != run->uids.at(i))
                 member->send(QStringLiteral("view"), {{"uid", other}});
@@ -155,10 +156,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     JanusServer server;
-    server.addRoom(QStringLiteral("latency"), kPin);
-    server.addRoom(QStringLiteral("two"), kPin);
-    server.addRoom(QStringLiteral("five"), kPin);
-    server.addRoom(QStringLiteral("engine"), kPin);
+    for (const char* room : {"latency", "two", "five", "engine"})
+        server.addRoom(QLatin1String(room));
     QString error;
     if (!server.start(&error)) {
         std::fprintf(stderr, "bench_livechannel: %s\n", qPrintable(error));

@@ -4,6 +4,8 @@
 
 #include "live/channelroster.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QVector<ChannelRoster::Change>)
@@ -57,7 +59,7 @@ private slots:
         roster.setSelf(QStringLiteral("1"), QStringLiteral("1-first"));
         bool isNew = false;
         for (const QString& uid : before)
-            roster.addFeed(feedOf(uid), false, &isNew);
+            roster.addFeed(feedOf(uid), &isNew);
 
         // The next attempt joins under a new feed id of its own and reads the server's list.
         roster.setSelf(QStringLiteral("1"), QStringLiteral("1-second"));
@@ -66,10 +68,10 @@ private slots:
         QStringList receive;
         ChannelRoster::Feed own = feedOf(QStringLiteral("1"));
         own.id = QStringLiteral("1-first"); // the first attempt's feed, on its way out
-        news += roster.addFeed(own, false, &isNew);
+        news += roster.addFeed(own, &isNew);
         QVERIFY(!isNew);
         for (const QString& uid : after) {
-            news += roster.addFeed(feedOf(uid), false, &isNew);
+            news += roster.addFeed(feedOf(uid), &isNew);
             if (isNew)
                 receive.append(uid);
         }
@@ -78,6 +80,25 @@ private slots:
         QCOMPARE(receive, received);
         QCOMPARE(news, changes);
         QCOMPARE(roster.members(), after);
+    }
+
+    // A member is the feed's id, which the server keeps unique; the display name a publisher sets
+    // names nobody, and a feed under this member's own uid changes nothing here.
+    void membersAreTheServersFeedIds()
+    {
+        const ChannelRoster::Feed claimed = ChannelRoster::parsePublisher(QJsonObject {{"id", "10003"},
+            {"display", "20001"}, {"streams", QJsonArray {QJsonObject {{"type", "video"}, {"mid", "1"}}}}});
+        QCOMPARE(claimed.uid, QString("10003"));
+        ChannelRoster roster;
+        roster.setSelf(QStringLiteral("20001"), QStringLiteral("20001"));
+        bool isNew = false;
+        QCOMPARE(roster.addFeed(claimed, &isNew),
+            (QVector<ChannelRoster::Change> {{ChannelRoster::Change::MemberJoined, "10003"}}));
+        QCOMPARE(roster.members(), QStringList {"10003"});
+        ChannelRoster::Feed ownElsewhere = feedOf(QStringLiteral("20001"));
+        QVERIFY(roster.addFeed(ownElsewhere, &isNew).isEmpty());
+        QVERIFY(!isNew);
+        QCOMPARE(roster.members(), QStringList {"10003"});
     }
 };
 

@@ -497,7 +497,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->classInfo().agorainfo.sig_key.startsWith("dummy-sig-key-"), kWait);
         QCOMPARE(m_api.callsTo("/PcClass/updateSdkSig").size(), 1);
         const QString renewed = page->classInfo().agorainfo.sig_key;
-        QVERIFY(page->classInfo().agorainfo.media_key.startsWith("dummy-media-key-"));
+        QVERIFY(page->classInfo().agorainfo.record_key.startsWith("dummy-record-key-"));
 
         m_calls->clear();
         page->slot_onDisconnected(1);

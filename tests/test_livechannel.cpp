@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kPin = QStringLiteral("media-key-7f3a");
+const QString kAnyKey = QStringLiteral("media-key-7f3a");
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #else
@@ -70,7 +70,7 @@ private slots:
     void engineOutputsGetTheDecodedMedia();
     void wrongMediaKeyFailsTheJoin();
     void mediaKeyIsAskedForBeforeItEnds();
-    void sameUidElsewhereForcesTheFirstOffline();
+    void sameUidElsewhereNeverPushesTheFirstOut();
     void joinWithoutServerFails();
     void engineMembersMeetThroughTheServer();
     void aMessageWaitsForAMemberStillComing();
@@ -90,7 +90,7 @@ void TestLiveChannel::initTestCase()
         QSKIP(qPrintable(reason));
     m_server = std::make_unique<JanusServer>();
     for (const char* room : {"two", "three", "crash", "outputs", "key", "twice", "engine", "waiting", "loss"})
-        m_server->addRoom(QLatin1String(room), kPin);
+        m_server->addRoom(QLatin1String(room));
     QString error;
     QVERIFY2(m_server->start(&error), qPrintable(error));
 }
@@ -105,7 +105,7 @@ std::unique_ptr<ChannelMember> TestLiveChannel::member(const QString& room, cons
     auto started = std::make_unique<ChannelMember>();
     if (!started->start(*m_server))
         return nullptr;
-    started->join(room, kPin, uid, tone);
+    started->join(room, m_server->admit(room, uid), uid, tone);
     return started;
 }
 
@@ -273,8 +273,8 @@ void TestLiveChannel::engineOutputsGetTheDecodedMedia()
     auto a = std::make_unique<ChannelMember>();
     QVERIFY(a->start(*m_server));
     a->send("join",
-        {{"room", "outputs"}, {"pin", kPin}, {"uid", "4501"}, {"external", true},
-            {"video", "videotestsrc is-live=true ! video/x-raw,width=320,height=240"},
+        {{"room", "outputs"}, {"key", m_server->admit("outputs", "4501")}, {"uid", "4501"},
+            {"external", true}, {"video", "videotestsrc is-live=true ! video/x-raw,width=320,height=240"},
             {"audio", "audiotestsrc is-live=true wave=silence"}});
     auto b = member("outputs", "4502", true);
     QVERIFY(b);
@@ -292,55 +292,68 @@ void TestLiveChannel::wrongMediaKeyFailsTheJoin()
 {
     ChannelMember intruder;
     QVERIFY(intruder.start(*m_server));
-    intruder.send("join",
-        {{"room", "key"}, {"pin", "not-the-key"}, {"uid", "5001"}, {"video", "videotestsrc is-live=true"},
-            {"audio", "audiotestsrc is-live=true"}});
-    const ChannelMember::Event failure = intruder.waitForLive("ZOLIVE_JOIN_FAIL");
-    QVERIFY2(!failure.name.isEmpty(), qPrintable(intruder.errors()));
-    QCOMPARE(failure.payload().toObject().value("code").toInt(), 433); // the room's "unauthorized"
+    const auto join = [&intruder](const QString& room, const QString& key) {
+        intruder.send("join",
+            {{"room", room}, {"key", key}, {"uid", "5001"}, {"video", "videotestsrc is-live=true"},
+                {"audio", "audiotestsrc is-live=true"}});
+    };
+    const auto failedWith = [&intruder](int code) {
+        return !intruder
+                    .waitFor("live", 15000,
+                        [code](const ChannelMember::Event& e) {
+                            return e.liveName() == "ZOLIVE_JOIN_FAIL"
+                                && e.payload().toObject().value("code").toInt() == code;
+                        })
+                    .name.isEmpty();
+    };
+    // A key the server never issued: no session at all (the core's "unauthorized"), at once and once.
+    join("key", "not-the-key");
+    QVERIFY2(failedWith(403), qPrintable(intruder.errors()));
     QVERIFY(intruder.liveEvents("ZOLIVE_JOIN_SUCCESS").isEmpty());
     // The key never reaches a log.
     QVERIFY(!intruder.errors().contains("not-the-key"));
 
-    // A room that does not exist fails the same way.
-    intruder.send("join",
-        {{"room", "no-such-room"}, {"pin", kPin}, {"uid", "5001"}, {"video", "videotestsrc is-live=true"},
-            {"audio", "audiotestsrc is-live=true"}});
-    QVERIFY(!intruder
-                 .waitFor("live", 15000,
-                     [](const ChannelMember::Event& e) {
-                         return e.liveName() == "ZOLIVE_JOIN_FAIL"
-                             && e.payload().toObject().value("code").toInt() == 426;
-                     })
-                 .name.isEmpty());
+    // The member's own credential for another room does not open this one (the room's
+    // "unauthorized"), and a room that does not exist fails the same way.
+    join("key", m_server->admit("two", "5001"));
+    QVERIFY(failedWith(433));
+    join("no-such-room", m_server->admit("key", "5001"));
+    QVERIFY(failedWith(426));
+    QVERIFY(intruder.liveEvents("ZOLIVE_JOIN_SUCCESS").isEmpty());
 }
 
 void TestLiveChannel::mediaKeyIsAskedForBeforeItEnds()
 {
     ChannelMember member;
     QVERIFY(member.start(*m_server, {QStringLiteral("NORVALE_LIVE_MEDIA_KEY_LIFETIME=3")}));
-    member.join("key", kPin, "5101");
+    member.join("key", m_server->admit("key", "5101"), "5101");
     QVERIFY(joined(member, "5101"));
     QVERIFY(!member.waitForLive("AGORA_REQUEST_CHANNEL_KEY", 10000).name.isEmpty());
     QCOMPARE(member.liveEvents("AGORA_REQUEST_CHANNEL_KEY").size(), 1);
 }
 
-void TestLiveChannel::sameUidElsewhereForcesTheFirstOffline()
+void TestLiveChannel::sameUidElsewhereNeverPushesTheFirstOut()
 {
     auto watcher = member("twice", "6000");
     auto first = member("twice", "6001");
     QVERIFY(watcher && first);
     QVERIFY(joined(*watcher, "6000"));
     QVERIFY(joined(*first, "6001"));
+    // The same uid from another place waits while the first is in: only the signalling login may
+    // end the first one's place, never the media room.
     auto second = member("twice", "6001");
-    QVERIFY(second && joined(*second, "6001"));
-    QVERIFY(!first->waitForLive("ZOLIVE_USER_FORCE_OFFLINE").name.isEmpty());
-    QVERIFY(second->liveEvents("ZOLIVE_USER_FORCE_OFFLINE").isEmpty());
-    // The watcher sees one member 6001 all along, and pictures from its new place.
+    QVERIFY(second);
+    QVERIFY(second->waitForLive("ZOLIVE_JOIN_SUCCESS", 4000).name.isEmpty());
+    QVERIFY(first->liveEvents("ZOLIVE_USER_FORCE_OFFLINE").isEmpty());
     watcher->send("watch", {{"uid", "6001"}});
     QVERIFY(watcher->waitForFrames("6001", 5));
-    QCOMPARE(watcher->liveEvents("ZOLIVE_USER_JOIN").size(), 1);
-    QVERIFY(watcher->liveEvents("ZOLIVE_USER_LEAVE").isEmpty());
+    // Once the first has left, the second takes the place; the watcher sees one member 6001 come
+    // and go and come again.
+    first->send("leave");
+    QVERIFY(joined(*second, "6001"));
+    QVERIFY(watcher->waitForFrames("6001", watcher->framesFrom("6001") + 5));
+    QVERIFY(second->liveEvents("ZOLIVE_USER_FORCE_OFFLINE").isEmpty());
+    QVERIFY(second->liveEvents("ZOLIVE_JOIN_FAIL").isEmpty());
 }
 
 void TestLiveChannel::joinWithoutServerFails()
@@ -352,7 +365,7 @@ void TestLiveChannel::joinWithoutServerFails()
     });
     ChannelSources sources;
     sources.videoDescription = QStringLiteral("videotestsrc is-live=true");
-    QVERIFY(!channel.join("room", kPin, "7001", sources));
+    QVERIFY(!channel.join("room", kAnyKey, "7001", sources));
     QTRY_COMPARE(events.size(), 1);
     QCOMPARE(events.first().first, QString("ZOLIVE_JOIN_FAIL"));
     QVERIFY(kxAnyCast<ZoLiveError>(events.first().second).message.contains("no media server"));
@@ -377,7 +390,7 @@ void TestLiveChannel::engineMembersMeetThroughTheServer()
     for (auto [who, uid] : {std::make_pair(&first, "6101"), std::make_pair(&second, "6102")}) {
         who->send("start", {{"uid", uid}});
         QVERIFY2(!who->waitForLive("ZOLIVE_ENGIN_INIT").name.isEmpty(), qPrintable(who->errors()));
-        who->send("join", {{"channel", "engine"}, {"key", kPin}});
+        who->send("join", {{"channel", "engine"}, {"key", m_server->admit("engine", uid)}});
         QVERIFY2(joined(*who, uid), qPrintable(who->errors()));
     }
     QVERIFY(
@@ -420,7 +433,7 @@ void TestLiveChannel::aMessageWaitsForAMemberStillComing()
     QVERIFY(first.start(*m_server, {}, helper));
     first.send("start", {{"uid", "6201"}});
     QVERIFY2(!first.waitForLive("ZOLIVE_ENGIN_INIT").name.isEmpty(), qPrintable(first.errors()));
-    first.send("join", {{"channel", "waiting"}, {"key", kPin}});
+    first.send("join", {{"channel", "waiting"}, {"key", m_server->admit("waiting", "6201")}});
     QVERIFY2(joined(first, "6201"), qPrintable(first.errors()));
     first.send("send", {{"to", "6202"}, {"text", "before you came"}, {"uuid", "w-1"}});
 
@@ -428,7 +441,7 @@ void TestLiveChannel::aMessageWaitsForAMemberStillComing()
     QVERIFY(second.start(*m_server, {}, helper));
     second.send("start", {{"uid", "6202"}});
     QVERIFY2(!second.waitForLive("ZOLIVE_ENGIN_INIT").name.isEmpty(), qPrintable(second.errors()));
-    second.send("join", {{"channel", "waiting"}, {"key", kPin}});
+    second.send("join", {{"channel", "waiting"}, {"key", m_server->admit("waiting", "6202")}});
     QVERIFY2(joined(second, "6202"), qPrintable(second.errors()));
     const ChannelMember::Event message = second.waitForLive("ZOLIVE_STREAM_MESSAGE");
     QVERIFY2(!message.name.isEmpty(), qPrintable(second.errors()));

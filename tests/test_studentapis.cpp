@@ -231,7 +231,9 @@ QList<TestStudentApis::EndpointRow> TestStudentApis::endpointRows()
             "/PcClass/updateSdkSig", {"class_id", "sid", "source"},
             [](const QString& body) {
                 AgoraInfo keys;
-                return read(body, keys) && keys.media_key.startsWith("dummy-media-key-9001")
+                // The member's own media credential for the lesson (an HMAC in hexadecimal).
+                static const QRegularExpression credential(QStringLiteral("^[0-9a-f]{64}$"));
+                return read(body, keys) && credential.match(keys.media_key).hasMatch()
                     && keys.expired_time == 3600;
             },
             {{"source", "15"}}, nullptr},

@@ -32,7 +32,7 @@ ChannelRoster::Feed ChannelRoster::parsePublisher(const QJsonObject& entry)
     if (entry.value("dummy").toBool())
         return feed;
     feed.id = bounded(idText(entry.value("id")));
-    feed.uid = bounded(entry.value("display").toString());
+    feed.uid = feed.id;
     const QJsonArray streams = entry.value("streams").toArray();
     for (const QJsonValue& value : streams) {
         const QJsonObject stream = value.toObject();
@@ -51,19 +51,12 @@ void ChannelRoster::setSelf(const QString& uid, const QString& ownFeedId)
     m_selfFeed = ownFeedId;
 }
 
-QVector<ChannelRoster::Change> ChannelRoster::addFeed(const Feed& feed, bool fromEvent, bool* newFeed)
+QVector<ChannelRoster::Change> ChannelRoster::addFeed(const Feed& feed, bool* newFeed)
 {
     *newFeed = false;
     QVector<Change> changes;
-    if (!feed.valid() || feed.id == m_selfFeed)
+    if (!feed.valid() || feed.id == m_selfFeed || feed.uid == m_selfUid)
         return changes;
-    if (feed.uid == m_selfUid) {
-        // Our own uid publishing from somewhere else. One that was there before us is an old
-        // session of ours on its way out; one that comes after us takes our place.
-        if (fromEvent && !m_feeds.contains(feed.id))
-            changes.append({Change::ForcedOffline, feed.uid});
-        return changes;
-    }
     const bool known = m_feeds.contains(feed.id);
     m_feeds.insert(feed.id, feed);
     *newFeed = !known;

@@ -6,10 +6,12 @@
 #include <QString>
 #include <QVector>
 
-// Who is in the media channel, from the media server's list of publishing feeds: one member (uid)
-// may have more than one feed for a moment (the same account joining from another place). Turns
-// the server's feed news into member news, each exactly once: a member joined, left, turned the
-// camera off or on; or this member was pushed out by its own uid joining elsewhere.
+// Who is in the media channel, from the media server's list of publishing feeds. A member is known
+// by its feed's id, which the server keeps unique in the room (a member publishes under its uid),
+// never by the display name a publisher may set to anything. Turns the server's feed news into
+// member news, each exactly once: a member joined, left, turned the camera off or on. Nothing here
+// ever ends this member's own place: a feed under this member's uid is ignored (an earlier
+// connection of ours on its way out); being signed in elsewhere is the signalling login's news.
 class ChannelRoster
 {
 public:
@@ -20,7 +22,7 @@ public:
     struct Feed
     {
         QString id;
-        QString uid; // the feed's display name
+        QString uid; // the member: the feed's id
         QString videoMid; // empty without video
         bool cameraOff = false;
         bool valid() const { return !id.isEmpty() && !uid.isEmpty(); }
@@ -34,22 +36,21 @@ public:
             MemberLeft,
             CameraOff,
             CameraOn,
-            ForcedOffline,
         };
         Kind kind;
         QString uid;
         bool operator==(const Change& other) const { return kind == other.kind && uid == other.uid; }
     };
 
-    // A publisher entry of the video room ("id", "display", "streams"); an invalid feed when the
-    // entry lacks them. Ids may come as numbers or texts.
+    // A publisher entry of the video room ("id", "streams"; "display" is not read); an invalid feed
+    // when the entry lacks them. Ids may come as numbers or texts.
     static Feed parsePublisher(const QJsonObject& entry);
 
     // This member: its uid and its own feed id.
     void setSelf(const QString& uid, const QString& ownFeedId);
-    // A feed of the join answer (fromEvent false) or announced later (true). newFeed says whether
-    // the caller should subscribe to it.
-    QVector<Change> addFeed(const Feed& feed, bool fromEvent, bool* newFeed);
+    // A feed of the join answer or announced later. newFeed says whether the caller should
+    // subscribe to it.
+    QVector<Change> addFeed(const Feed& feed, bool* newFeed);
     QVector<Change> removeFeed(const QString& feedId);
 
     // After a reconnection the server's list is read again: members seen before keep their place

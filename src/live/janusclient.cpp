@@ -89,8 +89,10 @@ void JanusClient::close()
     m_tick.stop();
     if (m_socket) {
         if (m_sessionId != 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
-            const QJsonObject destroy {
+            QJsonObject destroy {
                 {"janus", "destroy"}, {"session_id", m_sessionId}, {"transaction", nextTransaction()}};
+            if (!m_token.isEmpty())
+                destroy.insert("token", m_token);
             m_socket->sendTextMessage(
                 QString::fromUtf8(QJsonDocument(destroy).toJson(QJsonDocument::Compact)));
             m_socket->flush();
@@ -118,7 +120,13 @@ void JanusClient::onConnected()
         const qint64 id = answer.value("data").toObject().value("id").toVariant().toLongLong();
         if (answer.value("janus").toString() != QLatin1String("success") || id == 0) {
             QString reason;
-            errorCode(answer, &reason);
+            const int code = errorCode(answer, &reason);
+            if (code > 0) {
+                qWarning().noquote() << "janus: the server refused a session:" << code << reason;
+                close();
+                emit signal_sessionRefused(code, reason);
+                return;
+            }
             fail(QStringLiteral("session not created: %1").arg(reason));
             return;
         }
@@ -195,6 +203,8 @@ void JanusClient::send(QJsonObject request, Reply reply)
     request.insert("transaction", transaction);
     if (m_sessionId != 0 && !request.contains("session_id"))
         request.insert("session_id", m_sessionId);
+    if (!m_token.isEmpty())
+        request.insert("token", m_token);
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
         if (reply) {
             // Answer later, as a reply from the server would come: callers may not expect reentry.

@@ -37,6 +37,8 @@ public:
     ~JanusClient() override;
 
     void setSettings(const Settings& settings) { m_settings = settings; }
+    // The credential every request carries from now on ("token"; empty: none).
+    void setToken(const QString& token) { m_token = token; }
 
     // Connects and creates a session: signal_sessionReady, or signal_connectionLost on failure.
     void open(const QUrl& url);
@@ -62,6 +64,9 @@ public:
 signals:
     void signal_sessionReady();
     void signal_connectionLost(const QString& reason);
+    // The server itself answered the session's creation with a refusal (403: no valid credential);
+    // the connection is closed and no other signal follows.
+    void signal_sessionRefused(int code, const QString& reason);
     // An event of the server for one handle that answers no request of ours: plugin data (may be
     // empty) with its SDP, or a core event ("webrtcup", "hangup", "media", "slowlink", "detached").
     void signal_handleEvent(qint64 handle, const QString& kind, const QJsonObject& pluginData,
@@ -84,6 +89,7 @@ private:
     QString nextTransaction();
 
     Settings m_settings;
+    QString m_token;
     std::unique_ptr<QWebSocket> m_socket;
     QTimer m_keepalive;
     QTimer m_tick;

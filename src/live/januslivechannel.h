@@ -8,8 +8,8 @@
 
 // The engine's media channel on the Janus media server: a MediaChannel fed with the engine's own
 // capture and played through the engine's own outputs (LiveChannelHost), its news passed on as the
-// host's reports. The channel id names the room, the channel key is the room's pin, the own uid
-// the member's name there.
+// host's reports. The channel id names the room, the channel key is the member's own credential for
+// it, the own uid the member's name there.
 class JanusLiveChannel : public LiveChannel
 {
 public:

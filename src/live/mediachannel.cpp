@@ -73,7 +73,7 @@ template <typename F> void MediaChannel::post(F&& function)
         Qt::QueuedConnection);
 }
 
-bool MediaChannel::join(const QString& room, const QString& pin, const QString& uid,
+bool MediaChannel::join(const QString& room, const QString& key, const QString& uid,
     const ChannelSources& sources, const ChannelOutputs& outputs)
 {
     QString problem;
@@ -89,8 +89,8 @@ bool MediaChannel::join(const QString& room, const QString& pin, const QString& 
         post([problem](MediaChannelSession* session) { session->failJoin(-2, problem); });
         return false;
     }
-    post([room, pin, uid, sources, outputs](
-             MediaChannelSession* session) { session->join(room, pin, uid, sources, outputs); });
+    post([room, key, uid, sources, outputs](
+             MediaChannelSession* session) { session->join(room, key, uid, sources, outputs); });
     return true;
 }
 

@@ -14,12 +14,12 @@
 class MediaChannelSession;
 
 // The lesson's media channel: this member's sound and picture go to the media server (the Janus
-// video room named by the lesson's channel id, admitted by the media key as the room's pin), every
-// other member's come back, and short texts reach one member through the server's text room. The
-// work runs on a thread of its own (signalling, reconnection with back-off, the media pipeline);
-// every call here may come from any thread and returns at once. The channel's news is raised as
-// live events ("ZOLIVE_*") on the event sink, by default the live engine's dispatcher, which hands
-// them to the GUI thread in order.
+// video room named by the lesson's channel id, which admits the member by its own media key, the
+// credential the operator's server issued to it for that room), every other member's come back, and
+// short texts reach one member through the server's text room. The work runs on a thread of its
+// own (signalling, reconnection with back-off, the media pipeline); every call here may come from
+// any thread and returns at once. The channel's news is raised as live events ("ZOLIVE_*") on the
+// event sink, by default the live engine's dispatcher, which hands them to the GUI thread in order.
 class MediaChannel
 {
 public:
@@ -49,7 +49,7 @@ public:
     // room or uid, no server configured, no GStreamer); "ZOLIVE_JOIN_FAIL" is raised then too.
     // Otherwise the outcome follows as "ZOLIVE_JOIN_SUCCESS" or "ZOLIVE_JOIN_FAIL". With external
     // outputs the others' media goes there (no own mix, levels or view sinks).
-    bool join(const QString& room, const QString& pin, const QString& uid, const ChannelSources& sources,
+    bool join(const QString& room, const QString& key, const QString& uid, const ChannelSources& sources,
         const ChannelOutputs& outputs = {});
     void leave();
     bool isJoined() const { return m_joined->load(); }

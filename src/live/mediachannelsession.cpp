@@ -29,6 +29,12 @@ constexpr int kMaxResubscribes = 3;
 constexpr int kErrorNoServer = -2;
 constexpr int kErrorMedia = -3;
 constexpr int kErrorUnreachable = -4;
+// The video room's answer when a publisher id is taken, and the text room's when a user name is:
+// here, our own uid's earlier connection, which the server drops when its session times out.
+constexpr int kErrorIdTaken = 436;
+constexpr int kErrorTextNameTaken = 420;
+constexpr int kTextJoinRetryMs = 1000;
+constexpr int kMaxTextJoinTries = 90;
 
 qint64 monotonicMs()
 {
@@ -85,6 +91,13 @@ MediaChannelSession::MediaChannelSession(const MediaChannel::Settings& settings,
     m_janus.setSettings(janus);
     connect(&m_janus, &JanusClient::signal_sessionReady, this, &MediaChannelSession::onSessionReady);
     connect(&m_janus, &JanusClient::signal_connectionLost, this, &MediaChannelSession::onConnectionLost);
+    connect(&m_janus, &JanusClient::signal_sessionRefused, this, [this](int code, const QString& reason) {
+        if (m_state == State::Idle)
+            return;
+        // Not this member's credential (or no longer): trying again cannot help.
+        qCritical().noquote() << "live: the media server refused this member's credential:" << code << reason;
+        refuse(code, reason);
+    });
     connect(&m_janus, &JanusClient::signal_handleEvent, this,
         [this](qint64 handle, const QString& kind, const QJsonObject& data, const QJsonObject& jsep,
             const QJsonObject& message) { onHandleEvent(handle, kind, data, jsep, message); });
@@ -128,7 +141,7 @@ void MediaChannelSession::raise(const char* name, const KxAny& payload)
 
 // ---- joining ----
 
-void MediaChannelSession::join(const QString& room, const QString& pin, const QString& uid,
+void MediaChannelSession::join(const QString& room, const QString& key, const QString& uid,
     const ChannelSources& sources, const ChannelOutputs& outputs)
 {
     if (m_state != State::Idle) {
@@ -136,7 +149,7 @@ void MediaChannelSession::join(const QString& room, const QString& pin, const QS
         leave();
     }
     m_room = room;
-    m_pin = pin;
+    m_key = key;
     m_uid = uid;
     m_sources = sources;
     m_everJoined = false;
@@ -166,8 +179,9 @@ void MediaChannelSession::connectNow()
 {
     ++m_attempt;
     m_state = State::Connecting;
-    m_ownId = m_uid + QLatin1Char('-') + randomTag();
     m_joinTimer.start(qMax(1000, m_settings.joinTimeoutMs));
+    // Every request carries this member's credential: the server opens no session without one.
+    m_janus.setToken(m_key);
     m_janus.open(m_settings.serverUrl);
 }
 
@@ -188,8 +202,9 @@ void MediaChannelSession::onSessionReady()
                 return;
             }
             m_publisherHandle = handle;
+            // Published under the uid itself: the server lets no one else take it while we are in.
             const QJsonObject body {{"request", "join"}, {"ptype", "publisher"}, {"room", m_room},
-                {"pin", m_pin}, {"id", m_ownId}, {"display", m_uid}};
+                {"token", m_key}, {"id", m_uid}, {"display", m_uid}};
             m_janus.message(handle, body, {}, [this, attempt](const QJsonObject& answer) {
                 if (isCurrent(attempt))
                     onJoinAnswer(answer);
@@ -205,8 +220,15 @@ void MediaChannelSession::onJoinAnswer(const QJsonObject& answer)
         onConnectionLost(QStringLiteral("join not answered: ") + reason);
         return;
     }
+    if (code == kErrorIdTaken) {
+        // Our uid is still in the room: an earlier connection of ours that the server has not
+        // dropped yet (it times out), or this account on another device, which its signalling
+        // login ends. Try again later.
+        onConnectionLost(QStringLiteral("our uid is still in the room: ") + reason);
+        return;
+    }
     if (code != 0) {
-        // The room refused us (a wrong media key, no such room): trying again cannot help.
+        // The room refused us (not this member's credential, no such room): trying again cannot help.
         qCritical().noquote() << "live: the media server refused the join:" << code << reason;
         refuse(code, reason);
         return;
@@ -217,7 +239,7 @@ void MediaChannelSession::onJoinAnswer(const QJsonObject& answer)
         return;
     }
     m_privateId = idText(data.value("private_id"));
-    m_roster.setSelf(m_uid, m_ownId);
+    m_roster.setSelf(m_uid, m_uid);
     qInfo().noquote() << "live: in room" << m_room;
     startPublishing();
     if (m_state == State::Idle)
@@ -229,7 +251,7 @@ void MediaChannelSession::onJoinAnswer(const QJsonObject& answer)
     for (const QJsonValue& value : publishers) {
         const ChannelRoster::Feed feed = ChannelRoster::parsePublisher(value.toObject());
         bool isNew = false;
-        applyChanges(m_roster.addFeed(feed, false, &isNew));
+        applyChanges(m_roster.addFeed(feed, &isNew));
         if (isNew)
             subscribe(feed.id);
     }
@@ -376,7 +398,7 @@ void MediaChannelSession::onVideoRoomEvent(const QJsonObject& data)
     for (const QJsonValue& value : publishers) {
         const ChannelRoster::Feed feed = ChannelRoster::parsePublisher(value.toObject());
         bool isNew = false;
-        applyChanges(m_roster.addFeed(feed, true, &isNew));
+        applyChanges(m_roster.addFeed(feed, &isNew));
         if (m_state == State::Idle)
             return;
         if (isNew)
@@ -416,9 +438,6 @@ void MediaChannelSession::applyChanges(const QVector<ChannelRoster::Change>& cha
             raise(ZoLiveEvent::UserCameraMute, KxAny(payload));
             break;
         }
-        case ChannelRoster::Change::ForcedOffline:
-            forcedOffline();
-            return;
         }
     }
 }
@@ -445,7 +464,8 @@ void MediaChannelSession::subscribe(const QString& feedId)
             }
             m_subscriptions[feedId].handle = handle;
             m_feedOfHandle.insert(handle, feedId);
-            QJsonObject body {{"request", "join"}, {"ptype", "subscriber"}, {"room", m_room}, {"pin", m_pin},
+            // The room admits a receiver by the private id of our own publisher there.
+            QJsonObject body {{"request", "join"}, {"ptype", "subscriber"}, {"room", m_room},
                 {"streams", QJsonArray {QJsonObject {{"feed", feedId}}}}};
             if (!m_privateId.isEmpty())
                 body.insert("private_id", m_privateId.toLongLong());
@@ -567,12 +587,8 @@ void MediaChannelSession::startTextRoom()
                             m_janus.trickle(handle, mline, candidate);
                     };
                     callbacks.onDataOpen = [this, attempt] {
-                        if (!isCurrent(attempt) || !m_media.dataPeer())
-                            return;
-                        m_textJoinTransaction = QStringLiteral("join-") + randomTag();
-                        const QJsonObject join {{"textroom", "join"}, {"transaction", m_textJoinTransaction},
-                            {"room", m_room}, {"username", m_ownId}, {"display", m_uid}, {"pin", m_pin}};
-                        m_media.dataPeer()->sendData(compact(join));
+                        m_textJoinTries = 0;
+                        joinTextRoom(attempt);
                     };
                     callbacks.onDataMessage = [this, attempt](const QString& text) {
                         if (isCurrent(attempt))
@@ -596,6 +612,17 @@ void MediaChannelSession::startTextRoom()
         });
 }
 
+void MediaChannelSession::joinTextRoom(quint64 attempt)
+{
+    if (!isCurrent(attempt) || !m_media.dataPeer())
+        return;
+    // Known there by our uid, which the text room keeps unique as it keeps user names.
+    m_textJoinTransaction = QStringLiteral("join-") + randomTag();
+    const QJsonObject join {{"textroom", "join"}, {"transaction", m_textJoinTransaction}, {"room", m_room},
+        {"username", m_uid}, {"display", m_uid}, {"token", m_key}};
+    m_media.dataPeer()->sendData(compact(join));
+}
+
 void MediaChannelSession::onTextRoomData(const QString& text)
 {
     if (text.size() > kMaxDataMessageBytes) {
@@ -610,10 +637,11 @@ void MediaChannelSession::onTextRoomData(const QString& text)
     }
     const QJsonObject message = document.object();
     const QString kind = message.value("textroom").toString();
+    // A member is its user name, unique in the room; the display name it set names nobody.
     const auto addUser = [this](const QJsonObject& user) {
         const QString username = user.value("username").toString().left(256);
-        const QString uid = user.value("display").toString().left(256);
-        if (username.isEmpty() || uid.isEmpty())
+        const QString uid = username;
+        if (username.isEmpty())
             return;
         m_textUsers.insert(username, uid);
         m_textUserAge.insert(username, ++m_textOrder);
@@ -633,12 +661,21 @@ void MediaChannelSession::onTextRoomData(const QString& text)
             if (!it.value().toBool())
                 qWarning().noquote() << "live: a stream message did not reach" << m_textUsers.value(it.key());
         }
+    } else if (kind == QLatin1String("error")
+        && message.value("transaction").toString() == m_textJoinTransaction
+        && message.value("error_code").toInt() == kErrorTextNameTaken
+        && ++m_textJoinTries <= kMaxTextJoinTries) {
+        // Our uid is still in the text room: an earlier connection of ours on its way out.
+        qInfo().noquote() << "live: our uid is still in the text room; joining it again in"
+                          << kTextJoinRetryMs << "ms";
+        const quint64 attempt = m_attempt;
+        QTimer::singleShot(kTextJoinRetryMs, this, [this, attempt] { joinTextRoom(attempt); });
     } else if (kind == QLatin1String("error")) {
         qCritical().noquote() << "live: text room error" << message.value("error_code").toInt()
                               << message.value("error").toString().left(256);
     } else if (kind == QLatin1String("join")) {
         addUser(message);
-        deliverWaitingFor(message.value("display").toString().left(256));
+        deliverWaitingFor(message.value("username").toString().left(256));
     } else if (kind == QLatin1String("leave")) {
         const QString username = message.value("username").toString();
         m_textUsers.remove(username);
@@ -832,13 +869,6 @@ void MediaChannelSession::refuse(int code, const QString& reason)
     error.code = code;
     error.message = reason;
     raise(ZoLiveEvent::JoinFail, KxAny(error));
-}
-
-void MediaChannelSession::forcedOffline()
-{
-    qWarning().noquote() << "live: uid" << m_uid << "joined the channel elsewhere; leaving";
-    tearDown();
-    raise(ZoLiveEvent::UserForceOffline, KxAny(QString()));
 }
 
 void MediaChannelSession::leave()

@@ -23,7 +23,8 @@ public:
         std::shared_ptr<std::atomic<bool>> joined);
     ~MediaChannelSession() override;
 
-    void join(const QString& room, const QString& pin, const QString& uid, const ChannelSources& sources,
+    // key: this member's own credential for the room, which the operator's server issued.
+    void join(const QString& room, const QString& key, const QString& uid, const ChannelSources& sources,
         const ChannelOutputs& outputs);
     void leave();
     // Leaves and raises "ZOLIVE_JOIN_FAIL" with the code and text.
@@ -69,13 +70,14 @@ private:
     // times at most).
     void receiveAgain(const QString& feedId, const QString& reason);
     void startTextRoom();
+    // Joins the text room on the data connection of that attempt (again after a refusal).
+    void joinTextRoom(quint64 attempt);
     void onTextRoomData(const QString& text);
     void deliverQueuedMessages();
     // Hands on the messages waiting for uid, who has just joined the text room; forgets the ones
     // that waited too long.
     void deliverWaitingFor(const QString& uid);
     void deliver(const QString& targetUid, const QString& payload);
-    void forcedOffline();
     void refuse(int code, const QString& reason);
     void tearDown();
     void sendCameraState();
@@ -96,9 +98,8 @@ private:
     quint64 m_attempt = 0; // replies of an older attempt are ignored
 
     QString m_room;
-    QString m_pin;
+    QString m_key;
     QString m_uid;
-    QString m_ownId;
     ChannelSources m_sources;
     bool m_everJoined = false;
     bool m_networkUp = true;
@@ -117,8 +118,9 @@ private:
 
     qint64 m_textHandle = 0;
     bool m_textJoined = false;
+    int m_textJoinTries = 0;
     QString m_textJoinTransaction;
-    QHash<QString, QString> m_textUsers; // username -> uid
+    QHash<QString, QString> m_textUsers; // username -> uid (members join under their uid)
     QHash<QString, quint64> m_textUserAge; // username -> arrival order
     quint64 m_textOrder = 0;
     std::deque<std::pair<QString, QString>> m_outbox; // (target uid, payload) until the text room is joined

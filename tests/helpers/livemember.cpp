@@ -3,7 +3,7 @@
 // live event (as the classroom receives it, on this program's main thread) as a JSON line on stdout:
 // {"event": name, "args": [...]}. The server comes from the environment (NORVALE_LIVE_JANUS_URL).
 //
-// Commands: join {room, pin, uid, video, audio, stamp}, leave, muteLocalAudio {mute},
+// Commands: join {room, key, uid, video, audio, stamp}, leave, muteLocalAudio {mute},
 // muteLocalVideo {mute}, muteRemoteAudio {uid, mute}, volume {n}, format {width, height, fps, kbps},
 // watch {uid}, send {to, text, uuid}, heard, latency, quit.
 
@@ -112,7 +112,7 @@ private:
                 };
             }
             const bool accepted = m_channel.join(
-                command.value("room").toString(), command.value("pin").toString(), m_uid, sources, outputs);
+                command.value("room").toString(), command.value("key").toString(), m_uid, sources, outputs);
             report(QStringLiteral("joinCalled"), {accepted});
         } else if (name == QLatin1String("leave")) {
             m_channel.leave();

@@ -34,10 +34,10 @@ void ChannelMember::send(const QString& command, const QJsonObject& fields)
     send(object);
 }
 
-void ChannelMember::join(const QString& room, const QString& pin, const QString& uid, bool tone)
+void ChannelMember::join(const QString& room, const QString& key, const QString& uid, bool tone)
 {
     send(QStringLiteral("join"),
-        {{"room", room}, {"pin", pin}, {"uid", uid},
+        {{"room", room}, {"key", key}, {"uid", uid},
             {"video",
                 "videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1"},
             {"audio",

@@ -27,7 +27,8 @@ public:
     using HelperProcess::send;
     void send(const QString& command, const QJsonObject& fields = {});
     // join with a moving test picture and, when tone, a sine tone (else silence).
-    void join(const QString& room, const QString& pin, const QString& uid, bool tone = false);
+    // key: the member's credential for the room (JanusServer::admit).
+    void join(const QString& room, const QString& key, const QString& uid, bool tone = false);
 
     // Waits for a live event by its name, optionally with a payload test.
     Event waitForLive(const QString& liveName, int timeoutMs = 15000,

@@ -3,14 +3,24 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +29,9 @@ constexpr int kCommandTimeoutMs = 10000;
 constexpr int kStartTimeoutMs = 15000;
 constexpr int kStopTimeoutMs = 5000;
 constexpr int kWebSocketPort = 8188;
+constexpr int kAdminTimeoutMs = 5000;
+const char* const kVideoRoom = "janus.plugin.videoroom";
+const char* const kTextRoom = "janus.plugin.textroom";
 const char* const kPluginFolder = "/usr/lib/x86_64-linux-gnu/janus";
 
 QAtomicInt instanceCounter;
@@ -70,15 +83,45 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// Writes a file that only its owner reads: the configuration holds the server's secrets.
 bool writeFile(const QString& path, const QString& text, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(text.toUtf8()) < 0) {
         *error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }
     return true;
+}
+
+QString randomSecret()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+bool plainName(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,256}$"));
+    return plain.match(text).hasMatch();
+}
+
+// The plugin's own answer inside a "message_plugin" reply: its error, or nothing.
+QString pluginError(const QJsonObject& reply)
+{
+    if (reply.value("janus").toString() != QLatin1String("success")) {
+        const QJsonObject error = reply.value("error").toObject();
+        return QStringLiteral("%1 %2").arg(error.value("code").toInt()).arg(error.value("reason").toString());
+    }
+    const QJsonObject response = reply.value("response").toObject();
+    if (response.contains("error_code"))
+        return QStringLiteral("%1 %2")
+            .arg(response.value("error_code").toInt())
+            .arg(response.value("error").toString());
+    return QString();
 }
 
 QString janusProgram()
@@ -117,6 +160,9 @@ JanusServer::JanusServer()
     m_memberNs = QStringLiteral("nvj%1m").arg(tag);
     m_serverLink = QStringLiteral("nvs%1").arg(tag);
     m_memberLink = QStringLiteral("nvm%1").arg(tag);
+    m_adminSecret = randomSecret();
+    m_adminKey = randomSecret();
+    m_credentialKey = randomSecret().toLatin1();
 }
 
 JanusServer::~JanusServer()
@@ -169,13 +215,53 @@ void JanusServer::removeStaleNetworks()
     }
 }
 
-bool JanusServer::addRoom(const QString& id, const QString& pin)
+bool JanusServer::addRoom(const QString& id, const QStringList& credentials)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    if (!plain.match(id).hasMatch())
+    if (!plain.match(id).hasMatch() || !std::all_of(credentials.begin(), credentials.end(), plainName))
         return false;
-    m_rooms.append(Room {id, pin});
+    for (const Room& room : qAsConst(m_rooms)) {
+        if (room.id == id)
+            return false;
+    }
+    m_rooms.append(Room {id, credentials, randomSecret()});
     return true;
+}
+
+QString JanusServer::admit(const QString& roomId, const QString& uid)
+{
+    for (Room& room : m_rooms) {
+        if (room.id != roomId)
+            continue;
+        const QString credential = QString::fromLatin1(QMessageAuthenticationCode::hash(
+            (roomId + QLatin1Char('\n') + uid).toUtf8(), m_credentialKey, QCryptographicHash::Sha256)
+                                                           .toHex());
+        if (room.credentials.contains(credential))
+            return credential;
+        room.credentials.append(credential);
+        QString error;
+        if (isRunning() && !registerCredential(room, credential, true, &error)) {
+            qWarning().noquote() << "janus fixture: member" << uid << "not admitted to" << roomId << ":"
+                                 << error;
+            return QString();
+        }
+        return credential;
+    }
+    return QString();
+}
+
+QString JanusServer::secretsFile() const
+{
+    return m_dir.filePath(QStringLiteral("secrets"));
+}
+
+QString JanusServer::roomSecret(const QString& id) const
+{
+    for (const Room& room : m_rooms) {
+        if (room.id == id)
+            return room.secret;
+    }
+    return QString();
 }
 
 QString JanusServer::url() const
@@ -251,6 +337,13 @@ void JanusServer::removeNetwork()
 bool JanusServer::writeConfig(QString* error)
 {
     const QString folder = m_dir.path();
+    const QString adminSocket = m_dir.filePath(QStringLiteral("admin.sock"));
+    if (adminSocket.toLocal8Bit().size() >= int(sizeof(sockaddr_un::sun_path))) {
+        *error = QStringLiteral("the folder's path is too long for the Admin API socket: ") + folder;
+        return false;
+    }
+    // Every request needs a credential the operator's side registered (stored tokens); the Admin
+    // API, which registers them, listens only on a Unix socket in this private folder.
     const QString general
         = QStringLiteral(
             "general: {\n"
@@ -265,6 +358,8 @@ bool JanusServer::writeConfig(QString* error)
             "  session_timeout = %7\n"
             "  reclaim_session_timeout = 0\n"
             "  hide_dependencies = true\n"
+            "  token_auth = true\n"
+            "  admin_secret = %9\n"
             "  protected_folders = [\"/bin\", \"/boot\", \"/dev\", \"/etc\", \"/lib\", \"/proc\", \"/sbin\", "
             "\"/sys\", "
             "\"/usr\", \"/var\"]\n"
@@ -286,8 +381,7 @@ bool JanusServer::writeConfig(QString* error)
             "libjanus_voicemail.so\"\n"
             "}\n"
             "transports: {\n"
-            "  disable = \"libjanus_http.so,libjanus_mqtt.so,libjanus_nanomsg.so,libjanus_pfunix.so,"
-            "libjanus_rabbitmq.so\"\n"
+            "  disable = \"libjanus_http.so,libjanus_mqtt.so,libjanus_nanomsg.so,libjanus_rabbitmq.so\"\n"
             "}\n"
             "loggers: {\n"
             "  disable = \"libjanus_jsonlog.so\"\n"
@@ -298,7 +392,7 @@ bool JanusServer::writeConfig(QString* error)
               .arg(quoted(folder), quoted(pluginPath("plugins")), quoted(pluginPath("transports")),
                   quoted(pluginPath("events")), quoted(pluginPath("loggers")), quoted(serverAddress()))
               .arg(m_sessionTimeoutSecs)
-              .arg(quoted(m_serverLink));
+              .arg(quoted(m_serverLink), quoted(m_adminSecret));
     const QString websockets = QStringLiteral("general: {\n"
                                               "  json = \"compact\"\n"
                                               "  ws = true\n"
@@ -312,25 +406,159 @@ bool JanusServer::writeConfig(QString* error)
                                               "}\n")
                                    .arg(kWebSocketPort)
                                    .arg(quoted(serverAddress()));
-    // Rooms are made by the operator's side; members cannot create any (admin_key).
-    const QString adminKey = quoted(QStringLiteral("fixture-admin-") + QString::number(::getpid()));
-    QString videoRooms
-        = QStringLiteral("general: {\n  admin_key = %1\n  string_ids = true\n}\n").arg(adminKey);
-    QString textRooms = videoRooms;
-    for (const Room& room : qAsConst(m_rooms)) {
-        // A setting name of the configuration syntax: letters, digits, '-' and '_' (addRoom checks).
-        const QString name = QStringLiteral("room-") + room.id;
-        videoRooms += QStringLiteral("%1: {\n  description = %2\n  pin = %3\n  publishers = 16\n"
-                                     "  audiocodec = \"opus\"\n  videocodec = \"vp8\"\n  bitrate = 2000000\n"
-                                     "  fir_freq = 0\n}\n")
-                          .arg(name, quoted(room.id), quoted(room.pin));
-        textRooms += QStringLiteral("%1: {\n  description = %2\n  pin = %3\n  is_private = true\n}\n")
-                         .arg(name, quoted(room.id), quoted(room.pin));
-    }
-    return writeFile(m_dir.filePath(QStringLiteral("janus.jcfg")), general, error)
+    const QString unixSockets = QStringLiteral("general: {\n"
+                                               "  enabled = false\n"
+                                               "}\n"
+                                               "admin: {\n"
+                                               "  admin_enabled = true\n"
+                                               "  admin_path = %1\n"
+                                               "  admin_type = \"SOCK_SEQPACKET\"\n"
+                                               "}\n")
+                                    .arg(quoted(adminSocket));
+    // Rooms are made by the operator's side alone (admin_key), at start through the Admin API: a
+    // room of the configuration file can have no allowed list.
+    const QString videoRooms = QStringLiteral("general: {\n  admin_key = %1\n  lock_rtp_forward = true\n"
+                                              "  string_ids = true\n}\n")
+                                   .arg(quoted(m_adminKey));
+    const QString textRooms
+        = QStringLiteral("general: {\n  admin_key = %1\n  string_ids = true\n}\n").arg(quoted(m_adminKey));
+    QString secrets = QStringLiteral("# The media server's secrets; no client holds any of them.\n"
+                                     "admin_secret %1\nadmin_key %2\n")
+                          .arg(m_adminSecret, m_adminKey);
+    for (const Room& room : qAsConst(m_rooms))
+        secrets += QStringLiteral("room %1 secret %2\n").arg(room.id, room.secret);
+    return writeFile(secretsFile(), secrets, error)
+        && writeFile(m_dir.filePath(QStringLiteral("janus.jcfg")), general, error)
         && writeFile(m_dir.filePath(QStringLiteral("janus.transport.websockets.jcfg")), websockets, error)
+        && writeFile(m_dir.filePath(QStringLiteral("janus.transport.pfunix.jcfg")), unixSockets, error)
         && writeFile(m_dir.filePath(QStringLiteral("janus.plugin.videoroom.jcfg")), videoRooms, error)
         && writeFile(m_dir.filePath(QStringLiteral("janus.plugin.textroom.jcfg")), textRooms, error);
+}
+
+bool JanusServer::makeRooms(QString* error)
+{
+    for (const Room& room : qAsConst(m_rooms)) {
+        for (const QString& credential : room.credentials) {
+            if (!registerCredential(room, credential, false, error))
+                return false;
+        }
+        QJsonArray allowed;
+        for (const QString& credential : room.credentials)
+            allowed.append(credential);
+        const QJsonObject common {{"request", "create"}, {"room", room.id}, {"admin_key", m_adminKey},
+            {"secret", room.secret}, {"is_private", true}, {"allowed", allowed}, {"permanent", false},
+            {"description", room.id}, {"transaction", QStringLiteral("create-") + room.id}};
+        QJsonObject video = common;
+        video.insert("require_pvtid", true);
+        video.insert("lock_record", true);
+        video.insert("publishers", 16);
+        video.insert("audiocodec", "opus");
+        video.insert("videocodec", "vp8");
+        video.insert("bitrate", 2000000);
+        video.insert("fir_freq", 0);
+        for (const auto& [plugin, body] :
+            {std::make_pair(kVideoRoom, video), std::make_pair(kTextRoom, common)}) {
+            const QJsonObject reply = adminRequest(
+                {{"janus", "message_plugin"}, {"plugin", QLatin1String(plugin)}, {"request", body}}, error);
+            const QString refused = reply.isEmpty() ? *error : pluginError(reply);
+            if (!refused.isEmpty()) {
+                *error = QStringLiteral("room %1 of %2 not made: %3")
+                             .arg(room.id, QLatin1String(plugin), refused);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool JanusServer::registerCredential(
+    const Room& room, const QString& credential, bool roomExists, QString* error)
+{
+    QJsonObject reply
+        = adminRequest({{"janus", "add_token"}, {"token", credential},
+                           {"plugins", QJsonArray {QLatin1String(kVideoRoom), QLatin1String(kTextRoom)}}},
+            error);
+    if (reply.isEmpty())
+        return false;
+    if (reply.value("janus").toString() != QLatin1String("success")) {
+        *error = QStringLiteral("credential not registered: ") + pluginError(reply);
+        return false;
+    }
+    if (!roomExists)
+        return true;
+    for (const char* plugin : {kVideoRoom, kTextRoom}) {
+        reply = adminRequest(
+            {{"janus", "message_plugin"}, {"plugin", QLatin1String(plugin)},
+                {"request",
+                    QJsonObject {{"request", "allowed"}, {"room", room.id}, {"secret", room.secret},
+                        {"action", "add"}, {"allowed", QJsonArray {credential}},
+                        {"transaction", QStringLiteral("allow-") + room.id}}}},
+            error);
+        const QString refused = reply.isEmpty() ? *error : pluginError(reply);
+        if (!refused.isEmpty()) {
+            *error = QStringLiteral("credential not allowed in room %1: %2").arg(room.id, refused);
+            return false;
+        }
+    }
+    return true;
+}
+
+QJsonObject JanusServer::adminRequest(QJsonObject request, QString* error)
+{
+    QDeadlineTimer deadline(kAdminTimeoutMs);
+    if (m_adminSocket < 0) {
+        const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("admin.sock")));
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        // The transport may still be starting: try again for a moment.
+        while (m_adminSocket < 0 && !deadline.hasExpired()) {
+            const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+                m_adminSocket = fd;
+                break;
+            }
+            ::close(fd);
+            QThread::msleep(20);
+        }
+        if (m_adminSocket < 0) {
+            *error = QStringLiteral("the Admin API socket does not answer");
+            return {};
+        }
+    }
+    const QString transaction = QStringLiteral("admin-%1").arg(++m_adminTransactions);
+    request.insert("transaction", transaction);
+    request.insert("admin_secret", m_adminSecret);
+    const QByteArray text = QJsonDocument(request).toJson(QJsonDocument::Compact);
+    if (::send(m_adminSocket, text.constData(), size_t(text.size()), MSG_NOSIGNAL) != text.size()) {
+        *error = QStringLiteral("the Admin API request was not sent");
+        closeAdmin();
+        return {};
+    }
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    while (!deadline.hasExpired()) {
+        pollfd ready {m_adminSocket, POLLIN, 0};
+        if (::poll(&ready, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+            continue;
+        const ssize_t got = ::recv(m_adminSocket, buffer.data(), size_t(buffer.size()), 0);
+        if (got <= 0)
+            break;
+        const QJsonObject reply = QJsonDocument::fromJson(buffer.left(int(got))).object();
+        if (reply.value("transaction").toString() == transaction)
+            return reply;
+    }
+    *error = QStringLiteral("no answer from the Admin API");
+    closeAdmin();
+    return {};
+}
+
+void JanusServer::closeAdmin()
+{
+    if (m_adminSocket >= 0)
+        ::close(m_adminSocket);
+    m_adminSocket = -1;
 }
 
 bool JanusServer::launch(QString* error)
@@ -348,8 +576,12 @@ bool JanusServer::launch(QString* error)
     // Ready once its WebSocket server listens (it says so).
     QDeadlineTimer deadline(kStartTimeoutMs);
     while (!deadline.hasExpired()) {
-        if (output().contains(QLatin1String("WebSockets thread started")))
-            return true;
+        if (output().contains(QLatin1String("WebSockets thread started"))) {
+            if (makeRooms(error))
+                return true;
+            stop();
+            return false;
+        }
         if (m_process->state() != QProcess::Running)
             break;
         m_process->waitForReadyRead(100);
@@ -361,6 +593,7 @@ bool JanusServer::launch(QString* error)
 
 void JanusServer::stop()
 {
+    closeAdmin();
     if (!m_process)
         return;
     output();
@@ -377,6 +610,7 @@ void JanusServer::stop()
 
 void JanusServer::kill()
 {
+    closeAdmin();
     if (!m_process)
         return;
     output();

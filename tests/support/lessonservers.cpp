@@ -18,9 +18,10 @@ bool LessonServers::start(const QStringList& classIds, QString* error)
 {
     QString problem;
     m_janus = std::make_unique<JanusServer>();
+    // The stand-in issues each member's media credential; the media server admits those.
+    m_api = std::make_unique<StandInApi>();
     for (const QString& classId : classIds) {
-        // The stand-in's first key generation: the lesson's media key is its room's pin.
-        if (!m_janus->addRoom(classId, QStringLiteral("dummy-media-key-%1-1").arg(classId))) {
+        if (!m_janus->addRoom(classId, m_api->mediaCredentials(classId))) {
             problem = QStringLiteral("no media room for lesson ") + classId;
             break;
         }
@@ -34,7 +35,6 @@ bool LessonServers::start(const QStringList& classIds, QString* error)
     }
     if (started && m_broker.start(&problem)) {
         m_broker.exportToEnvironment();
-        m_api = std::make_unique<StandInApi>();
         if (m_api->start()) {
             StandInClient::pointAt(m_api->origin());
             return true;

@@ -1,13 +1,14 @@
 // norvale-janus: a private Janus media server for local runs, in a network of its own (the test
 // fixture JanusServer as a program). Needs root.
 //
-//   norvale-janus [--env-file PATH] [--room ID=PIN]... [--rooms-file PATH]
+//   norvale-janus [--env-file PATH] [--room ID[=CREDENTIAL,...]]... [--rooms-file PATH]
 //
-// It makes the server's and the members' network namespaces, starts janus with the rooms given
-// (--rooms-file: lines "<room id> <pin>"), prints the server's address and, with --env-file, writes
-// the environment lines that point a client at it (NORVALE_LIVE_JANUS_URL) and name the members'
-// namespace, where the client has to run (NORVALE_LIVE_NETNS). It runs until SIGINT or SIGTERM,
-// then ends janus and removes both namespaces.
+// It makes the server's and the members' network namespaces, starts janus with the rooms given,
+// each closed to all but the member credentials listed (--rooms-file: lines "<room id>
+// <credential>...", as "norvale-standin --media-rooms" prints them), prints the server's address
+// and the file of its secrets and, with --env-file, writes the environment lines that point a client
+// at it (NORVALE_LIVE_JANUS_URL) and name the members' namespace, where the client has to run
+// (NORVALE_LIVE_NETNS). It runs until SIGINT or SIGTERM, then ends janus and removes both namespaces.
 
 #include "support/janusserver.h"
 
@@ -41,8 +42,8 @@ bool readRooms(const QString& path, JanusServer& server)
     int lines = 0;
     while (!in.atEnd() && ++lines <= 10000) {
         const QStringList fields = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (fields.size() == 2 && !server.addRoom(fields.at(0), fields.at(1)))
-            std::fprintf(stderr, "norvale-janus: room id skipped: %s\n", qUtf8Printable(fields.at(0)));
+        if (!fields.isEmpty() && !server.addRoom(fields.at(0), fields.mid(1)))
+            std::fprintf(stderr, "norvale-janus: room skipped: %s\n", qUtf8Printable(fields.at(0).left(64)));
     }
     return true;
 }
@@ -71,10 +72,11 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     const QCommandLineOption envFile(QStringLiteral("env-file"),
         QStringLiteral("Write the client's environment lines to <path>."), QStringLiteral("path"));
-    const QCommandLineOption room(
-        QStringLiteral("room"), QStringLiteral("A room <id>=<pin>."), QStringLiteral("room"));
+    const QCommandLineOption room(QStringLiteral("room"),
+        QStringLiteral("A room <id>=<credential>[,<credential>...] (the members admitted)."),
+        QStringLiteral("room"));
     const QCommandLineOption roomsFile(QStringLiteral("rooms-file"),
-        QStringLiteral("Rooms, one \"<id> <pin>\" a line."), QStringLiteral("path"));
+        QStringLiteral("Rooms, one \"<id> <credential>...\" a line."), QStringLiteral("path"));
     parser.addOption(envFile);
     parser.addOption(room);
     parser.addOption(roomsFile);
@@ -88,7 +90,10 @@ int main(int argc, char* argv[])
     JanusServer server;
     for (const QString& text : parser.values(room)) {
         const int equals = text.indexOf(QLatin1Char('='));
-        if (equals <= 0 || !server.addRoom(text.left(equals), text.mid(equals + 1))) {
+        const QString id = equals < 0 ? text : text.left(equals);
+        const QStringList credentials
+            = equals < 0 ? QStringList() : text.mid(equals + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (!server.addRoom(id, credentials)) {
             std::fprintf(stderr, "norvale-janus: bad --room value: %s\n", qUtf8Printable(text));
             return 2;
         }
@@ -117,8 +122,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "norvale-janus: cannot write %s\n", qUtf8Printable(parser.value(envFile)));
         return 1;
     }
-    std::printf("media server: %s (members' network: %s)\n", qUtf8Printable(server.url()),
-        qUtf8Printable(server.memberNamespace()));
+    std::printf("media server: %s (members' network: %s; its secrets: %s)\n", qUtf8Printable(server.url()),
+        qUtf8Printable(server.memberNamespace()), qUtf8Printable(server.secretsFile()));
     std::fflush(stdout);
     const int status = app.exec();
     server.tearDown();

@@ -101,7 +101,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Name the classroom MQTT broker <host:port> in the environment lines."),
         QStringLiteral("host:port"));
     const QCommandLineOption mediaRooms(QStringLiteral("media-rooms"),
-        QStringLiteral("Print each lesson's media room and key (\"<class id> <media key>\") and exit."));
+        QStringLiteral("Print each lesson's media room and its members' credentials (\"<class id> "
+                       "<credential>...\") and exit."));
+    const QCommandLineOption mediaSecretFile(QStringLiteral("media-secret-file"),
+        QStringLiteral("Make the members' media credentials with the secret in <path> (else a random one)."),
+        QStringLiteral("path"));
     const QCommandLineOption brokerAdminFile(QStringLiteral("broker-admin-file"),
         QStringLiteral("Register every login with the broker of --mqtt-broker as the administrator named in "
                        "<path> (user name and password, one a line)."),
@@ -110,6 +114,7 @@ int main(int argc, char* argv[])
     parser.addOption(brokerAdminFile);
     parser.addOption(mqttBroker);
     parser.addOption(mediaRooms);
+    parser.addOption(mediaSecretFile);
     parser.addOption(fail);
     parser.process(app);
 
@@ -121,9 +126,21 @@ int main(int argc, char* argv[])
     }
 
     StandInApi api;
+    if (parser.isSet(mediaSecretFile)) {
+        QFile file(parser.value(mediaSecretFile));
+        const QByteArray secret = file.open(QIODevice::ReadOnly) ? file.read(4096).trimmed() : QByteArray();
+        if (secret.size() < 16) {
+            std::fprintf(stderr, "norvale-standin: no media secret (16 characters or more) in %s\n",
+                qUtf8Printable(parser.value(mediaSecretFile)));
+            return 2;
+        }
+        api.setMediaSecret(secret);
+    }
     if (parser.isSet(mediaRooms)) {
-        for (const StandInApi::Lesson& lesson : api.lessons())
-            std::printf("%s %s\n", qUtf8Printable(lesson.id), qUtf8Printable(api.mediaKey(lesson.id)));
+        for (const StandInApi::Lesson& lesson : api.lessons()) {
+            std::printf("%s %s\n", qUtf8Printable(lesson.id),
+                qUtf8Printable(api.mediaCredentials(lesson.id).join(QLatin1Char(' '))));
+        }
         return 0;
     }
     if (parser.isSet(brokerAdminFile)) {

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QTimeZone>
 #include <QUrl>
@@ -134,6 +135,7 @@ StandInApi::StandInApi(const QDateTime& now, QObject* parent)
     , m_server(new LocalHttpServer(this))
 {
     m_server->setFallback([this](const RecordedRequest& request) { return dispatch(request); });
+    m_mediaSecret = randomHex(32).toLatin1();
     seed(now);
     addEndpoints();
 }
@@ -334,13 +336,41 @@ QJsonObject StandInApi::agoraKeys(const QString& classId, const RecordedRequest*
                 sigKey = m_signallingKeys.value(QString::fromLatin1(trimmed.mid(10)));
         }
     }
-    return QJsonObject {{"sig_key", sigKey}, {"media_key", "dummy-media-key-" + classId + "-" + generation},
+    // The media key is the member's own credential for this lesson's media rooms; none without a
+    // session.
+    QString mediaKey;
+    if (request) {
+        const QByteArray cookies = request->header("Cookie");
+        for (const QByteArray& cookie : cookies.split(';')) {
+            const QByteArray trimmed = cookie.trimmed();
+            const QString uid = trimmed.startsWith("PHPSESSID=")
+                ? m_mediaMembers.value(QString::fromLatin1(trimmed.mid(10)))
+                : QString();
+            if (!uid.isEmpty() && mediaCredentials(classId).contains(mediaCredential(classId, uid)))
+                mediaKey = mediaCredential(classId, uid);
+        }
+    }
+    return QJsonObject {{"sig_key", sigKey}, {"media_key", mediaKey},
         {"record_key", "dummy-record-key-" + classId + "-" + generation}, {"expired_time", 3600}};
 }
 
-QString StandInApi::mediaKey(const QString& classId) const
+QString StandInApi::mediaCredential(const QString& classId, const QString& uid) const
 {
-    return agoraKeys(classId).value("media_key").toString();
+    const QByteArray mac = QMessageAuthenticationCode::hash(
+        (classId + QLatin1Char('\n') + uid).toUtf8(), m_mediaSecret, QCryptographicHash::Sha256);
+    return QString::fromLatin1(mac.toHex());
+}
+
+QStringList StandInApi::mediaCredentials(const QString& classId) const
+{
+    const Lesson* found = lesson(classId);
+    if (!found)
+        return {};
+    // The demo teacher teaches every lesson.
+    QStringList credentials {mediaCredential(classId, demoTeacher().id)};
+    for (const QString& student : found->studentIds)
+        credentials.append(mediaCredential(classId, student));
+    return credentials;
 }
 
 QJsonArray StandInApi::videos(const Lesson& lesson) const
@@ -526,6 +556,7 @@ ScriptedResponse StandInApi::login(const RecordedRequest& request, bool teacher)
         }
     }
     m_lastSessionId = sessionId;
+    m_mediaMembers.insert(sessionId, found->id);
     ScriptedResponse response = ok(data);
     response.withCookie("PHPSESSID=" + m_lastSessionId.toLatin1() + "; path=/; HttpOnly");
     return response;

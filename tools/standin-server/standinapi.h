@@ -131,8 +131,13 @@ public:
     // The notices it serves, in server order ("id", "title", "content", "begin_time", "status" 1 read).
     void setNotices(const QList<QJsonObject>& notices) { m_notices = notices; }
     QList<QJsonObject> notices() const { return m_notices; }
-    // The media key the class information of a lesson carries now (the media room's pin).
-    QString mediaKey(const QString& classId) const;
+    // The media key that the class information of a lesson carries for a member: that member's
+    // own credential for the lesson's media rooms, an HMAC of lesson and uid under the media secret
+    // (random unless set; the media server is given the same credentials).
+    QString mediaCredential(const QString& classId, const QString& uid) const;
+    // Every member's credential of a lesson (its teacher and students); empty for an unknown lesson.
+    QStringList mediaCredentials(const QString& classId) const;
+    void setMediaSecret(const QByteArray& secret) { m_mediaSecret = secret; }
     QString lastSessionId() const { return m_lastSessionId; }
     QList<QJsonObject> savedChats() const { return m_savedChats; }
     QList<QJsonArray> loggedEvents() const { return m_loggedEvents; }
@@ -202,6 +207,8 @@ private:
     QList<QPair<QString, QByteArray>> m_uploadedLogs;
     QString m_lastSessionId;
     QHash<QString, QString> m_signallingKeys; // session value -> signalling key
+    QHash<QString, QString> m_mediaMembers; // session value -> account id, for its media credential
+    QByteArray m_mediaSecret;
     std::unique_ptr<BrokerAccess::Admin> m_brokerAdmin;
     QString m_brokerUri;
     QString m_brokerUser;
