@@ -242,9 +242,9 @@ void ClassWidget::resizeEvent(QResizeEvent* event)
 // ---- the lesson ----
 
 void ClassWidget::StartClass(
-    WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch)
+    ClassModeHost* host, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch)
 {
-    Q_UNUSED(room)
+    Q_UNUSED(host)
     m_lesson = std::move(lesson);
     m_classInfo = info;
     m_inClass = true;
@@ -505,9 +505,9 @@ void ClassWidget::slot_onChannelLeaved(QString channelId, int ecode)
 
 // ---- modes ----
 
-void ClassWidget::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles)
+void ClassWidget::enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles)
 {
-    Q_UNUSED(room)
+    Q_UNUSED(host)
     Q_UNUSED(previousTiles)
     setFocus();
     ui->widget_switchmode->setCurrentIndex(modeType);

@@ -60,7 +60,7 @@ public:
     ~ClassWidget() override;
 
     // Mode-page operations.
-    void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) override;
+    void enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles) override;
     void leave() override;
     void destoryMode() override;
     void setVideoVisible(QString uid, bool visible) override;
@@ -68,7 +68,7 @@ public:
 
     void init() override;
     void StartClass(
-        WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch) override;
+        ClassModeHost* host, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch) override;
     void setClassIdList(const QVector<QString>& classIds) override { m_classIdList = classIds; }
     QString getClassId() const override { return lessonClassId(m_lesson); }
     const LessonPtr& lesson() const { return m_lesson; }
