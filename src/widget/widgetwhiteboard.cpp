@@ -84,8 +84,18 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
         ui->progressBar->setValue(100);
     }
     m_countdown = new BoardCountdown(this);
-    connect(m_countdown, &BoardCountdown::signal_ticked, this, &WidgetWhiteBoard::showCountDownTick);
-    connect(m_countdown, &BoardCountdown::signal_ended, this, &WidgetWhiteBoard::showCountDownEnd);
+    connect(m_countdown, &BoardCountdown::signal_ticked, this, [this](int secondsLeft) {
+        ui->progressBar->setValue(qMax(secondsLeft, ui->progressBar->minimum()));
+        ui->progressBar->setFormat(QStringLiteral("%vs"));
+    });
+    connect(m_countdown, &BoardCountdown::signal_ended, this, [this] {
+        setCountDownButtonImage(false);
+        showCountDownPrompt(QStringLiteral("countDownEnd"));
+        if (isStudentApp() != 0)
+            ui->progressBar->hide();
+        else
+            resetCountDownFromChoice();
+    });
 }
 
 WidgetWhiteBoard::~WidgetWhiteBoard()
@@ -782,22 +792,6 @@ void WidgetWhiteBoard::on_countDownButton_clicked()
 void WidgetWhiteBoard::slot_countDownTick()
 {
     m_countdown->tick();
-}
-
-void WidgetWhiteBoard::showCountDownTick(int secondsLeft)
-{
-    ui->progressBar->setValue(qMax(secondsLeft, ui->progressBar->minimum()));
-    ui->progressBar->setFormat(QStringLiteral("%vs"));
-}
-
-void WidgetWhiteBoard::showCountDownEnd()
-{
-    setCountDownButtonImage(false);
-    showCountDownPrompt(QStringLiteral("countDownEnd"));
-    if (isStudentApp() != 0)
-        ui->progressBar->hide();
-    else
-        resetCountDownFromChoice();
 }
 
 void WidgetWhiteBoard::slot_countDownStarted(int seconds)

@@ -100,7 +100,6 @@ public:
     int countDownSeconds() const { return m_countdown->seconds(); }
     bool isCountDownRunning() const { return m_countdown->isRunning(); }
     bool isCountDownTicking() const { return m_countdown->isTicking(); }
-    BoardCountdown* countdown() const { return m_countdown; }
     void hideTimeProgress();
     // The open lesson, handed in at lesson start and kept by the caller while it is open.
     virtual void setLesson(const LessonPtr& lesson);
@@ -143,7 +142,6 @@ public:
     int pageTop() const;
     QSize pageArea() const;
     QPoint imageOffset() const { return m_view.offset(); }
-    const PageViewport& viewport() const { return m_view; }
     QImage pageImage() const { return m_pageImage; }
     const DrawPageStore& drawings() const { return m_sync->drawings(); }
     bool isPenMode() const { return m_penMode; }
@@ -232,8 +230,6 @@ private:
     void setCountDownButtonImage(bool running);
     // Seconds, maximum and value again from the teacher's choice.
     void resetCountDownFromChoice();
-    void showCountDownTick(int secondsLeft);
-    void showCountDownEnd();
 
     Ui::WidgetWhiteBoard* ui;
     MaterialDoc m_doc;
