@@ -17,9 +17,9 @@
 #include <memory>
 
 class ClassControls;
+class ClassKeyRenewal;
 class ClassPanels;
 class ClassWidgetSetting;
-class EntityNetworkReplyHolder;
 class KxAny;
 class NetworkDisconnect;
 class PraiseController;
@@ -141,10 +141,6 @@ public slots:
     void slot_mqtt_logoutSuccess(QString uid);
     void slot_mqtt_logoutFailure(int errCode, QString errMsg);
     void slot_mqtt_connectionLost(QString lostCause);
-    void slot_onStart_updateSdkSig();
-    void slot_onFinish_updateSdkSig();
-    void slot_onSuccess_updateSdkSig(QString response);
-    void slot_onFailure_updateSdkSig(BaseEntity baseEntity);
     void slot_receiveMessageWarn();
     void slot_playingVideo(bool bPlaying);
     void slot_reEnterClass();
@@ -208,7 +204,7 @@ private:
     LessonPtr m_lesson; // from StartClass until destoryMode
     ClassInfoEntity m_classInfo;
     NetworkDisconnect* m_networkDisconnect = nullptr;
-    QPointer<EntityNetworkReplyHolder> m_updateSdkSigReply;
+    ClassKeyRenewal* m_keyRenewal = nullptr;
     QWidget* m_room = nullptr;
     QVector<QString> m_classIdList;
     WidgetPlayback* m_playback = nullptr;
