@@ -378,10 +378,8 @@ void ClassWidget::joinVideoChannel(QString channel, QString uid, const QString& 
 
 QString ClassWidget::tileAlert(const QString& uid, const QString& alert) const
 {
-    // Without a camera the own tile stays black: where it would say nothing, it says why.
-    const bool ownWithoutCamera = alert.isEmpty() && m_lesson && !uid.isEmpty() && uid == m_lesson->ownUid()
-        && ZoDeviceMgr::instance()->cameraList().devices.isEmpty();
-    return ownWithoutCamera ? uiText("notpluggedcameradevice") : alert;
+    return ClassTileEvents::alertFor(uid, alert, m_lesson ? m_lesson->ownUid() : QString(),
+        !ZoDeviceMgr::instance()->cameraList().devices.isEmpty());
 }
 
 WidgetVideoItem* ClassWidget::applyTile(const TileUpdate& update)

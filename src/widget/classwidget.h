@@ -182,8 +182,7 @@ protected:
     void setInSharingDesktop(bool sharing);
     // The engine's join with the lesson's channel and media key; true when it was accepted.
     bool joinMediaChannel(const QString& channel, const QString& key);
-    // The alert a tile update gives the tile of uid, or the own tile's "no camera" hint in place of
-    // an empty one.
+    // The alert a tile update gives the tile of uid (ClassTileEvents::alertFor).
     QString tileAlert(const QString& uid, const QString& alert) const;
     RtcEngine* engine() const { return m_engine; }
     WidgetVideoItemList* videoList() const { return m_videoList; }
