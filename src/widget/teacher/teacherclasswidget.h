@@ -21,7 +21,7 @@ class WidgetInteractionTeacher;
 // lesson, and the page once the signalling login succeeds), offers the move to the next lesson of
 // the day after ten minutes of lesson (ContinuousClassSwitch), opens the lesson plan, teaching
 // video and teaching audio pop-ups from its strip (TeachingPopups) and records what each student's
-// client can do for the teaching-video player (MemberVideoCapabilities).
+// client can do for the teaching-video players it opens (MemberVideoCapabilities, their roster).
 class TeacherClassWidget : public ClassWidget
 {
     Q_OBJECT
