@@ -44,9 +44,9 @@ class ClassWidget;
 // connections (the signalling service and the MQTT broker through ClassConnections, with their
 // relogin back-off, and the live media channel), turns the live engine's events into tile states
 // (ClassTileEvents), renews the channel keys when the engine asks (ClassKeyRenewal), and leaves the
-// lesson in a fixed order (destoryMode). The in-class controls live in classes of their own, to which its slots hand
-// over: permissions, microphone buttons, select someone and the course video's answer
-// (ClassControls), praise and the trophy (PraiseController), the panels, the screen cut and the keys
+// lesson in a fixed order (destoryMode). The in-class controls live in classes of their own, to
+// which its slots hand over: permissions, microphone buttons, select someone and the course video's
+// answer (ClassControls), praise and the trophy (PraiseController), the panels, the screen cut and the keys
 // (ClassPanels). Only its role variants are made (StudentClassWidget, SupervisionClassWidget, the
 // teacher's page); they supply the board and the tool strip.
 class ClassWidget : public ClassModePage
