@@ -378,6 +378,36 @@ private slots:
         QVERIFY(capture.contains("payload of another kind"));
     }
 
+    // Only the user's own tile without a camera says why it stays black, and only where its alert
+    // would be empty.
+    void ownTileWithoutACameraSaysWhy_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<QString>("ownUid");
+        QTest::addColumn<bool>("hasCamera");
+        QTest::addColumn<QString>("shown"); // a UI text key, or the text itself when no key
+        QTest::newRow("own, no camera") << "1001" << QString() << "1001" << false << "notpluggedcameradevice";
+        QTest::newRow("own, a camera") << "1001" << QString() << "1001" << true << QString();
+        QTest::newRow("own, no camera, an alert") << "1001"
+                                                  << "left"
+                                                  << "1001" << false << "left";
+        QTest::newRow("another member, no camera") << "1003" << QString() << "1001" << false << QString();
+        QTest::newRow("no lesson") << QString() << QString() << QString() << false << QString();
+    }
+    void ownTileWithoutACameraSaysWhy()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QString, alert);
+        QFETCH(QString, ownUid);
+        QFETCH(bool, hasCamera);
+        QFETCH(QString, shown);
+        const QString expected
+            = shown == QLatin1String("notpluggedcameradevice") ? text("notpluggedcameradevice") : shown;
+        QVERIFY(!text("notpluggedcameradevice").isEmpty());
+        QCOMPARE(ClassTileEvents::alertFor(uid, alert, ownUid, hasCamera), expected);
+    }
+
     void membersComingAndGoing()
     {
         setMembers();

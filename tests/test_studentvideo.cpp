@@ -13,11 +13,14 @@
 #include "standin-server/standinfiles.h"
 #include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
+#include "support/silenttransport.h"
 #include "support/testlesson.h"
 #include "support/testsupport.h"
 #include "support/verifiedsender.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
+#include "utility/widget/promptmessagewidget.h"
+#include "widget/student/studentclasswidget.h"
 #include "widget/student/studentvideocontrolutil.h"
 #include "widget/student/studentvideoplayerwidget.h"
 
@@ -191,6 +194,34 @@ private slots:
         QVERIFY(!engine()->isLocalAudioHeld());
         QVERIFY(engine()->isLocalAudioMuted());
         engine()->muteLocalAudio(false);
+    }
+
+    // The class page hands its follower itself: the player opens on the page's screen, closes
+    // when the page says the teacher went (the microphone given back), and its closing prompt
+    // shows on the page.
+    void thePlayerBelongsToItsClassPage()
+    {
+        StudentClassWidget page(nullptr, std::make_unique<SilentTransport>());
+        page.resize(800, 600);
+        page.show();
+        StudentVideoControlUtil* follower = page.videoControl();
+        follower->setClassInfo(m_info);
+        follower->setLesson(testLesson(kStudent, false));
+        follower->slot_receiveVideoControl(from(kTeacher), order(5));
+        QPointer<StudentVideoPlayerWidget> player = follower->player();
+        QVERIFY(player);
+        QCOMPARE(player->screen(), page.screen());
+        follower->slot_receiveVideoControl(from(kTeacher), order(1));
+        QVERIFY(engine()->isLocalAudioHeld());
+
+        emit page.signal_teacher_offline();
+        QVERIFY(player && !player->isVisible()); // at once, not when the video ends
+        QTRY_VERIFY_WITH_TIMEOUT(!player, kWait);
+        QVERIFY(!engine()->isLocalAudioHeld());
+        QStringList prompts;
+        for (const promptMessageWidget* prompt : page.findChildren<promptMessageWidget*>())
+            prompts << prompt->text();
+        QVERIFY2(prompts.contains(QStringLiteral("教学视频播放结束")), qPrintable(prompts.join(", ")));
     }
 };
 

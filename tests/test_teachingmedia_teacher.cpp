@@ -7,12 +7,11 @@
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
-#include "session/classconnections.h"
+#include "session/teacher/membervideocapabilities.h"
 #include "standin-server/standinapi.h"
 #include "standin-server/standinfiles.h"
 #include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
-#include "support/silenttransport.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
 #include "utility/pathutil.h"
@@ -20,7 +19,6 @@
 #include "widget/teacher/listitemteacheraudio.h"
 #include "widget/teacher/listitemteachervideo.h"
 #include "widget/teacher/teacheraudiolistwidget.h"
-#include "widget/teacher/teacherclasswidget.h"
 #include "widget/teacher/teachervideolistwidget.h"
 #include "widget/teacher/teachervideoplayerwidget.h"
 
@@ -87,7 +85,8 @@ private:
     StandInApi m_api;
     QTemporaryDir m_dir;
     QString m_video;
-    std::unique_ptr<TeacherClassWidget> m_page;
+    // The lesson's roster the player asks about the students, as the teacher's class page hands it.
+    MemberVideoCapabilities m_roster {[] { return kClassId; }};
 
     ClassInfoEntity lesson() const
     {
@@ -120,16 +119,12 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_video = m_dir.filePath(QStringLiteral("lesson.webm"));
         QVERIFY(writeFile(m_video, StandInFiles::lessonMedia().video));
-        // The teacher's class page: the player asks it about the students.
-        m_page = std::make_unique<TeacherClassWidget>(nullptr, std::make_unique<SilentTransport>());
     }
-
-    void cleanupTestCase() { m_page.reset(); }
 
     // Synchronised mode (every student in the channel can play locally) waits for the students'
     // ready marks, at most five one-second ticks; local mode starts by itself after 200 ms and
     // tells the students nothing. A ready mark after the start leaves the video playing; closing
-    // finishes the students' video and clears the marks.
+    // finishes the students' video and clears the marks. A player given no roster plays locally.
     void waitsForTheStudentsReadyMarks_data()
     {
         QTest::addColumn<bool>("inChannel");
@@ -137,11 +132,13 @@ private slots:
         QTest::addColumn<QStringList>("readyUids");
         QTest::addColumn<bool>("synchronised");
         QTest::addColumn<bool>("waitsAllTicks");
+        QTest::addColumn<bool>("withRoster");
         QTest::newRow("two ready students")
-            << true << true << QStringList {"s1", "s1", "s2"} << true << false;
-        QTest::newRow("one silent student") << true << true << QStringList {"s1"} << true << true;
-        QTest::newRow("no student in the channel") << false << true << QStringList() << true << true;
-        QTest::newRow("one incapable student") << true << false << QStringList() << false << false;
+            << true << true << QStringList {"s1", "s1", "s2"} << true << false << true;
+        QTest::newRow("one silent student") << true << true << QStringList {"s1"} << true << true << true;
+        QTest::newRow("no student in the channel") << false << true << QStringList() << true << true << true;
+        QTest::newRow("one incapable student") << true << false << QStringList() << false << false << true;
+        QTest::newRow("no roster") << true << true << QStringList {"s1", "s2"} << false << false << false;
     }
     void waitsForTheStudentsReadyMarks()
     {
@@ -150,9 +147,11 @@ private slots:
         QFETCH(QStringList, readyUids);
         QFETCH(bool, synchronised);
         QFETCH(bool, waitsAllTicks);
+        QFETCH(bool, withRoster);
         setMembers(inChannel, s2Capable);
         MessageCapture log;
-        QPointer<TeacherVideoPlayerWidget> player = new TeacherVideoPlayerWidget(nullptr);
+        QPointer<TeacherVideoPlayerWidget> player
+            = new TeacherVideoPlayerWidget(withRoster ? &m_roster : nullptr);
         player->setAttribute(Qt::WA_DeleteOnClose);
         VideoMaterial video;
         video.id = QStringLiteral("900101");
@@ -166,6 +165,8 @@ private slots:
             player->slot_receiveVideoControl(ImMsgInfo {QString(), uid}, ready());
         if (readyUids.count(QStringLiteral("s1")) > 1)
             QVERIFY(log.contains(QStringLiteral("uid:s1 is already ready for playing")));
+        if (!withRoster)
+            QVERIFY(log.contains(QStringLiteral("classWidget is null")));
 
         if (synchronised && !waitsAllTicks) {
             QVERIFY(player->mediaUtil().isPlaying());

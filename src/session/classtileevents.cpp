@@ -116,3 +116,10 @@ TileUpdate ClassTileEvents::enterMode(const QString& uid, const QString& ownUid,
     tile.cameraButtonChecked = muted;
     return tile;
 }
+
+QString ClassTileEvents::alertFor(
+    const QString& uid, const QString& alert, const QString& ownUid, bool ownHasCamera)
+{
+    const bool ownWithoutCamera = alert.isEmpty() && !uid.isEmpty() && uid == ownUid && !ownHasCamera;
+    return ownWithoutCamera ? text("notpluggedcameradevice") : alert;
+}

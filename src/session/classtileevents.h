@@ -64,4 +64,8 @@ public:
     // The page is shown: a member present (in the channel, or the user) shows the camera state, one
     // who is not shows "not come yet".
     static TileUpdate enterMode(const QString& uid, const QString& ownUid, const UserList& members);
+    // The alert the tile of uid shows for alert: the user's own tile, which stays black without a
+    // camera, says why where it would say nothing.
+    static QString alertFor(
+        const QString& uid, const QString& alert, const QString& ownUid, bool ownHasCamera);
 };

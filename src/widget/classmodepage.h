@@ -23,8 +23,7 @@ public:
     virtual void init() = 0;
     // Starts the lesson of info in the page, which keeps lesson (the window's context) until the
     // lesson ends; isSwitch when it follows the previous lesson at once.
-    virtual void StartClass(
-        WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch)
+    virtual void StartClass(ClassModeHost* host, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch)
         = 0;
     virtual void setClassIdList(const QVector<QString>& classIds) = 0;
     // The lesson the page holds; empty when none.

@@ -1,6 +1,5 @@
 #include "widget/classwidget.h"
 
-#include "biz/httpapi/studentapis.h"
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/kxany.h"
@@ -9,7 +8,6 @@
 #include "mgr/actionlog.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/globaldatamgr.h"
-#include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
@@ -75,6 +73,19 @@ ClassWidget::ClassWidget(
     ui->setupUi(this);
     m_room = parent;
     m_connections = new ClassConnections(std::move(transport), timers, this);
+    // Renewed keys: the next signalling relogin uses the new one; a refusal is told.
+    m_keyRenewal = new ClassKeyRenewal(this);
+    connect(m_keyRenewal, &ClassKeyRenewal::signal_renewed, this, [this](const AgoraInfo& keys) {
+        m_classInfo.agorainfo = keys;
+        m_connections->setSigKey(keys.sig_key);
+    });
+    connect(m_keyRenewal, &ClassKeyRenewal::signal_failed, this, [this] {
+        auto* box = new QMessageBox(QMessageBox::Information, uiText("mirelo"),
+            uiText("videoerrorenteragain"), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("keyRenewalFailedBox"));
+        box->open();
+    });
     m_controls = new ClassControls(m_videoList, this);
     // The flows call the page's own versions (a role page may change them).
     m_controls->setPageOperations({[this](const QString& uid, bool mute) { muteOthersAudioFlag(uid, mute); },
@@ -242,9 +253,9 @@ void ClassWidget::resizeEvent(QResizeEvent* event)
 // ---- the lesson ----
 
 void ClassWidget::StartClass(
-    WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch)
+    ClassModeHost* host, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch)
 {
-    Q_UNUSED(room)
+    Q_UNUSED(host)
     m_lesson = std::move(lesson);
     m_classInfo = info;
     m_inClass = true;
@@ -367,10 +378,8 @@ void ClassWidget::joinVideoChannel(QString channel, QString uid, const QString& 
 
 QString ClassWidget::tileAlert(const QString& uid, const QString& alert) const
 {
-    // Without a camera the own tile stays black: where it would say nothing, it says why.
-    const bool ownWithoutCamera = alert.isEmpty() && m_lesson && !uid.isEmpty() && uid == m_lesson->ownUid()
-        && ZoDeviceMgr::instance()->cameraList().devices.isEmpty();
-    return ownWithoutCamera ? uiText("notpluggedcameradevice") : alert;
+    return ClassTileEvents::alertFor(uid, alert, m_lesson ? m_lesson->ownUid() : QString(),
+        !ZoDeviceMgr::instance()->cameraList().devices.isEmpty());
 }
 
 WidgetVideoItem* ClassWidget::applyTile(const TileUpdate& update)
@@ -505,9 +514,9 @@ void ClassWidget::slot_onChannelLeaved(QString channelId, int ecode)
 
 // ---- modes ----
 
-void ClassWidget::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles)
+void ClassWidget::enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles)
 {
-    Q_UNUSED(room)
+    Q_UNUSED(host)
     Q_UNUSED(previousTiles)
     setFocus();
     ui->widget_switchmode->setCurrentIndex(modeType);
@@ -619,48 +628,8 @@ void ClassWidget::slot_reEnterClass()
 
 void ClassWidget::updateSdkSig(const QString& classId)
 {
-    if (m_updateSdkSigReply)
-        m_updateSdkSigReply->abort();
-    const QString uid = Singleton<GlobalCurrentUser>::instance()->getUserId();
-    EntityNetworkReplyHolder* reply = Singleton<StudentApis>::instance()->updateSdkSig(this, uid, classId);
-    m_updateSdkSigReply = reply;
-    connect(reply, &EntityNetworkReplyHolder::signal_onStart, this, &ClassWidget::slot_onStart_updateSdkSig);
-    connect(
-        reply, &EntityNetworkReplyHolder::signal_onFinish, this, &ClassWidget::slot_onFinish_updateSdkSig);
-    connect(
-        reply, &EntityNetworkReplyHolder::signal_onSuccess, this, &ClassWidget::slot_onSuccess_updateSdkSig);
-    connect(
-        reply, &EntityNetworkReplyHolder::signal_onFailure, this, &ClassWidget::slot_onFailure_updateSdkSig);
-}
-
-void ClassWidget::slot_onStart_updateSdkSig()
-{
-    qInfo("slot_onStart_updateSdkSig");
-}
-
-void ClassWidget::slot_onFinish_updateSdkSig()
-{
-    qInfo("slot_onFinish_updateSdkSig");
-}
-
-void ClassWidget::slot_onSuccess_updateSdkSig(QString response)
-{
-    qInfo("slot_onSuccess_updateSdkSig");
-    if (!ClassKeyRenewal::readReply(response, m_classInfo.agorainfo))
-        return;
-    m_connections->setSigKey(m_classInfo.agorainfo.sig_key);
-}
-
-void ClassWidget::slot_onFailure_updateSdkSig(BaseEntity baseEntity)
-{
-    qCritical().noquote() << QStringLiteral("updateSdkSig failured, errCode:%1, errMsg:%2")
-                                 .arg(baseEntity.errorCode)
-                                 .arg(baseEntity.errorMsg);
-    auto* box = new QMessageBox(
-        QMessageBox::Information, uiText("mirelo"), uiText("videoerrorenteragain"), QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("keyRenewalFailedBox"));
-    box->open();
+    m_keyRenewal->renew(
+        Singleton<GlobalCurrentUser>::instance()->getUserId(), classId, m_classInfo.agorainfo);
 }
 
 // ---- in-class controls ----

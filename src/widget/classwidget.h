@@ -17,9 +17,9 @@
 #include <memory>
 
 class ClassControls;
+class ClassKeyRenewal;
 class ClassPanels;
 class ClassWidgetSetting;
-class EntityNetworkReplyHolder;
 class KxAny;
 class NetworkDisconnect;
 class PraiseController;
@@ -43,10 +43,10 @@ class ClassWidget;
 // playback volume bar, the device strip and the disconnect banner; it runs the lesson's three
 // connections (the signalling service and the MQTT broker through ClassConnections, with their
 // relogin back-off, and the live media channel), turns the live engine's events into tile states
-// (ClassTileEvents), renews the channel keys when the engine asks, and leaves the lesson in a fixed
-// order (destoryMode). The in-class controls live in classes of their own, to which its slots hand
-// over: permissions, microphone buttons, select someone and the course video's answer
-// (ClassControls), praise and the trophy (PraiseController), the panels, the screen cut and the keys
+// (ClassTileEvents), renews the channel keys when the engine asks (ClassKeyRenewal), and leaves the
+// lesson in a fixed order (destoryMode). The in-class controls live in classes of their own, to
+// which its slots hand over: permissions, microphone buttons, select someone and the course video's
+// answer (ClassControls), praise and the trophy (PraiseController), the panels, the screen cut and the keys
 // (ClassPanels). Only its role variants are made (StudentClassWidget, SupervisionClassWidget, the
 // teacher's page); they supply the board and the tool strip.
 class ClassWidget : public ClassModePage
@@ -60,7 +60,7 @@ public:
     ~ClassWidget() override;
 
     // Mode-page operations.
-    void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) override;
+    void enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles) override;
     void leave() override;
     void destoryMode() override;
     void setVideoVisible(QString uid, bool visible) override;
@@ -68,7 +68,7 @@ public:
 
     void init() override;
     void StartClass(
-        WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch) override;
+        ClassModeHost* host, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch) override;
     void setClassIdList(const QVector<QString>& classIds) override { m_classIdList = classIds; }
     QString getClassId() const override { return lessonClassId(m_lesson); }
     const LessonPtr& lesson() const { return m_lesson; }
@@ -141,10 +141,6 @@ public slots:
     void slot_mqtt_logoutSuccess(QString uid);
     void slot_mqtt_logoutFailure(int errCode, QString errMsg);
     void slot_mqtt_connectionLost(QString lostCause);
-    void slot_onStart_updateSdkSig();
-    void slot_onFinish_updateSdkSig();
-    void slot_onSuccess_updateSdkSig(QString response);
-    void slot_onFailure_updateSdkSig(BaseEntity baseEntity);
     void slot_receiveMessageWarn();
     void slot_playingVideo(bool bPlaying);
     void slot_reEnterClass();
@@ -186,8 +182,7 @@ protected:
     void setInSharingDesktop(bool sharing);
     // The engine's join with the lesson's channel and media key; true when it was accepted.
     bool joinMediaChannel(const QString& channel, const QString& key);
-    // The alert a tile update gives the tile of uid, or the own tile's "no camera" hint in place of
-    // an empty one.
+    // The alert a tile update gives the tile of uid (ClassTileEvents::alertFor).
     QString tileAlert(const QString& uid, const QString& alert) const;
     RtcEngine* engine() const { return m_engine; }
     WidgetVideoItemList* videoList() const { return m_videoList; }
@@ -208,7 +203,7 @@ private:
     LessonPtr m_lesson; // from StartClass until destoryMode
     ClassInfoEntity m_classInfo;
     NetworkDisconnect* m_networkDisconnect = nullptr;
-    QPointer<EntityNetworkReplyHolder> m_updateSdkSigReply;
+    ClassKeyRenewal* m_keyRenewal = nullptr;
     QWidget* m_room = nullptr;
     QVector<QString> m_classIdList;
     WidgetPlayback* m_playback = nullptr;

@@ -6,7 +6,7 @@
 #include "ui_fullmodelwidget.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
-#include "widget/widgetclassroom.h"
+#include "widget/classmodehost.h"
 #include "widget/widgetvideoitemlist.h"
 #include "widget/widgetvideoitems.h"
 #include "widget/widgetvideoitemt.h"
@@ -25,11 +25,11 @@ FullModelWidget::~FullModelWidget()
     delete ui;
 }
 
-void FullModelWidget::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles)
+void FullModelWidget::enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles)
 {
-    FullModel::enterMode(room, previousTiles);
-    if (room)
-        m_lesson = room->lesson();
+    FullModel::enterMode(host, previousTiles);
+    if (host)
+        m_lesson = host->lesson();
 }
 
 void FullModelWidget::CreateVideo(const UserList& users)

@@ -21,7 +21,7 @@ public:
     explicit FullModelWidget(QWidget* parent = nullptr);
     ~FullModelWidget() override;
 
-    void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) override;
+    void enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles) override;
     void CreateVideo(const UserList& users) override;
     // The full-video page keeps no award cards: nothing to refresh.
     void updateMemberTile(const QString& uid) override;

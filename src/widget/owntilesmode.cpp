@@ -16,9 +16,9 @@ OwnTilesMode::OwnTilesMode(QWidget* parent)
 
 OwnTilesMode::~OwnTilesMode() = default;
 
-void OwnTilesMode::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles)
+void OwnTilesMode::enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles)
 {
-    Q_UNUSED(room)
+    Q_UNUSED(host)
     setFocus(Qt::OtherFocusReason);
     if (!userList || !videoWidgets) {
         qWarning("videoWidgets or videoWidgets is NULL.");

@@ -15,7 +15,7 @@ public:
     explicit OwnTilesMode(QWidget* parent = nullptr);
     ~OwnTilesMode() override;
 
-    void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) override;
+    void enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles) override;
     // Hides the video of every own tile, last first.
     void leave() override;
     void destoryMode() override;

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+class ClassModeHost;
 class UserList;
-class WidgetClassRoom;
 class WidgetVideoItemList;
 
 // The base of the classroom's mode pages (class mode, prize mode, full-video mode). The classroom
@@ -32,7 +32,8 @@ public:
 
     // The page becomes the page shown. previousTiles is the tile list of the page shown before, or
     // null when there was none; a page without tiles of its own creates them, else refreshes them.
-    virtual void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) = 0;
+    // host is the window showing the page (null in a page shown alone).
+    virtual void enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles) = 0;
     // The page stops being shown (hides or detaches its video views).
     virtual void leave() = 0;
     // The lesson ends: the page lets go of what it holds for the lesson.

@@ -5,6 +5,7 @@
 #include "session/classroomtime.h"
 #include "session/lessoncontext.h"
 #include "utility/widget/basemainwidget.h"
+#include "widget/classmodehost.h"
 
 #include <QPointer>
 #include <QString>
@@ -64,7 +65,7 @@ struct ClassroomServices
 // (AppContext), media channel left, every page torn down, engine log handed over, close reported,
 // lesson context let go. It deletes itself when closed (once the event loop comes round: until
 // then it hears nothing, so the next lesson's window alone sees the members who come).
-class WidgetClassRoom : public BaseMainWidget
+class WidgetClassRoom : public BaseMainWidget, public ClassModeHost
 {
     Q_OBJECT
 public:
@@ -81,7 +82,7 @@ public:
     void startClass(const ClassInfoEntity& info, bool isSwitch);
     QString getClassId() const { return lessonClassId(m_lesson); }
     // The running lesson; null before the start and after the close.
-    const LessonPtr& lesson() const { return m_lesson; }
+    const LessonPtr& lesson() const override { return m_lesson; }
     // The class page holds a lesson.
     bool isInClass() const;
     void setClassIdList(const QStringList& ids);

@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QtDebug>
 #include <algorithm>
@@ -84,8 +83,19 @@ WidgetWhiteBoard::WidgetWhiteBoard(QWidget* parent)
         ui->progressBar->setTextVisible(false);
         ui->progressBar->setValue(100);
     }
-    m_countDownTimer = new QTimer(this);
-    connect(m_countDownTimer, &QTimer::timeout, this, &WidgetWhiteBoard::slot_countDownTick);
+    m_countdown = new BoardCountdown(this);
+    connect(m_countdown, &BoardCountdown::signal_ticked, this, [this](int secondsLeft) {
+        ui->progressBar->setValue(qMax(secondsLeft, ui->progressBar->minimum()));
+        ui->progressBar->setFormat(QStringLiteral("%vs"));
+    });
+    connect(m_countdown, &BoardCountdown::signal_ended, this, [this] {
+        setCountDownButtonImage(false);
+        showCountDownPrompt(QStringLiteral("countDownEnd"));
+        if (isStudentApp() != 0)
+            ui->progressBar->hide();
+        else
+            resetCountDownFromChoice();
+    });
 }
 
 WidgetWhiteBoard::~WidgetWhiteBoard()
@@ -129,7 +139,7 @@ QSize WidgetWhiteBoard::pageArea() const
 
 float WidgetWhiteBoard::renderZoom(int page) const
 {
-    return MaterialDoc::boundedZoom(m_doc.pageSize(page), m_zoomRate);
+    return MaterialDoc::boundedZoom(m_doc.pageSize(page), m_view.zoom());
 }
 
 bool WidgetWhiteBoard::fitZoom(float& fit) const
@@ -183,17 +193,8 @@ void WidgetWhiteBoard::showRenderedPage(int page, const QImage& image)
     m_renderCache->prefetchAround(m_currentPage, renderZoom(m_currentPage));
 }
 
-PageViewGeometry::ScrollAxis WidgetWhiteBoard::readAxis(const QScrollBar* bar)
-{
-    PageViewGeometry::ScrollAxis axis;
-    axis.shown = !bar->isHidden();
-    axis.value = bar->value();
-    axis.maximum = bar->maximum();
-    axis.pageStep = bar->pageStep();
-    return axis;
-}
-
-void WidgetWhiteBoard::writeAxis(const PageViewGeometry::ScrollAxis& axis, QScrollBar* bar)
+namespace {
+void showAxis(const PageViewport::ScrollAxis& axis, QScrollBar* bar)
 {
     if (axis.shown) {
         bar->setMaximum(axis.maximum);
@@ -204,17 +205,20 @@ void WidgetWhiteBoard::writeAxis(const PageViewGeometry::ScrollAxis& axis, QScro
         bar->hide();
     }
 }
+} // namespace
+
+void WidgetWhiteBoard::showBars()
+{
+    showAxis(m_view.horizontal(), ui->horizontalScrollBar);
+    showAxis(m_view.vertical(), ui->verticalScrollBar);
+}
 
 void WidgetWhiteBoard::placeImage()
 {
     if (m_pageImage.isNull())
         return;
-    PageViewGeometry::ScrollAxis horizontal = readAxis(ui->horizontalScrollBar);
-    PageViewGeometry::ScrollAxis vertical = readAxis(ui->verticalScrollBar);
-    m_offX = PageViewGeometry::placeAxis(m_pageImage.width(), width(), horizontal);
-    m_offY = pageTop() + PageViewGeometry::placeAxis(m_pageImage.height(), pageArea().height(), vertical);
-    writeAxis(horizontal, ui->horizontalScrollBar);
-    writeAxis(vertical, ui->verticalScrollBar);
+    m_view.place(m_pageImage.size(), width(), pageTop(), pageArea().height());
+    showBars();
 }
 
 bool WidgetWhiteBoard::openPdfFile(const QString& path)
@@ -234,14 +238,11 @@ bool WidgetWhiteBoard::showDocument(MaterialDoc& document)
     m_pendingPage = -1;
     m_currentPage = 0;
     m_pageImage = QImage();
-    ui->horizontalScrollBar->hide();
-    ui->verticalScrollBar->hide();
+    m_view.hideBars();
+    showBars();
     // The zoom fits the new document's first page; a page without size keeps the zoom as it was.
-    float fit = 0.0f;
-    if (PageViewGeometry::fitZoom(m_doc.pageSize(0), pageArea(), fit))
-        m_zoomRate = fit;
-    else
-        qWarning().noquote() << QStringLiteral("first page has no size, zoom stays %1").arg(m_zoomRate);
+    if (!m_view.fit(m_doc.pageSize(0), pageArea()))
+        qWarning().noquote() << QStringLiteral("first page has no size, zoom stays %1").arg(m_view.zoom());
     update();
     return gotoPage(0);
 }
@@ -286,32 +287,26 @@ void WidgetWhiteBoard::showPageNum(int pageNum, int totalNum)
 void WidgetWhiteBoard::logZoomClick(const char* action)
 {
     ActionLog::instance()->ClickInfo(
-        QString::fromLatin1(action), QStringLiteral("{rate:%1}").arg(QString::number(m_zoomRate, 'g', 6)));
+        QString::fromLatin1(action), QStringLiteral("{rate:%1}").arg(QString::number(m_view.zoom(), 'g', 6)));
 }
 
 void WidgetWhiteBoard::on_btnZoomIn_clicked()
 {
-    float fit = 0.0f;
-    if (fitZoom(fit))
-        m_zoomRate = PageViewGeometry::zoomIn(m_zoomRate, fit);
+    m_view.zoomIn(m_doc.pageSize(targetPage()), pageArea());
     gotoPage(targetPage());
     logZoomClick("click_doc_zoom_in");
 }
 
 void WidgetWhiteBoard::on_btnZoomOut_clicked()
 {
-    float fit = 0.0f;
-    if (fitZoom(fit))
-        m_zoomRate = PageViewGeometry::zoomOut(m_zoomRate, fit);
+    m_view.zoomOut(m_doc.pageSize(targetPage()), pageArea());
     logZoomClick("click_doc_zoom_out");
     gotoPage(targetPage());
 }
 
 void WidgetWhiteBoard::on_btnZoomReset_clicked()
 {
-    float fit = 0.0f;
-    if (fitZoom(fit))
-        m_zoomRate = fit;
+    m_view.fit(m_doc.pageSize(targetPage()), pageArea());
     logZoomClick("click_doc_zoom_reset");
     gotoPage(targetPage());
 }
@@ -321,9 +316,7 @@ void WidgetWhiteBoard::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!m_doc.isOpen())
         return;
-    float fit = 0.0f;
-    if (fitZoom(fit))
-        m_zoomRate = fit;
+    m_view.fit(m_doc.pageSize(targetPage()), pageArea());
     placeImage(); // the page shown stays in place until its image at the new zoom is ready
     gotoPage(targetPage());
 }
@@ -352,16 +345,8 @@ void WidgetWhiteBoard::slot_keyPressEvent(QKeyEvent* event)
 
 void WidgetWhiteBoard::wheelEvent(QWheelEvent* event)
 {
-    const QPoint delta = event->angleDelta();
-    const bool horizontal = std::abs(delta.x()) > std::abs(delta.y());
-    const int steps = PageViewGeometry::wheelSteps(horizontal ? delta.x() : delta.y());
-    QScrollBar* bar = horizontal ? ui->horizontalScrollBar : ui->verticalScrollBar;
-    PageViewGeometry::ScrollAxis axis = readAxis(bar);
-    int& offset = horizontal ? m_offX : m_offY;
-    const int origin = horizontal ? 0 : pageTop();
-    if (axis.shown && steps != 0) {
-        offset = origin + PageViewGeometry::scrollBy(axis, -static_cast<int>(steps * 120.0), offset - origin);
-        bar->setValue(axis.value);
+    if (m_view.wheel(event->angleDelta(), pageTop())) {
+        showBars();
         repaint();
     }
     event->accept();
@@ -369,14 +354,14 @@ void WidgetWhiteBoard::wheelEvent(QWheelEvent* event)
 
 void WidgetWhiteBoard::on_horizontalScrollBar_sliderMoved(int position)
 {
-    m_offX = -position;
+    m_view.slideHorizontal(position);
     update();
     qDebug() << "pos:" << position;
 }
 
 void WidgetWhiteBoard::on_verticalScrollBar_sliderMoved(int position)
 {
-    m_offY = pageTop() - position;
+    m_view.slideVertical(position, pageTop());
     update();
     qDebug() << "pos:" << position;
 }
@@ -394,10 +379,11 @@ void WidgetWhiteBoard::paintEvent(QPaintEvent* event)
     // The board colour, the page and its drawings come as one picture that only grows by the
     // drawings added since the last paint; the stroke being drawn goes on top.
     painter.drawImage(0, 0,
-        m_canvas.render(size(), devicePixelRatioF(), logicalDpiY(), kBoardColor, m_pageImage,
-            QPoint(m_offX, m_offY), m_currentPage, m_sync->drawings()));
+        m_canvas.render(size(), devicePixelRatioF(), logicalDpiY(), kBoardColor, m_pageImage, m_view.offset(),
+            m_currentPage, m_sync->drawings()));
     if (m_stroke)
-        m_stroke->paint(painter, m_offX, m_offY, m_pageImage.width(), m_pageImage.height());
+        m_stroke->paint(
+            painter, m_view.offset().x(), m_view.offset().y(), m_pageImage.width(), m_pageImage.height());
     if (m_canvas.isBehind())
         update(); // the rest of the drawings with the next paint, after what else waits
 }
@@ -530,7 +516,7 @@ void WidgetWhiteBoard::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    const QPoint offset(m_offX, m_offY);
+    const QPoint offset = m_view.offset();
     const bool inside
         = !m_pageImage.isNull() && PageViewGeometry::isInsideImage(event->pos(), offset, imageSize());
     const QPoint imagePoint = PageViewGeometry::toImagePoint(event->pos(), offset, imageSize());
@@ -544,7 +530,7 @@ void WidgetWhiteBoard::mousePressEvent(QMouseEvent* event)
         m_mousePressed = true;
         return;
     }
-    qInfo() << "Enter cursor move style " << m_offX << m_offY;
+    qInfo() << "Enter cursor move style " << offset.x() << offset.y();
     m_mousePressed = inside;
     if (inside)
         m_dragAnchor = imagePoint;
@@ -554,30 +540,23 @@ void WidgetWhiteBoard::mouseMoveEvent(QMouseEvent* event)
 {
     if (!m_mousePressed || m_pageImage.isNull())
         return;
-    const QPoint point = PageViewGeometry::toImagePoint(event->pos(), QPoint(m_offX, m_offY), imageSize());
+    const QPoint offset = m_view.offset();
+    const QPoint point = PageViewGeometry::toImagePoint(event->pos(), offset, imageSize());
     if (m_penMode && m_stroke) {
         if (std::abs(point.x() - m_lastPoint.x()) > kPenStepPixels
             || std::abs(point.y() - m_lastPoint.y()) > kPenStepPixels) {
             m_stroke->appendPoint(point.x(), point.y(), m_pageImage.width(), m_pageImage.height());
             const int margin = kPenWidth + 2;
-            update(QRect(m_lastPoint + QPoint(m_offX, m_offY), point + QPoint(m_offX, m_offY))
+            update(QRect(m_lastPoint + offset, point + offset)
                        .normalized()
                        .adjusted(-margin, -margin, margin, margin));
             m_lastPoint = point;
         }
         return;
     }
-    const QPoint moved = m_dragAnchor - point;
-    if (std::abs(moved.x()) <= width() / 10 && std::abs(moved.y()) <= height() / 10)
+    if (!m_view.drag(m_dragAnchor - point, size(), pageTop()))
         return;
-    PageViewGeometry::ScrollAxis horizontal = readAxis(ui->horizontalScrollBar);
-    PageViewGeometry::ScrollAxis vertical = readAxis(ui->verticalScrollBar);
-    m_offX = PageViewGeometry::scrollBy(horizontal, moved.x(), m_offX);
-    m_offY = pageTop() + PageViewGeometry::scrollBy(vertical, moved.y(), m_offY - pageTop());
-    if (horizontal.shown)
-        ui->horizontalScrollBar->setValue(horizontal.value);
-    if (vertical.shown)
-        ui->verticalScrollBar->setValue(vertical.value);
+    showBars();
     update();
     m_dragAnchor = point;
 }
@@ -600,7 +579,7 @@ void WidgetWhiteBoard::mouseReleaseEvent(QMouseEvent* event)
         return;
     if (m_penMode || m_textMode) {
         qInfo().noquote() << QStringLiteral("mouse click: (%1, %2).").arg(event->x()).arg(event->y());
-        const QPoint offset(m_offX, m_offY);
+        const QPoint offset = m_view.offset();
         if (m_penMode && m_mousePressed && m_stroke) {
             const QPoint point = PageViewGeometry::toImagePoint(event->pos(), offset, imageSize());
             finishStroke(point.x(), point.y());
@@ -642,7 +621,8 @@ void WidgetWhiteBoard::showReceivedDrawing(int page, const DrawLayer* unit, bool
     // burst, once such paints took their budget, the strokes wait for the next paint instead.
     if (page != m_currentPage || m_pageImage.isNull())
         return;
-    const QRect area = stroke->paintedRect(m_offX, m_offY, m_pageImage.width(), m_pageImage.height());
+    const QRect area = stroke->paintedRect(
+        m_view.offset().x(), m_view.offset().y(), m_pageImage.width(), m_pageImage.height());
     if (!m_arrivalWindow.isValid() || m_arrivalWindow.elapsed() >= kArrivalWindowMs) {
         m_arrivalWindow.start();
         m_arrivalPaintNs = 0;
@@ -666,11 +646,11 @@ int WidgetWhiteBoard::sendPageDrawingsTo(const QString& uid)
 
 void WidgetWhiteBoard::startTextInput(int x, int y)
 {
-    const int pointSize = static_cast<int>(m_zoomRate / 100.0f * m_textSize);
+    const int pointSize = static_cast<int>(m_view.zoom() / 100.0f * m_textSize);
     m_inputBox = new TextInputBox(this, m_penColor, pointSize, QString(), 0, TextUnit::kDefaultWeight);
     const int left = x - 4;
     const int top = y - m_inputBox->getLineHeight() / 2;
-    m_inputBox->setBoxMaximumWidth(m_pageImage.width() + m_offX - left);
+    m_inputBox->setBoxMaximumWidth(m_pageImage.width() + m_view.offset().x() - left);
     m_inputBox->move(left, top);
     m_inputBox->show();
     qInfo().noquote()
@@ -680,7 +660,7 @@ void WidgetWhiteBoard::startTextInput(int x, int y)
 TextUnit* WidgetWhiteBoard::getTextUnit(TextInputBox* box)
 {
     auto* unit = new TextUnit(m_penColor, localUid(), box->getFontFamily());
-    unit->setFontSize(static_cast<int>(m_textSize * m_zoomRate / 100.0f), m_pageImage.height());
+    unit->setFontSize(static_cast<int>(m_textSize * m_view.zoom() / 100.0f), m_pageImage.height());
     unit->setText(box->getPlainText());
     unit->setWeight(box->getFontWeight());
     unit->setStyle(box->getFontStyle());
@@ -690,7 +670,7 @@ TextUnit* WidgetWhiteBoard::getTextUnit(TextInputBox* box)
                              .arg(edit.top())
                              .arg(edit.width())
                              .arg(edit.height());
-    unit->setRect(edit.translated(-m_offX, -m_offY), m_pageImage.width(), m_pageImage.height());
+    unit->setRect(edit.translated(-m_view.offset()), m_pageImage.width(), m_pageImage.height());
     return unit;
 }
 
@@ -766,18 +746,6 @@ void WidgetWhiteBoard::slot_reDownload()
 
 // --- countdown -------------------------------------------------------------------------------
 
-bool WidgetWhiteBoard::isCountDownTicking() const
-{
-    return m_countDownTimer->isActive();
-}
-
-int WidgetWhiteBoard::secondsFromChoice(const QString& choice)
-{
-    bool ok = false;
-    const int seconds = choice.left(choice.size() - 1).toInt(&ok, 10);
-    return ok ? seconds : 0;
-}
-
 void WidgetWhiteBoard::showCountDownPrompt(const QString& key, int seconds)
 {
     QString text = Translatelanguage::instance()->getText(key);
@@ -795,50 +763,35 @@ void WidgetWhiteBoard::resetCountDownFromChoice()
 {
     const QString choice = ui->timeSelectBox->currentText();
     qInfo().noquote() << "current Text " << choice;
-    m_countDownSeconds = secondsFromChoice(choice);
-    ui->progressBar->setMaximum(m_countDownSeconds);
-    ui->progressBar->setValue(m_countDownSeconds);
+    m_countdown->setSeconds(secondsFromChoice(choice));
+    ui->progressBar->setMaximum(m_countdown->seconds());
+    ui->progressBar->setValue(m_countdown->seconds());
 }
 
 void WidgetWhiteBoard::on_countDownButton_clicked()
 {
     resetCountDownFromChoice();
-    qInfo().noquote() << "progress bar set countdown seconds " << m_countDownSeconds;
-    if (m_countDownRunning) {
+    qInfo().noquote() << "progress bar set countdown seconds " << m_countdown->seconds();
+    switch (m_countdown->press()) {
+    case BoardCountdown::Press::Stopped:
         setCountDownButtonImage(false);
-        m_countDownTimer->stop();
-        m_countDownRunning = false;
         showCountDownPrompt(QStringLiteral("countDownEnd"));
         m_sync->sendCountDownStop();
-        return;
-    }
-    if (m_countDownSeconds <= 0) {
+        break;
+    case BoardCountdown::Press::NothingChosen:
         qWarning().noquote() << "no countdown seconds chosen, nothing started";
-        return;
+        break;
+    case BoardCountdown::Press::Started:
+        setCountDownButtonImage(true);
+        m_sync->sendCountDown(m_countdown->seconds());
+        showCountDownPrompt(QStringLiteral("countDownStart"), m_countdown->seconds());
+        break;
     }
-    setCountDownButtonImage(true);
-    m_sync->sendCountDown(m_countDownSeconds);
-    showCountDownPrompt(QStringLiteral("countDownStart"), m_countDownSeconds);
-    m_countDownTimer->start(kCountDownTickMs);
-    m_countDownRunning = true;
 }
 
 void WidgetWhiteBoard::slot_countDownTick()
 {
-    --m_countDownSeconds;
-    ui->progressBar->setValue(qMax(m_countDownSeconds, ui->progressBar->minimum()));
-    ui->progressBar->setFormat(QStringLiteral("%vs"));
-    if (m_countDownSeconds > 0)
-        return;
-    setCountDownButtonImage(false);
-    qInfo("count down timer stop");
-    m_countDownTimer->stop();
-    m_countDownRunning = false;
-    showCountDownPrompt(QStringLiteral("countDownEnd"));
-    if (isStudentApp() != 0)
-        ui->progressBar->hide();
-    else
-        resetCountDownFromChoice();
+    m_countdown->tick();
 }
 
 void WidgetWhiteBoard::slot_countDownStarted(int seconds)
@@ -848,8 +801,7 @@ void WidgetWhiteBoard::slot_countDownStarted(int seconds)
     ui->progressBar->setTextVisible(true);
     ui->progressBar->setFormat(QStringLiteral("%vs"));
     ui->progressBar->show();
-    m_countDownSeconds = seconds;
-    m_countDownTimer->start(kCountDownTickMs);
+    m_countdown->follow(seconds);
     showCountDownPrompt(QStringLiteral("countDownStart"), seconds);
 }
 
@@ -857,18 +809,16 @@ void WidgetWhiteBoard::slot_countDownStopped()
 {
     ui->progressBar->hide();
     ui->progressBar->setTextVisible(false);
-    ui->progressBar->setFormat(QStringLiteral("%1s").arg(m_countDownSeconds));
-    m_countDownTimer->stop();
+    ui->progressBar->setFormat(QStringLiteral("%1s").arg(m_countdown->seconds()));
+    m_countdown->halt();
     showCountDownPrompt(QStringLiteral("countDownEnd"));
 }
 
 void WidgetWhiteBoard::slot_StudentLeaveCountDownStop()
 {
-    if (!m_countDownRunning)
+    if (!m_countdown->stopOwn())
         return;
     setCountDownButtonImage(false);
-    m_countDownTimer->stop();
-    m_countDownRunning = false;
     resetCountDownFromChoice();
 }
 
@@ -876,5 +826,5 @@ void WidgetWhiteBoard::slot_TeacherLeaveCountDownStop()
 {
     qInfo("teacher leave count down stop");
     ui->progressBar->hide();
-    m_countDownTimer->stop();
+    m_countdown->halt();
 }

@@ -4,7 +4,8 @@
 #include "biz/whiteboard/drawpagestore.h"
 #include "biz/whiteboard/materialdoc.h"
 #include "biz/whiteboard/pagecanvas.h"
-#include "biz/whiteboard/pageviewgeometry.h"
+#include "biz/whiteboard/pageviewport.h"
+#include "session/boardcountdown.h"
 #include "session/boardsync.h"
 
 #include <QColor>
@@ -20,8 +21,6 @@ class DrawLayer;
 class LoadingWidget;
 class PageRenderCache;
 class QKeyEvent;
-class QScrollBar;
-class QTimer;
 class TextInputBox;
 class TextUnit;
 
@@ -40,8 +39,9 @@ class WidgetWhiteBoard;
 // which hands the board the document to show; a loading overlay covers the page area while a
 // download runs.
 //
-// The teacher's countdown runs here too: the teacher's board starts and stops it and tells the
-// lesson; every student's board shows the seconds running down on its own one-second timer.
+// The teacher's countdown shows here too (BoardCountdown counts it): the teacher's board starts and
+// stops it and tells the lesson; every student's board shows the seconds running down. Where the
+// page lies, its zoom and the scroll bars are PageViewport's.
 class WidgetWhiteBoard : public QWidget
 {
     Q_OBJECT
@@ -58,7 +58,7 @@ public:
     static constexpr int kPenStepPixels = 3;
     // A downloaded courseware file that does not open as a PDF.
     static constexpr int kErrorNotPdf = CoursewareDownload::kErrorNotPdf;
-    static constexpr int kCountDownTickMs = 1000;
+    static constexpr int kCountDownTickMs = BoardCountdown::kTickMs;
     static constexpr int kPromptSeconds = 2;
 
     explicit WidgetWhiteBoard(QWidget* parent = nullptr);
@@ -96,10 +96,10 @@ public:
 
     // The countdown's seconds from a choice such as "60S" (the text without its last character);
     // 0 for a text that is no number.
-    static int secondsFromChoice(const QString& choice);
-    int countDownSeconds() const { return m_countDownSeconds; }
-    bool isCountDownRunning() const { return m_countDownRunning; }
-    bool isCountDownTicking() const;
+    static int secondsFromChoice(const QString& choice) { return BoardCountdown::secondsFromChoice(choice); }
+    int countDownSeconds() const { return m_countdown->seconds(); }
+    bool isCountDownRunning() const { return m_countdown->isRunning(); }
+    bool isCountDownTicking() const { return m_countdown->isTicking(); }
     void hideTimeProgress();
     // The open lesson, handed in at lesson start and kept by the caller while it is open.
     virtual void setLesson(const LessonPtr& lesson);
@@ -134,14 +134,14 @@ public:
     // The page being rendered to be shown next (-1 when none).
     int pendingPage() const { return m_pendingPage; }
     int pageCount() const;
-    float zoomRate() const { return m_zoomRate; }
+    float zoomRate() const { return m_view.zoom(); }
     // Where the board's top bar (page number, countdown, tools) ends, in board coordinates:
     // overlays of the class page start below it.
     int topBarBottom() const;
     // The page lies below the tools row: the top of the area it is placed in, and that area's size.
     int pageTop() const;
     QSize pageArea() const;
-    QPoint imageOffset() const { return QPoint(m_offX, m_offY); }
+    QPoint imageOffset() const { return m_view.offset(); }
     QImage pageImage() const { return m_pageImage; }
     const DrawPageStore& drawings() const { return m_sync->drawings(); }
     bool isPenMode() const { return m_penMode; }
@@ -218,12 +218,12 @@ private:
     void showRenderedPage(int page, const QImage& image);
     // Places the page image in the board and sets the scroll bars.
     void placeImage();
+    // The scroll bars as the viewport has them.
+    void showBars();
     void logZoomClick(const char* action);
     void setPenCursor();
     void leaveTextMode();
     QSize imageSize() const { return m_pageImage.size(); }
-    static PageViewGeometry::ScrollAxis readAxis(const QScrollBar* bar);
-    static void writeAxis(const PageViewGeometry::ScrollAxis& axis, QScrollBar* bar);
     // Takes over an open document and shows its first page at the fitting zoom.
     bool showDocument(MaterialDoc& document);
     void showCountDownPrompt(const QString& key, int seconds = -1);
@@ -239,14 +239,10 @@ private:
     int m_currentPage = 0;
     int m_pendingPage = -1;
     float m_pendingZoom = 0.0f;
-    float m_zoomRate = 100.0f;
+    PageViewport m_view;
     QImage m_pageImage;
-    int m_offX = 0;
-    int m_offY = 0;
     LoadingWidget* m_loading = nullptr;
-    QTimer* m_countDownTimer = nullptr;
-    int m_countDownSeconds = 60;
-    bool m_countDownRunning = false;
+    BoardCountdown* m_countdown = nullptr;
     QColor m_penColor = QColor(255, 0, 0, 255);
     bool m_mousePressed = false;
     bool m_penMode = false;

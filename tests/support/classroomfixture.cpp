@@ -22,7 +22,7 @@ RecordingModePage::RecordingModePage(int mode, ClassroomRecord* record, QWidget*
     m_record->tileOwners.insert(&m_tiles, getModeName());
 }
 
-void RecordingModePage::enterMode(WidgetClassRoom*, WidgetVideoItemList* previousTiles)
+void RecordingModePage::enterMode(ClassModeHost*, WidgetVideoItemList* previousTiles)
 {
     m_record->add(getModeName() + QStringLiteral(":enter(%1)").arg(m_record->ownerOf(previousTiles)));
 }
@@ -70,14 +70,14 @@ void RecordingClassPage::init()
     m_record->add(QStringLiteral("ClassMode:init"));
 }
 
-void RecordingClassPage::StartClass(WidgetClassRoom*, LessonPtr, const ClassInfoEntity& info, bool isSwitch)
+void RecordingClassPage::StartClass(ClassModeHost*, LessonPtr, const ClassInfoEntity& info, bool isSwitch)
 {
     m_classId = info.class_id;
     m_inClass = true;
     m_record->add(QStringLiteral("ClassMode:start %1%2").arg(info.class_id, isSwitch ? " switch" : ""));
 }
 
-void RecordingClassPage::enterMode(WidgetClassRoom*, WidgetVideoItemList* previousTiles)
+void RecordingClassPage::enterMode(ClassModeHost*, WidgetVideoItemList* previousTiles)
 {
     m_record->add(QStringLiteral("ClassMode:enter(%1)").arg(m_record->ownerOf(previousTiles)));
 }

@@ -36,7 +36,7 @@ class RecordingModePage : public WidgetClassMode
     Q_OBJECT
 public:
     RecordingModePage(int mode, ClassroomRecord* record, QWidget* parent);
-    void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) override;
+    void enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles) override;
     void leave() override;
     void destoryMode() override;
     void setVideoVisible(QString uid, bool visible) override;
@@ -55,7 +55,7 @@ class RecordingClassPage : public ClassModePage
     Q_OBJECT
 public:
     RecordingClassPage(ClassroomRecord* record, QWidget* parent);
-    void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) override;
+    void enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles) override;
     void leave() override;
     void destoryMode() override;
     void setVideoVisible(QString uid, bool visible) override;
@@ -64,7 +64,7 @@ public:
     WidgetVideoItemList* getVideoList() override;
     void init() override;
     void StartClass(
-        WidgetClassRoom* room, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch) override;
+        ClassModeHost* host, LessonPtr lesson, const ClassInfoEntity& info, bool isSwitch) override;
     void setClassIdList(const QVector<QString>& classIds) override { m_classIds = classIds; }
     QString getClassId() const override { return m_classId; }
     bool isInClass() const override { return m_inClass; }

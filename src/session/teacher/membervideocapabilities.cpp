@@ -8,8 +8,9 @@
 #include <QtDebug>
 
 MemberVideoCapabilities::MemberVideoCapabilities(std::function<QString()> lessonClassId, QObject* parent)
-    : QObject(parent)
+    : TeachingVideoRoster(parent)
     , m_lessonClassId(std::move(lessonClassId))
+    , m_members(UserList::instance())
 {
 }
 
@@ -33,7 +34,7 @@ void MemberVideoCapabilities::slot_receiveEnterClass(
         qCritical("entermsg:not same class");
         return;
     }
-    UserList::instance()->setVideoLocalPlayCapability(info.uid, data.video_local_play_capability);
+    m_members->setVideoLocalPlayCapability(info.uid, data.video_local_play_capability);
 }
 
 void MemberVideoCapabilities::slot_receiveExitClass(
@@ -49,5 +50,30 @@ void MemberVideoCapabilities::slot_receiveExitClass(
 void MemberVideoCapabilities::slot_receiveVideoLocalCapability(const ImMsgInfo& info)
 {
     qInfo("entermsg:slot_receiveVideoLocalCapability uid:%s", qUtf8Printable(LogText::cut(info.uid)));
-    UserList::instance()->setVideoLocalPlayCapability(info.uid, 1);
+    m_members->setVideoLocalPlayCapability(info.uid, 1);
+}
+
+bool MemberVideoCapabilities::canAllStudentsPlayLocalVideo() const
+{
+    return m_members->isAllStudentsVideoLocalPlayCapable();
+}
+
+bool MemberVideoCapabilities::isAllStudentsVideoReady() const
+{
+    return m_members->isAllStudentsVideoReady();
+}
+
+bool MemberVideoCapabilities::getVideoReadyForPlaying(const QString& uid) const
+{
+    return m_members->getVideoReadyForPlaying(uid);
+}
+
+void MemberVideoCapabilities::setVideoReadyForPlaying(const QString& uid, bool ready)
+{
+    m_members->setVideoReadyForPlaying(uid, ready);
+}
+
+void MemberVideoCapabilities::resetAllStudentsVideoReadyStatus()
+{
+    m_members->resetAllStudentsVideoReadyStatus(); // logs its name first
 }

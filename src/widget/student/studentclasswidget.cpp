@@ -37,6 +37,10 @@ StudentClassWidget::StudentClassWidget(
     , m_videoControl(new StudentVideoControlUtil)
 {
     m_videoControl->setParent(this);
+    // The players open over this page and close when the teacher goes.
+    m_videoControl->setClassPage(this);
+    connect(this, &StudentClassWidget::signal_teacher_offline, m_videoControl,
+        &StudentVideoControlUtil::slot_teacherOffline);
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
     connect(layer, &SendAndReceiveMsg::signal_receiveSharingDesktopMsg, this,
         &StudentClassWidget::slot_receiveSharingDesktopMsg);

@@ -79,7 +79,7 @@ void StudentVideoControlUtil::onVideoInit(const ProtocolVideoControl& protocol)
         qCritical("findMatchedVideoUrl failed");
         return;
     }
-    auto* player = new StudentVideoPlayerWidget(nullptr);
+    auto* player = new StudentVideoPlayerWidget(m_classPage, nullptr);
     m_player = player;
     connect(
         player, &StudentVideoPlayerWidget::signal_close, this, &StudentVideoControlUtil::slot_player_closed);
@@ -130,6 +130,12 @@ bool StudentVideoControlUtil::findMatchedVideoMaterial(
         }
     }
     return false;
+}
+
+void StudentVideoControlUtil::slot_teacherOffline()
+{
+    if (m_player)
+        m_player->slot_to_close();
 }
 
 void StudentVideoControlUtil::slot_player_closed()

@@ -1,7 +1,6 @@
 #include "widget/student/studentvideoplayerwidget.h"
 
 #include "mgr/globalcurrentuser.h"
-#include "mgr/globaldatamgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/message/classcontrolmsg.h"
 #include "mgr/message/sendandreceivemsg.h"
@@ -11,7 +10,6 @@
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/windowplacement.h"
 #include "widget/mediaplayerfactory.h"
-#include "widget/student/studentclasswidget.h"
 #include "widget/teachingvideomicrophone.h"
 
 #include <QCloseEvent>
@@ -36,10 +34,11 @@ QString address(const void* pointer)
 }
 } // namespace
 
-StudentVideoPlayerWidget::StudentVideoPlayerWidget(QWidget* parent)
+StudentVideoPlayerWidget::StudentVideoPlayerWidget(QWidget* classPage, QWidget* parent)
     : BaseMainWidget(parent)
     , m_layout(new QVBoxLayout(this))
     , m_selfStart(new QTimer(this))
+    , m_classPage(classPage)
 {
     qInfo("this:%s", qUtf8Printable(address(this)));
     qInfo("ctor");
@@ -88,8 +87,7 @@ void StudentVideoPlayerWidget::initSize()
     qInfo("width:%d, height:%d", desktop.width(), desktop.height());
     resize(sizeForDesktop(desktop.size()));
     // Centred on the screen that holds the class page (the primary one without a page).
-    const QWidget* page = Singleton<GlobalDataMgr>::instance()->getCurrentClassWidget();
-    WindowPlacement::centreOnScreen(this, page ? page->screen() : nullptr);
+    WindowPlacement::centreOnScreen(this, m_classPage ? m_classPage->screen() : nullptr);
 }
 
 void StudentVideoPlayerWidget::initVideoWidget()
@@ -124,12 +122,6 @@ void StudentVideoPlayerWidget::initMediaPlayUtil()
     SignalQueueMgr* hub = Singleton<SignalQueueMgr>::instance();
     connect(hub, &SignalQueueMgr::signal_class_widget_closed, this, &StudentVideoPlayerWidget::slot_to_close);
     connect(hub, &SignalQueueMgr::signal_student_video_play, this, &StudentVideoPlayerWidget::slot_to_close);
-    if (auto* page
-        = qobject_cast<StudentClassWidget*>(Singleton<GlobalDataMgr>::instance()->getCurrentClassWidget())) {
-        qInfo("connect signal teacher offline");
-        connect(page, &StudentClassWidget::signal_teacher_offline, this,
-            &StudentVideoPlayerWidget::slot_to_close);
-    }
     m_mediaUtil.init(m_player, nullptr, nullptr, nullptr, nullptr);
     m_mediaUtil.setIsOnlyLocalhasVoice(true);
 }
@@ -300,8 +292,7 @@ void StudentVideoPlayerWidget::closeEvent(QCloseEvent* event)
     }
     m_closing = true;
     m_selfStart->stop();
-    promptMessageWidget::showPrompt(QStringLiteral("教学视频播放结束"),
-        Singleton<GlobalDataMgr>::instance()->getCurrentClassWidget(), kPromptSeconds, false);
+    promptMessageWidget::showPrompt(QStringLiteral("教学视频播放结束"), m_classPage, kPromptSeconds, false);
     BaseMainWidget::closeEvent(event);
     m_mediaUtil.reset();
     TeachingVideoMicrophone::unmuteSelfAudio();

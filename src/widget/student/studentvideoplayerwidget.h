@@ -4,6 +4,7 @@
 #include "utility/widget/basemainwidget.h"
 #include "utility/widget/mediamixingcontrolutil.h"
 
+#include <QPointer>
 #include <QSize>
 
 class QMediaPlayer;
@@ -17,14 +18,16 @@ class QVideoWidget;
 // finish. Without the teacher's play within 4000 ms of the ready message it starts by itself; a
 // later play is ignored. While the video plays the own microphone is held back. It closes when its
 // video finishes, when another teaching video starts, when the class page closes or the teacher
-// leaves. A frameless window without controls; made with delete-on-close by its opener.
+// leaves. A frameless window without controls; made with delete-on-close by its opener, which
+// hands it the class page it is centred over and prompts on (none: the primary screen, no parent)
+// and closes it when the teacher leaves.
 class StudentVideoPlayerWidget : public BaseMainWidget
 {
     Q_OBJECT
 public:
     static constexpr int kSelfStartMs = 4000;
 
-    explicit StudentVideoPlayerWidget(QWidget* parent = nullptr);
+    StudentVideoPlayerWidget(QWidget* classPage, QWidget* parent);
     ~StudentVideoPlayerWidget() override;
 
     void open(const ClassInfoEntity& classInfo, const VideoMaterial& material);
@@ -71,6 +74,7 @@ private:
     MediaWithAgoraMixingControlUtil m_mediaUtil;
     ClassInfoEntity m_classInfo;
     VideoMaterial m_material;
+    QPointer<QWidget> m_classPage;
     bool m_didVideoPlayMsgReceived = false;
     bool m_closing = false;
 };

@@ -2,6 +2,7 @@
 
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "session/teacher/teachingvideoroster.h"
 #include "utility/download/downloadutil.h"
 #include "utility/download/multifilesdownloadutil.h"
 #include "utility/pathutil.h"
@@ -62,6 +63,11 @@ ListItemTeacherVideo::~ListItemTeacherVideo()
     // The player outlives the list: it only stops reporting to this row.
     if (m_playerWidget)
         disconnect(m_playerWidget, nullptr, this, nullptr);
+}
+
+void ListItemTeacherVideo::setRoster(TeachingVideoRoster* roster)
+{
+    m_roster = roster;
 }
 
 TeacherVideoPlayerWidget* ListItemTeacherVideo::playerWidget() const
@@ -125,7 +131,7 @@ void ListItemTeacherVideo::playVideo()
 {
     qInfo("playVideo");
     m_bPlayLater = false;
-    auto* player = new TeacherVideoPlayerWidget(nullptr);
+    auto* player = new TeacherVideoPlayerWidget(m_roster);
     player->setAttribute(Qt::WA_DeleteOnClose);
     m_playerWidget = player;
     connect(player, &TeacherVideoPlayerWidget::signal_close, this, &ListItemTeacherVideo::slot_player_close);

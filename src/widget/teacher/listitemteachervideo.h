@@ -11,6 +11,7 @@ class QListWidgetItem;
 class QMessageBox;
 class QPushButton;
 class TeacherVideoPlayerWidget;
+class TeachingVideoRoster;
 
 // A playable row of the teacher's video list: the video's picture with its name and a play button.
 // Play warns first that teacher and students will not hear each other while the video plays, then
@@ -23,6 +24,8 @@ public:
     explicit ListItemTeacherVideo(QWidget* parent = nullptr);
     ~ListItemTeacherVideo() override;
 
+    // The lesson's roster, handed to the players this row opens.
+    void setRoster(TeachingVideoRoster* roster);
     void bindData(const ClassInfoEntity& classInfo, QListWidgetItem* item, const VideoMaterial& video,
         const QString& videoFilePath, const QString& audioFilePath);
     void playVideo();
@@ -47,6 +50,7 @@ private:
     QString m_videoFilePath;
     QString m_audioFilePath;
     QPointer<TeacherVideoPlayerWidget> m_playerWidget;
+    QPointer<TeachingVideoRoster> m_roster;
     QPointer<QMessageBox> m_warning;
     ClassInfoEntity m_classInfo;
     VideoMaterial m_video;

@@ -12,10 +12,10 @@
 #include "utility/jsonutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
+#include "widget/classmodehost.h"
 #include "widget/classwidgetsetting.h"
 #include "widget/modelwidgetvideo.h"
 #include "widget/teacher/studentinfowidget.h"
-#include "widget/widgetclassroom.h"
 #include "widget/widgetplayback.h"
 #include "widget/widgetvideoitem.h"
 #include "widget/widgetvideoitemlist.h"
@@ -69,12 +69,12 @@ QPoint PrizeModelWidget::flightStart(QPoint cardPoint) const
     return QPoint(ui->widget_4->geometry().right() / 2 - 80, cardPoint.y() + 30);
 }
 
-void PrizeModelWidget::enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles)
+void PrizeModelWidget::enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles)
 {
-    PrizeModel::enterMode(room, previousTiles);
+    PrizeModel::enterMode(host, previousTiles);
     ui->widget_switchmode->setCurrentIndex(modeType);
-    if (room)
-        m_lesson = room->lesson();
+    if (host)
+        m_lesson = host->lesson();
 }
 
 void PrizeModelWidget::CreateVideo(const UserList& users)

@@ -33,7 +33,7 @@ public:
     explicit PrizeModelWidget(QWidget* parent = nullptr);
     ~PrizeModelWidget() override;
 
-    void enterMode(WidgetClassRoom* room, WidgetVideoItemList* previousTiles) override;
+    void enterMode(ClassModeHost* host, WidgetVideoItemList* previousTiles) override;
     void CreateVideo(const UserList& users) override;
     void updateMemberTile(const QString& uid) override;
 

@@ -68,6 +68,7 @@ void TeacherClassWidget::init()
             const ClassInfoEntity info = classInfo();
             if (kind == TeachingPopups::Video) {
                 auto* videos = new TeacherVideoListWidget(parent);
+                videos->setRoster(m_capabilities);
                 videos->setData(info, info.material.videos.toVector());
                 return videos;
             }
@@ -289,29 +290,9 @@ void TeacherClassWidget::slot_show_big_video(bool isZoom)
 
 // ---- the teacher's video player and help ----
 
-bool TeacherClassWidget::canAllStudentsPlayLocalVideo()
+TeachingVideoRoster* TeacherClassWidget::videoRoster() const
 {
-    return UserList::instance()->isAllStudentsVideoLocalPlayCapable();
-}
-
-bool TeacherClassWidget::isAllStudentsVideoReady()
-{
-    return UserList::instance()->isAllStudentsVideoReady();
-}
-
-bool TeacherClassWidget::getVideoReadyForPlaying(const QString& uid)
-{
-    return UserList::instance()->getVideoReadyForPlaying(uid);
-}
-
-void TeacherClassWidget::setVideoReadyForPlaying(const QString& uid, bool ready)
-{
-    UserList::instance()->setVideoReadyForPlaying(uid, ready);
-}
-
-void TeacherClassWidget::resetAllStudentsVideoReadyStatus()
-{
-    UserList::instance()->resetAllStudentsVideoReadyStatus(); // logs its name first
+    return m_capabilities;
 }
 
 void TeacherClassWidget::goToHelpCenter()

@@ -12,6 +12,7 @@ class MemberVideoCapabilities;
 class QPushButton;
 class QTimer;
 class TeachingPopups;
+class TeachingVideoRoster;
 class WidgetInteractionTeacher;
 
 // The class mode page of the teacher: the class page with the teacher's board and tool strip. It
@@ -20,7 +21,7 @@ class WidgetInteractionTeacher;
 // lesson, and the page once the signalling login succeeds), offers the move to the next lesson of
 // the day after ten minutes of lesson (ContinuousClassSwitch), opens the lesson plan, teaching
 // video and teaching audio pop-ups from its strip (TeachingPopups) and records what each student's
-// client can do for the teaching-video player (MemberVideoCapabilities).
+// client can do for the teaching-video players it opens (MemberVideoCapabilities, their roster).
 class TeacherClassWidget : public ClassWidget
 {
     Q_OBJECT
@@ -34,12 +35,8 @@ public:
     // The operator's help page (the teacher's FAQ) in the desktop's browser.
     void goToHelpCenter() override;
 
-    // For the teacher's video player, from the member list.
-    static bool canAllStudentsPlayLocalVideo();
-    static bool isAllStudentsVideoReady();
-    static bool getVideoReadyForPlaying(const QString& uid);
-    static void setVideoReadyForPlaying(const QString& uid, bool ready);
-    static void resetAllStudentsVideoReadyStatus();
+    // What the lesson's teaching-video players ask about the students; the page's own.
+    TeachingVideoRoster* videoRoster() const;
 
     ContinuousClassSwitch* classSwitch() const { return m_classSwitch; }
     TeachingPopups* teachingPopups() const { return m_popups; }

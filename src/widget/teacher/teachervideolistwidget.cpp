@@ -1,5 +1,6 @@
 #include "widget/teacher/teachervideolistwidget.h"
 
+#include "session/teacher/teachingvideoroster.h"
 #include "widget/teacher/listitemteachervideo.h"
 
 #include <QFile>
@@ -9,6 +10,11 @@ TeacherVideoListWidget::TeacherVideoListWidget(QWidget* parent)
     : BaseListWidgetContainer<VideoMaterial>(tr("Video"), parent)
 {
     setObjectName(QStringLiteral("TeacherVideoListWidget"));
+}
+
+void TeacherVideoListWidget::setRoster(TeachingVideoRoster* roster)
+{
+    m_roster = roster;
 }
 
 void TeacherVideoListWidget::setData(const ClassInfoEntity& classInfo, const QVector<VideoMaterial>& videos)
@@ -29,6 +35,7 @@ QWidget* TeacherVideoListWidget::createItemWidget(QListWidgetItem* item, const V
     if (!video.video.isEmpty() && QFile::exists(videoPath)) {
         qInfo("video file:%s exists", qUtf8Printable(videoPath));
         auto* row = new ListItemTeacherVideo(listWidget());
+        row->setRoster(m_roster);
         row->bindData(m_classInfo, item, video, videoPath, soundPath);
         return row;
     }

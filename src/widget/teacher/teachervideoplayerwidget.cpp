@@ -1,13 +1,12 @@
 #include "widget/teacher/teachervideoplayerwidget.h"
 
 #include "mgr/globalcurrentuser.h"
-#include "mgr/globaldatamgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
+#include "session/teacher/teachingvideoroster.h"
 #include "utility/translatelanguage.h"
 #include "widget/mediaplayerfactory.h"
-#include "widget/teacher/teacherclasswidget.h"
 #include "widget/teachingvideomicrophone.h"
 
 #include <QCloseEvent>
@@ -30,15 +29,11 @@ QString uiText(const char* key)
 {
     return Translatelanguage::instance()->getText(QLatin1String(key));
 }
-
-TeacherClassWidget* teacherPage()
-{
-    return qobject_cast<TeacherClassWidget*>(Singleton<GlobalDataMgr>::instance()->getCurrentClassWidget());
-}
 } // namespace
 
-TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(QWidget* parent)
+TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(TeachingVideoRoster* roster, QWidget* parent)
     : CloseSignalWidget(parent)
+    , m_roster(roster)
     , m_loadingTimer(new QTimer(this))
 {
     buildForm();
@@ -151,13 +146,13 @@ void TeacherVideoPlayerWidget::open(const ClassInfoEntity& classInfo, const Vide
     initPlay();
 }
 
-bool TeacherVideoPlayerWidget::canAllStudentsPlayLocalVideo()
+bool TeacherVideoPlayerWidget::canAllStudentsPlayLocalVideo() const
 {
-    if (!teacherPage()) {
+    if (!m_roster) {
         qCritical("classWidget is null");
         return false;
     }
-    return TeacherClassWidget::canAllStudentsPlayLocalVideo();
+    return m_roster->canAllStudentsPlayLocalVideo();
 }
 
 void TeacherVideoPlayerWidget::initPlay()
@@ -214,16 +209,16 @@ void TeacherVideoPlayerWidget::slot_receiveVideoControl(ImMsgInfo info, Protocol
         qCritical("unknown type:%d", protocol.type);
         return;
     }
-    if (!teacherPage()) {
+    if (!m_roster) {
         qCritical("classWidget is null");
         return;
     }
-    if (TeacherClassWidget::getVideoReadyForPlaying(info.uid)) {
+    if (m_roster->getVideoReadyForPlaying(info.uid)) {
         qCritical("uid:%s is already ready for playing", qUtf8Printable(info.uid.left(64)));
         return;
     }
-    TeacherClassWidget::setVideoReadyForPlaying(info.uid, true);
-    if (TeacherClassWidget::isAllStudentsVideoReady() && isWaiting()) {
+    m_roster->setVideoReadyForPlaying(info.uid, true);
+    if (m_roster->isAllStudentsVideoReady() && isWaiting()) {
         qInfo("all students are ready for playing, start play");
         startPlay();
     }
@@ -333,8 +328,8 @@ void TeacherVideoPlayerWidget::closeEvent(QCloseEvent* event)
     TeachingVideoMicrophone::unmuteSelfAudio();
     m_loadingTimer->stop();
     closeWaitDialog();
-    if (teacherPage())
-        TeacherClassWidget::resetAllStudentsVideoReadyStatus();
+    if (m_roster)
+        m_roster->resetAllStudentsVideoReadyStatus();
     else
         qCritical("close:classWidget is null");
     event->accept();

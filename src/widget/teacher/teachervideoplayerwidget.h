@@ -16,6 +16,7 @@ class QSlider;
 class QTimer;
 class QVBoxLayout;
 class QVideoWidget;
+class TeachingVideoRoster;
 
 // The teacher's window for one teaching video of the lesson: the downloaded video with a control
 // strip (play/pause, position, time) and its separate sound file mixed into the live audio.
@@ -26,7 +27,8 @@ class QVideoWidget;
 // otherwise: playback starts by itself after 200 ms and the sound goes to the lesson through the
 // mixing; nothing is sent. A top-level window with the system's title bar, made with
 // delete-on-close by its list row; it closes at the end of the video, when another video or a
-// teaching audio starts, or when the class page closes.
+// teaching audio starts, or when the class page closes. It learns about the students from the
+// lesson's roster handed to it (without one it plays in local mode).
 class TeacherVideoPlayerWidget : public CloseSignalWidget
 {
     Q_OBJECT
@@ -35,16 +37,15 @@ public:
     static constexpr int kTickMs = 1000;
     static constexpr int kLocalStartMs = 200;
 
-    explicit TeacherVideoPlayerWidget(QWidget* parent = nullptr);
+    explicit TeacherVideoPlayerWidget(TeachingVideoRoster* roster, QWidget* parent = nullptr);
     ~TeacherVideoPlayerWidget() override;
 
     void open(const ClassInfoEntity& classInfo, const VideoMaterial& material, const QString& videoFilePath,
         const QString& audioFilePath, const QString& audioUrl);
     void initPlay();
     void startPlay();
-    // Every student in the channel can play locally (the current teacher class page's answer);
-    // false without a teacher class page.
-    static bool canAllStudentsPlayLocalVideo();
+    // Every student in the channel can play locally (the roster's answer); false without a roster.
+    bool canAllStudentsPlayLocalVideo() const;
     void sendVideoControlProtocol(int type);
 
     bool isSynchronised() const { return m_bAllStudentsCanPlayLocalVideo; }
@@ -79,6 +80,7 @@ private:
     QVideoWidget* m_videoWidget = nullptr;
     QMediaPlayer* m_player = nullptr;
     MediaWithAgoraMixingControlUtil m_mediaUtil;
+    QPointer<TeachingVideoRoster> m_roster;
     ClassInfoEntity m_classInfo;
     VideoMaterial m_material;
     QPointer<QProgressDialog> m_downloadProgressDlg;
