@@ -94,7 +94,7 @@ private slots:
             const AgoraInfo keys = renewed.first();
             QVERIFY2(keys.sig_key.startsWith(QStringLiteral("dummy-sig-key-")), qPrintable(keys.sig_key));
             QVERIFY2(
-                keys.media_key.startsWith(QStringLiteral("dummy-media-key-")), qPrintable(keys.media_key));
+                keys.record_key.startsWith(QStringLiteral("dummy-record-key-")), qPrintable(keys.record_key));
             QVERIFY(keys.record_key != oldKeys().record_key);
             return;
         }
