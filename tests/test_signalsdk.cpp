@@ -460,7 +460,8 @@ private slots:
             QVERIFY(flooder.publish(root + QStringLiteral("presence/6006"),
                 presence(QStringLiteral("leave"), QStringLiteral("6006"), QStringLiteral("f%1").arg(i))));
         QTRY_COMPARE_WITH_TIMEOUT(client->memberCount(), SignalClient::kMaxMembers - 100, 10000);
-        QCOMPARE(session.recorder.count(QStringLiteral("userLeft:6006")), 100);
+        // The table changes on the network thread; its reports reach this thread a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(session.recorder.count(QStringLiteral("userLeft:6006")), 100, 5000);
     }
 
     // A message above the limit is dropped before it is parsed, with one report naming its topic,
