@@ -1,13 +1,26 @@
 #include "support/standinclient.h"
 
+#include "biz/httpapi/apiendpoints.h"
 #include "biz/httpapi/baseapis.h"
+#include "biz/httpapi/studentapis.h"
+#include "mgr/http/entitynetworkreplyholder.h"
 #include "utility/startupconfig.h"
+
+#include <QTest>
 
 namespace {
 void setKey(const char* key, const QString& value)
 {
     qputenv(StartupConfig::environmentName(QLatin1String(key)).toLatin1().constData(), value.toUtf8());
 }
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+constexpr int kSignInWaitMs = 10000;
 } // namespace
 
 namespace StandInClient {
@@ -28,6 +41,40 @@ void setMockHttp(bool enabled)
 {
     setKey("http/mock", enabled ? QStringLiteral("1") : QStringLiteral("0"));
     BaseApis::reloadConfiguration();
+}
+
+bool signIn(const StandInApi::Account& account, QString* error)
+{
+    QObject receiver;
+    const ApiEndpoint& endpoint = account.teacher ? ApiEndpoints::kTeacherLogin : ApiEndpoints::kStudentLogin;
+    const QString source = account.teacher ? QStringLiteral("16") : QStringLiteral("15");
+    EntityNetworkReplyHolder* reply = StudentApis::request(
+        &receiver, endpoint, StudentApis::loginParams(account.username, account.password, source));
+    bool ended = false;
+    bool succeeded = false;
+    QString failure;
+    QObject::connect(reply, &EntityNetworkReplyHolder::signal_onSuccess, &receiver, [&] {
+        succeeded = true;
+        ended = true;
+    });
+    QObject::connect(reply, &EntityNetworkReplyHolder::signal_onFailure, &receiver, [&](BaseEntity refusal) {
+        failure = refusal.toString();
+        ended = true;
+    });
+    if (!QTest::qWaitFor([&] { return ended; }, kSignInWaitMs)) {
+        setError(
+            error, QStringLiteral("sign-in of %1: no answer in %2 ms").arg(account.id).arg(kSignInWaitMs));
+        return false;
+    }
+    if (!succeeded)
+        setError(error, QStringLiteral("sign-in of %1 refused: %2").arg(account.id, failure));
+    return succeeded;
+}
+
+bool signInAt(const StandInApi& api, const StandInApi::Account& account, QString* error)
+{
+    pointAt(api.origin());
+    return signIn(account, error);
 }
 
 } // namespace StandInClient
