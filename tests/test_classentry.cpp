@@ -144,7 +144,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoStudent()));
         SignedInStudent::signIn(StandInApi::demoStudent().id, QString());
     }
 

@@ -181,7 +181,7 @@ private slots:
         QVERIFY(TestSupport::resetUserFolders());
         HttpMgr::instance()->init();
         QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoStudent()));
         m_classId = m_api.lessons().first().id;
 
         StudentLoginDataEntity login;

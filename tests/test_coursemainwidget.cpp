@@ -119,7 +119,7 @@ void TestCourseMainWidget::initTestCase()
     ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
     m_api = std::make_unique<StandInApi>();
     QVERIFY(m_api->start());
-    StandInClient::pointAt(m_api->origin());
+    QVERIFY(StandInClient::signInAt(*m_api, StandInApi::demoStudent()));
     StudentLoginDataEntity me;
     me.id = StandInApi::demoStudent().id;
     me.nickname = StandInApi::demoStudent().nickname;

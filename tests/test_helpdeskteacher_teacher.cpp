@@ -99,7 +99,7 @@ private slots:
         LogCollector::install();
         m_api = std::make_unique<StandInApi>();
         QVERIFY(m_api->start());
-        StandInClient::pointAt(m_api->origin());
+        QVERIFY(StandInClient::signInAt(*m_api, StandInApi::demoTeacher()));
 
         QString error;
         m_broker.addUser(MqttImSdk::userNameFor(kTeacherUid), QStringLiteral("session"));

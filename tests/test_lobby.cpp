@@ -138,7 +138,7 @@ private slots:
         QVERIFY(m_api.start());
         // No notice pops up over these lobbies: the boxes answered here are the modal windows.
         m_api.setNotices({});
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoStudent()));
         StudentLoginDataEntity me;
         me.id = kMe;
         me.nickname = StandInApi::demoStudent().nickname;

@@ -151,7 +151,7 @@ void TestLobbyWidgets::initTestCase()
     QVERIFY2(!text("prepare").isEmpty(), "the UI text table lies beside the test");
     m_api = std::make_unique<StandInApi>();
     QVERIFY(m_api->start());
-    StandInClient::pointAt(m_api->origin());
+    QVERIFY(StandInClient::signInAt(*m_api, StandInApi::demoStudent()));
 }
 
 void TestLobbyWidgets::cleanup()

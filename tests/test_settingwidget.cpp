@@ -80,7 +80,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         m_api = std::make_unique<StandInApi>();
         QVERIFY(m_api->start());
-        StandInClient::pointAt(m_api->origin());
+        QVERIFY(StandInClient::signInAt(*m_api, StandInApi::demoStudent()));
     }
 
     void init()

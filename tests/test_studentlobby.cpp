@@ -83,7 +83,7 @@ void TestStudentLobby::initTestCase()
     LogCollector::install();
     m_api = std::make_unique<StandInApi>();
     QVERIFY(m_api->start());
-    StandInClient::pointAt(m_api->origin());
+    QVERIFY(StandInClient::signInAt(*m_api, StandInApi::demoStudent()));
 }
 
 void TestStudentLobby::init()

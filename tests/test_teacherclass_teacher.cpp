@@ -216,7 +216,7 @@ private slots:
         QVERIFY(TestSupport::resetUserFolders());
         HttpMgr::instance()->init();
         QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoTeacher()));
 
         m_broker.addUser(kTeacherUid, QStringLiteral("key"));
         m_broker.addUser(MqttImSdk::userNameFor(kTeacherUid), QStringLiteral("session"));

@@ -141,7 +141,7 @@ private slots:
         LogCollector::install();
         m_api = std::make_unique<StandInApi>();
         QVERIFY(m_api->start());
-        StandInClient::pointAt(m_api->origin());
+        QVERIFY(StandInClient::signInAt(*m_api, StandInApi::demoTeacher()));
         // The lobby window: the demo teacher signed in, the first-run device test done.
         TeacherLoginDataEntity teacher;
         teacher.id = StandInApi::demoTeacher().id;

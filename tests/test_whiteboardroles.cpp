@@ -163,7 +163,7 @@ private slots:
         HttpMgr::instance()->init();
         QVERIFY(m_http.start());
         QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoStudent()));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
 

@@ -6,6 +6,7 @@
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "utility/startupconfig.h"
 
+#include <QDebug>
 #include <QTest>
 
 namespace {
@@ -14,8 +15,10 @@ void setKey(const char* key, const QString& value)
     qputenv(StartupConfig::environmentName(QLatin1String(key)).toLatin1().constData(), value.toUtf8());
 }
 
+// The reason goes to the test's log as well, so a bare QVERIFY of a sign-in says why it failed.
 void setError(QString* error, const QString& text)
 {
+    qWarning().noquote() << text;
     if (error)
         *error = text;
 }

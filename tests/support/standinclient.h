@@ -14,7 +14,8 @@ void setMockHttp(bool enabled);
 // Signs account in at the stand-in this process points at, with the login request the login window
 // sends (student or teacher login by the account's role), so that this process's HTTP client holds
 // the session the stand-in issued and sends it with every later request. Waits at most 10 s for the
-// answer; false with the reason in error when the login was refused or not answered.
+// answer; false with the reason in error (and in a warning) when the login was refused or not
+// answered.
 bool signIn(const StandInApi::Account& account, QString* error = nullptr);
 // pointAt(api.origin()) and signIn(account) at once: the usual start of a test that calls the
 // stand-in through the client's API.
