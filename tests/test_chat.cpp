@@ -219,8 +219,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid() && m_peerHome.isValid());
-        QVERIFY(m_api.start());
-        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoStudent()));
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         QString error;
         m_self.broker().addUser(kSelf, QStringLiteral("key"));
         m_self.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));

@@ -111,8 +111,7 @@ private slots:
     {
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
-        QVERIFY(m_api.start());
-        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoStudent()));
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         m_lesson.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));
         m_lesson.broker().addUser(kSelf, QStringLiteral("key"));
         ImPeer::admit(m_lesson.broker(), kTeacher);

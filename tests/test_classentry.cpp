@@ -143,8 +143,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_api.start());
-        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoStudent()));
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         SignedInStudent::signIn(StandInApi::demoStudent().id, QString());
     }
 

@@ -317,8 +317,7 @@ private slots:
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
         m_api.setBrokerAdmin(
             m_broker.uri(), QLatin1String(MosquittoBroker::kAdminUser), m_broker.adminPassword());
 

@@ -79,8 +79,7 @@ private slots:
         // The autostart folder of this test alone.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         m_api = std::make_unique<StandInApi>();
-        QVERIFY(m_api->start());
-        QVERIFY(StandInClient::signInAt(*m_api, StandInApi::demoStudent()));
+        QVERIFY(StandInClient::start(*m_api, StandInApi::demoStudent()));
     }
 
     void init()

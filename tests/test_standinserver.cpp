@@ -74,16 +74,6 @@ Answer ask(const QString& origin, const QByteArray& method, const QString& endpo
     return answer;
 }
 
-// The session value the stand-in issued when account signed in through the shared sign-in.
-QString sessionOf(StandInApi& api, const StandInApi::Account& account)
-{
-    QString error;
-    if (!StandInClient::signInAt(api, account, &error)) {
-        qWarning().noquote() << error;
-        return QString();
-    }
-    return api.lastSessionId();
-}
 } // namespace
 
 class TestStandInServer : public QObject
@@ -164,9 +154,8 @@ private slots:
     void teachersDayIsTheStudentsLessons()
     {
         StandInApi api;
-        QVERIFY(api.start());
         QString error;
-        QVERIFY2(StandInClient::signInAt(api, StandInApi::demoTeacher(), &error), qPrintable(error));
+        QVERIFY2(StandInClient::start(api, StandInApi::demoTeacher(), &error), qPrintable(error));
         StudentApis* apis = Singleton<StudentApis>::instance();
         const QDateTime now = QDateTime::currentDateTime();
         ReplyRecorder today(
@@ -230,7 +219,7 @@ private slots:
     {
         QFETCH(QString, session);
         StandInApi api;
-        QVERIFY(api.start());
+        QVERIFY(StandInClient::start(api));
         const QStringList open {"/PcStudents/login", "/PcTeacher/login", "/Public/test"};
         int refused = 0;
         for (const auto& endpoint : api.endpoints()) {
@@ -246,8 +235,8 @@ private slots:
         QVERIFY(refused > 20);
         QVERIFY(api.savedChats().isEmpty());
         // The same request with a session the stand-in issued is answered.
-        const QString own = sessionOf(api, StandInApi::demoStudent());
-        QVERIFY(!own.isEmpty());
+        QVERIFY(StandInClient::signIn(StandInApi::demoStudent()));
+        const QString own = api.lastSessionId();
         QCOMPARE(ask(api.origin(), "GET", "/Public/bannerList", {}, own).status, 200);
     }
 
@@ -282,9 +271,8 @@ private slots:
         QFETCH(QString, endpoint);
         QFETCH(Params, params);
         StandInApi api;
-        QVERIFY(api.start());
-        const QString session = sessionOf(api, mia());
-        QVERIFY(!session.isEmpty());
+        QVERIFY(StandInClient::start(api, mia()));
+        const QString session = api.lastSessionId();
         auto forLesson = [&](const QString& classId) {
             Params filled = params;
             for (QString& value : filled)
@@ -305,9 +293,8 @@ private slots:
     void lessonListsHoldOnlyOwnLessons()
     {
         StandInApi api;
-        QVERIFY(api.start());
-        const QString session = sessionOf(api, mia());
-        QVERIFY(!session.isEmpty());
+        QVERIFY(StandInClient::start(api, mia()));
+        const QString session = api.lastSessionId();
         QStringList listed;
         for (const StandInApi::Lesson& lesson : api.lessons()) {
             const qint64 day = lesson.beginTime - lesson.beginTime % 86400;
@@ -352,10 +339,9 @@ private slots:
         QFETCH(Params, params);
         QFETCH(QString, uidKey);
         StandInApi api;
-        QVERIFY(api.start());
         const StandInApi::Account& account = teacher ? StandInApi::demoTeacher() : mia();
-        const QString session = sessionOf(api, account);
-        QVERIFY(!session.isEmpty());
+        QVERIFY(StandInClient::start(api, account));
+        const QString session = api.lastSessionId();
         const Answer answer = ask(api.origin(), "POST", endpoint, params, session);
         QCOMPARE(answer.status, 200);
         const QList<QJsonObject> saved = teacher ? api.savedAwards() : api.savedChats();
@@ -369,9 +355,8 @@ private slots:
     void studentCannotGiveAwards()
     {
         StandInApi api;
-        QVERIFY(api.start());
-        const QString session = sessionOf(api, mia());
-        QVERIFY(!session.isEmpty());
+        QVERIFY(StandInClient::start(api, mia()));
+        const QString session = api.lastSessionId();
         const Answer answer = ask(api.origin(), "POST", "/PKV1/Awards/saveAwardRecord",
             {{"award_id", "2"}, {"class_id", "9001"}, {"sid", "10002|"}, {"tid", "20001"}}, session);
         QCOMPARE(answer.status, 403);
@@ -392,9 +377,8 @@ private slots:
         QFETCH(bool, controls);
         StandInApi api;
         api.setTestControls(controls);
-        QVERIFY(api.start());
-        const QString session = sessionOf(api, StandInApi::demoStudent());
-        QVERIFY(!session.isEmpty());
+        QVERIFY(StandInClient::start(api, StandInApi::demoStudent()));
+        const QString session = api.lastSessionId();
         QNetworkAccessManager network;
         QNetworkRequest request(QUrl(api.origin() + "/standin/failure"));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");

@@ -99,8 +99,7 @@ private slots:
     {
         LogCollector::install();
         HttpMgr::instance()->init(); // the content types of uploads, as at start-up
-        QVERIFY(m_api.start());
-        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoStudent()));
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         QVERIFY(m_files.isValid());
     }
     void init()

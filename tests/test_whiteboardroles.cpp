@@ -162,8 +162,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         HttpMgr::instance()->init();
         QVERIFY(m_http.start());
-        QVERIFY(m_api.start());
-        QVERIFY(StandInClient::signInAt(m_api, StandInApi::demoStudent()));
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
 

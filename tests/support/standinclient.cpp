@@ -74,10 +74,19 @@ bool signIn(const StandInApi::Account& account, QString* error)
     return succeeded;
 }
 
-bool signInAt(const StandInApi& api, const StandInApi::Account& account, QString* error)
+bool start(StandInApi& api, QString* error)
 {
+    if (!api.start()) {
+        setError(error, QStringLiteral("the stand-in operator API did not start on loopback"));
+        return false;
+    }
     pointAt(api.origin());
-    return signIn(account, error);
+    return true;
+}
+
+bool start(StandInApi& api, const StandInApi::Account& account, QString* error)
+{
+    return start(api, error) && signIn(account, error);
 }
 
 } // namespace StandInClient

@@ -17,7 +17,9 @@ void setMockHttp(bool enabled);
 // answer; false with the reason in error (and in a warning) when the login was refused or not
 // answered.
 bool signIn(const StandInApi::Account& account, QString* error = nullptr);
-// pointAt(api.origin()) and signIn(account) at once: the usual start of a test that calls the
-// stand-in through the client's API.
-bool signInAt(const StandInApi& api, const StandInApi::Account& account, QString* error = nullptr);
+// The one way a test sets up a stand-in of its own: starts api on loopback and points this process's
+// client at it (pointAt); with an account, also signs it in there (signIn). False with the reason in
+// error (and in a warning).
+bool start(StandInApi& api, QString* error = nullptr);
+bool start(StandInApi& api, const StandInApi::Account& account, QString* error = nullptr);
 } // namespace StandInClient
