@@ -295,11 +295,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     broker.exportToEnvironment();
-    if (!api.start()) {
+    if (!StandInClient::start(api)) {
         std::fprintf(stderr, "bench_classroom: the stand-in API did not start\n");
         return 1;
     }
-    StandInClient::pointAt(api.origin());
 
     std::vector<Account> two = {
         {StandInApi::demoStudent().username, StandInApi::demoStudent().password,

@@ -95,9 +95,8 @@ int main(int argc, char** argv)
     std::printf("screen: %s\n", xScreen ? "Xvfb 1366x768 (xcb)" : "offscreen (Xvfb missing)");
     HttpMgr::instance()->init();
     StandInApi api;
-    if (!api.start())
+    if (!StandInClient::start(api))
         return 1;
-    StandInClient::pointAt(api.origin());
     StudentLoginDataEntity me;
     me.id = kStudent;
     Singleton<StudentCurrentUser>::instance()->setLoginData(me);

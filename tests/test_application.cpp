@@ -120,8 +120,7 @@ private slots:
     void initTestCase()
     {
         QCOMPARE(isStudentApp(), 1);
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
         // The log manager's handler goes in first, as the application's first cycle would put it;
         // a later init leaves it alone, so each test's capture sees every line.
         Singleton<LogMgr>::instance()->init();

@@ -30,8 +30,7 @@ private slots:
         QVERIFY(TestSupport::resetUserFolders());
         // The first-run device test has a test of its own; here each lobby opens at once.
         ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
     }
 
     void roleConstant()

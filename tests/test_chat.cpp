@@ -219,8 +219,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid() && m_peerHome.isValid());
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         QString error;
         m_self.broker().addUser(kSelf, QStringLiteral("key"));
         m_self.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));
@@ -258,6 +257,10 @@ private slots:
         environment.insert("XDG_DATA_HOME", home + "/.local/share");
         environment.insert("XDG_CACHE_HOME", home + "/.cache");
         QVERIFY2(m_peer.start(environment), qPrintable(m_peer.errors()));
+        const StandInApi::Account& teacher = StandInApi::demoTeacher();
+        m_peer.send(ImPeer::command(QStringLiteral("signIn"),
+            {{"username", teacher.username}, {"password", teacher.password}, {"teacher", true}}));
+        QVERIFY2(!m_peer.waitFor(QStringLiteral("signedIn")).name.isEmpty(), qPrintable(m_peer.errors()));
         m_peer.send(ImPeer::command(
             QStringLiteral("user"), {{"uid", kTeacher}, {"classId", kClassId}, {"members", membersJson()}}));
         QVERIFY2(m_peer.enterLesson(kTeacher, kClassId), qPrintable(m_peer.errors().right(2000)));

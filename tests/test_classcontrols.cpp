@@ -31,10 +31,10 @@
 #include <memory>
 
 namespace {
-const QString kClassId = QStringLiteral("7401");
-const QString kSelf = QStringLiteral("1001");
-const QString kTeacher = QStringLiteral("2002");
-const QString kOther = QStringLiteral("1003");
+const QString kClassId = QStringLiteral("9001"); // the stand-in's lesson of these three
+const QString kSelf = StandInApi::demoStudent().id;
+const QString kTeacher = StandInApi::demoTeacher().id;
+const QString kOther = QStringLiteral("10002");
 const QString kClickLike = QStringLiteral("/ClassRecords/clickLike");
 constexpr int kWait = 15000;
 
@@ -111,8 +111,7 @@ private slots:
     {
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         m_lesson.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));
         m_lesson.broker().addUser(kSelf, QStringLiteral("key"));
         ImPeer::admit(m_lesson.broker(), kTeacher);

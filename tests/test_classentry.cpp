@@ -143,8 +143,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         SignedInStudent::signIn(StandInApi::demoStudent().id, QString());
     }
 

@@ -15,7 +15,7 @@
 Q_DECLARE_METATYPE(StandInApi::Failure)
 
 namespace {
-const QString kUid = QStringLiteral("10001");
+const QString kUid = StandInApi::demoStudent().id; // signed in; a student of the first lesson
 constexpr int kWait = 10000;
 const QString kEndpoint = QStringLiteral("/PcClass/updateSdkSig");
 
@@ -42,8 +42,7 @@ private slots:
     {
         QVERIFY(TestSupport::resetUserFolders());
         HttpMgr::instance()->init();
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         m_classId = m_api.lessons().first().id;
     }
 
@@ -93,8 +92,8 @@ private slots:
             QCOMPARE(renewed.count(), 1);
             const AgoraInfo keys = renewed.first();
             QVERIFY2(keys.sig_key.startsWith(QStringLiteral("dummy-sig-key-")), qPrintable(keys.sig_key));
-            QVERIFY2(
-                keys.record_key.startsWith(QStringLiteral("dummy-record-key-")), qPrintable(keys.record_key));
+            // The member's own media credential for the lesson, issued to the session that asked.
+            QCOMPARE(keys.media_key, m_api.mediaCredential(m_classId, kUid));
             QVERIFY(keys.record_key != oldKeys().record_key);
             return;
         }

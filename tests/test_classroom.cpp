@@ -125,8 +125,7 @@ public slots:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
         m_student.broker().addUser(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("session"));
         m_student.broker().addUser(kOwnUid, kSigKey);
         QString error;

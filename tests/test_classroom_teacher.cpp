@@ -69,8 +69,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
         m_broker.addUser(MqttImSdk::userNameFor(kOwnUid), QStringLiteral("session"));
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));

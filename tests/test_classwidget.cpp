@@ -180,8 +180,7 @@ private slots:
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
         HttpMgr::instance()->init();
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         m_classId = m_api.lessons().first().id;
 
         StudentLoginDataEntity login;

@@ -118,8 +118,7 @@ void TestCourseMainWidget::initTestCase()
     // The first-run device test has a test of its own; here each lobby opens at once.
     ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
     m_api = std::make_unique<StandInApi>();
-    QVERIFY(m_api->start());
-    StandInClient::pointAt(m_api->origin());
+    QVERIFY(StandInClient::start(*m_api, StandInApi::demoStudent()));
     StudentLoginDataEntity me;
     me.id = StandInApi::demoStudent().id;
     me.nickname = StandInApi::demoStudent().nickname;

@@ -98,8 +98,7 @@ private slots:
     {
         LogCollector::install();
         m_api = std::make_unique<StandInApi>();
-        QVERIFY(m_api->start());
-        StandInClient::pointAt(m_api->origin());
+        QVERIFY(StandInClient::start(*m_api, StandInApi::demoTeacher()));
 
         QString error;
         m_broker.addUser(MqttImSdk::userNameFor(kTeacherUid), QStringLiteral("session"));

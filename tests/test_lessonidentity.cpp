@@ -34,15 +34,11 @@
 #include "widget/widgetvideoitem.h"
 #include "widget/widgetvideoitemlist.h"
 
-#include <QCryptographicHash>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSignalSpy>
-#include <QUrlQuery>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -109,29 +105,11 @@ private:
 
     static QString signalRoot() { return QStringLiteral("nvsig/") + ImServerConfig::appId(); }
 
-    // Signs in through the stand-in's login endpoint, as the client does.
+    // Signs in through the shared sign-in: this process's HTTP client then holds that account's
+    // session (the last one signed in is the one it keeps).
     Login signIn(const StandInApi::Account& account)
     {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(m_api.origin()
-            + (account.teacher ? QStringLiteral("/NV1/PcTeacher/login")
-                               : QStringLiteral("/NV1/PcStudents/login"))));
-        request.setHeader(
-            QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-        QUrlQuery form;
-        form.addQueryItem(QStringLiteral("username"), account.username);
-        form.addQueryItem(QStringLiteral("password"),
-            QString::fromLatin1(
-                QCryptographicHash::hash(account.password.toUtf8(), QCryptographicHash::Md5).toHex()));
-        for (const char* key : {"os", "sdk_type", "source", "version"})
-            form.addQueryItem(QLatin1String(key), QStringLiteral("1"));
-        QNetworkReply* reply = network.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
-        QSignalSpy finished(reply, &QNetworkReply::finished);
-        if (!finished.wait(kWait))
-            return {};
-        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        if (body.value(QStringLiteral("errorCode")).toInt() != 200)
+        if (!StandInClient::signIn(account))
             return {};
         const QString session = m_api.lastSessionId();
         return {session, m_api.signallingKey(session)};
@@ -339,8 +317,7 @@ private slots:
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
         m_api.setBrokerAdmin(
             m_broker.uri(), QLatin1String(MosquittoBroker::kAdminUser), m_broker.adminPassword());
 

@@ -135,10 +135,9 @@ private slots:
     {
         QCOMPARE(isStudentApp(), 1);
         QVERIFY(TestSupport::resetUserFolders());
-        QVERIFY(m_api.start());
         // No notice pops up over these lobbies: the boxes answered here are the modal windows.
         m_api.setNotices({});
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         StudentLoginDataEntity me;
         me.id = kMe;
         me.nickname = StandInApi::demoStudent().nickname;

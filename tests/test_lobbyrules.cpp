@@ -8,9 +8,9 @@
 #include "session/student/lessoncardrules.h"
 #include "session/student/lobbywebpages.h"
 #include "session/student/lobbyweek.h"
+#include "support/urlcatcher.h"
 #include "utility/startupconfig.h"
 
-#include <QDesktopServices>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -53,26 +53,6 @@ QList<BriefBookedClassEntity> summary(int days)
         list.append(BriefBookedClassEntity {1000000 + k * 86400, k % 3});
     return list;
 }
-
-// Catches the addresses the desktop would open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 } // namespace
 

@@ -6,13 +6,13 @@
 #include "standin-server/standinapi.h"
 #include "support/logcollector.h"
 #include "support/standinclient.h"
+#include "support/urlcatcher.h"
 #include "utility/translatelanguage.h"
 #include "widget/student/coursedetailsitem.h"
 #include "widget/student/darkeneffect.h"
 #include "widget/student/onedayclasswidget.h"
 #include "widget/student/timetableitem.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -97,25 +97,6 @@ struct BoxCloser
     }
 };
 
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 } // namespace
 
 class TestLobbyWidgets : public QObject
@@ -150,8 +131,7 @@ void TestLobbyWidgets::initTestCase()
     LogCollector::install();
     QVERIFY2(!text("prepare").isEmpty(), "the UI text table lies beside the test");
     m_api = std::make_unique<StandInApi>();
-    QVERIFY(m_api->start());
-    StandInClient::pointAt(m_api->origin());
+    QVERIFY(StandInClient::start(*m_api, StandInApi::demoStudent()));
 }
 
 void TestLobbyWidgets::cleanup()

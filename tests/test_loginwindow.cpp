@@ -74,8 +74,7 @@ private slots:
     {
         QVERIFY(TestSupport::resetUserFolders());
         // The chooser measures the lines: they all lead to the stand-in.
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
     }
 
     void cleanup() { delete m_login.data(); }

@@ -33,8 +33,7 @@ private slots:
     {
         LogCollector::install();
         m_api = std::make_unique<StandInApi>();
-        QVERIFY(m_api->start());
-        StandInClient::pointAt(m_api->origin());
+        QVERIFY(StandInClient::start(*m_api));
     }
 
     void init()

@@ -19,8 +19,7 @@ private slots:
     {
         QVERIFY(m_logDir.isValid());
         QVERIFY(ActionLog::instance()->init(m_logDir.filePath("action.log")));
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
     }
     void init()
     {

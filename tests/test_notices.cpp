@@ -66,8 +66,7 @@ private slots:
     {
         LogCollector::install();
         m_api = std::make_unique<StandInApi>();
-        QVERIFY(m_api->start());
-        StandInClient::pointAt(m_api->origin());
+        QVERIFY(StandInClient::start(*m_api, StandInApi::demoStudent()));
         for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_opened, "open");
     }

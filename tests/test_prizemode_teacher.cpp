@@ -223,8 +223,7 @@ private slots:
         QVERIFY(TestSupport::resetUserFolders());
         QVERIFY(m_studentHome.isValid());
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
         m_broker.setOpen(true);
         QString error;
         QVERIFY2(m_broker.start(&error), qPrintable(error));

@@ -79,8 +79,7 @@ private slots:
         // The autostart folder of this test alone.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         m_api = std::make_unique<StandInApi>();
-        QVERIFY(m_api->start());
-        StandInClient::pointAt(m_api->origin());
+        QVERIFY(StandInClient::start(*m_api, StandInApi::demoStudent()));
     }
 
     void init()

@@ -99,8 +99,7 @@ private slots:
     {
         LogCollector::install();
         HttpMgr::instance()->init(); // the content types of uploads, as at start-up
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         QVERIFY(m_files.isValid());
     }
     void init()
@@ -380,6 +379,8 @@ void TestStudentApis::everyEndpoint()
 // The award record goes through the transport handle itself.
 void TestStudentApis::awardRecordGoesThroughItsOwnHandle()
 {
+    // Awards are the lesson teacher's: this call runs in the teacher's session.
+    QVERIFY(StandInClient::signIn(StandInApi::demoTeacher()));
     NetWorkReplyHolder* award = AwardRecord::post({"12", "34"}, "20001", "3", "9001");
     QVERIFY(award);
     ReplyRecorder awardRecorder(award);
@@ -394,6 +395,7 @@ void TestStudentApis::awardRecordGoesThroughItsOwnHandle()
     QVERIFY(!awardReply.time.isEmpty());
     delete award;
     QCOMPARE(AwardRecord::post({}, "20001", "3", "9001"), nullptr);
+    QVERIFY(StandInClient::signIn(StandInApi::demoStudent()));
 }
 
 // Every endpoint of the stand-in (but the teacher build's own two) has a row above, or the award test.

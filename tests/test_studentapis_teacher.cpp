@@ -25,8 +25,7 @@ private slots:
     void initTestCase()
     {
         HttpMgr::instance()->init();
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
     }
 
     void teacherLoginAndToken()

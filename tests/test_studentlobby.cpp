@@ -7,11 +7,11 @@
 #include "standin-server/standinapi.h"
 #include "support/logcollector.h"
 #include "support/standinclient.h"
+#include "support/urlcatcher.h"
 #include "utility/pathutil.h"
 #include "utility/widget/loadingwidget.h"
 #include "widget/student/studentlobby.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,25 +32,6 @@ QList<int> states(const QSignalSpy& spy)
         list.append(args.at(0).toInt());
     return list;
 }
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 } // namespace
 
@@ -82,8 +63,7 @@ void TestStudentLobby::initTestCase()
 {
     LogCollector::install();
     m_api = std::make_unique<StandInApi>();
-    QVERIFY(m_api->start());
-    StandInClient::pointAt(m_api->origin());
+    QVERIFY(StandInClient::start(*m_api, StandInApi::demoStudent()));
 }
 
 void TestStudentLobby::init()

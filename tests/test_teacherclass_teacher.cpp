@@ -215,8 +215,7 @@ private slots:
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
         HttpMgr::instance()->init();
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoTeacher()));
 
         m_broker.addUser(kTeacherUid, QStringLiteral("key"));
         m_broker.addUser(MqttImSdk::userNameFor(kTeacherUid), QStringLiteral("session"));

@@ -15,6 +15,7 @@
 #include "support/messagecapture.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
+#include "support/urlcatcher.h"
 #include "utility/widget/loadingwidget.h"
 #include "widget/classentrycontroller.h"
 #include "widget/teacher/classlistitem.h"
@@ -24,7 +25,6 @@
 #include "widget/widgetclassroom.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,26 +85,6 @@ QList<int> states(const QSignalSpy& spy)
     return list;
 }
 
-// Catches the pages the lobby opens in the desktop's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 // The teacher lobby with classroom windows whose mode pages only record what they are asked.
 class RecordingTeacherLobby : public TeacherCourseMainWidget
 {
@@ -140,8 +120,7 @@ private slots:
         QVERIFY(TestSupport::resetUserFolders());
         LogCollector::install();
         m_api = std::make_unique<StandInApi>();
-        QVERIFY(m_api->start());
-        StandInClient::pointAt(m_api->origin());
+        QVERIFY(StandInClient::start(*m_api, StandInApi::demoTeacher()));
         // The lobby window: the demo teacher signed in, the first-run device test done.
         TeacherLoginDataEntity teacher;
         teacher.id = StandInApi::demoTeacher().id;

@@ -111,8 +111,7 @@ private slots:
     {
         QVERIFY(TestSupport::resetUserFolders());
         HttpMgr::instance()->init();
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
         TeacherLoginDataEntity me;
         me.id = kTeacher;
         Singleton<TeacherCurrentUser>::instance()->setLoginData(me);

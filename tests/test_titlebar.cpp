@@ -1,10 +1,10 @@
 #include "biz/httpapi/baseapis.h"
+#include "support/urlcatcher.h"
 #include "utility/widget/basemainwidget.h"
 #include "utility/widget/stylesheetutil.h"
 #include "utility/widget/widgettitlebar.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,17 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-// Takes the place of the desktop's browser for http URLs.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-public:
-    QList<QUrl> urls;
-};
 
 // A frameless window with a title bar, as the classroom window builds it.
 struct Window
@@ -171,10 +160,8 @@ private slots:
     {
         QCOMPARE(WidgetTitleBar::helpUrl(), QStringLiteral("http://127.0.0.1:9/hook/Web/PlatformInfo/index"));
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         Window w(true);
         w.button("pushButtonHelp")->click();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(catcher.urls,
             (QList<QUrl> {QUrl(QStringLiteral("http://127.0.0.1:9/hook/Web/PlatformInfo/index"))}));
     }

@@ -162,8 +162,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         HttpMgr::instance()->init();
         QVERIFY(m_http.start());
-        QVERIFY(m_api.start());
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api, StandInApi::demoStudent()));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
 

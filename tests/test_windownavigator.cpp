@@ -102,9 +102,8 @@ private slots:
         // The live engine that a login starts runs on its virtual devices.
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
-        QVERIFY(m_api.start());
         m_api.setNotices({}); // no notice pops up over the lobby
-        StandInClient::pointAt(m_api.origin());
+        QVERIFY(StandInClient::start(m_api));
         ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
         Singleton<AppContext>::instance()->setIsInClass(false);
         LoginInfo saved;

@@ -1,7 +1,8 @@
 // Another member's chat panel for the chat tests: a real panel on the same signalling, MQTT,
 // message-layer and API code as the client, driven by JSON command lines on stdin, reporting as
 // JSON event lines on stdout ({"event": name, "args": [...]}), like the imclient helper. The broker
-// and the operator API come from the environment, as for the client.
+// and the operator API come from the environment, as for the client; "signIn" gives it a session
+// of its own there.
 
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "mgr/message/sendandreceivemsg.h"
@@ -9,6 +10,7 @@
 #include "mgr/studentcurrentuser.h"
 #include "support/chatrows.h"
 #include "support/linepeer.h"
+#include "support/standinclient.h"
 #include "support/testlesson.h"
 #include "support/transportcommands.h"
 #include "utility/userlist.h"
@@ -60,6 +62,18 @@ void run(const QJsonObject& command)
         return;
     if (name == QLatin1String("user")) {
         setMembers(command);
+    } else if (name == QLatin1String("signIn")) {
+        // The peer's own session at the operator API (username, password, teacher), as its client
+        // holds one after the login window.
+        StandInApi::Account account;
+        account.username = arg(command, "username");
+        account.password = arg(command, "password");
+        account.teacher = command.value(QLatin1String("teacher")).toBool();
+        QString error;
+        if (StandInClient::signIn(account, &error))
+            report(QStringLiteral("signedIn"));
+        else
+            report(QStringLiteral("error"), {QStringLiteral("sign-in"), error});
     } else if (name == QLatin1String("panel")) {
         delete g_panel;
         g_panel = new WidgetMessage;

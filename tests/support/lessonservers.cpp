@@ -35,11 +35,8 @@ bool LessonServers::start(const QStringList& classIds, QString* error)
     }
     if (started && m_broker.start(&problem)) {
         m_broker.exportToEnvironment();
-        if (m_api->start()) {
-            StandInClient::pointAt(m_api->origin());
+        if (StandInClient::start(*m_api, &problem))
             return true;
-        }
-        problem = QStringLiteral("the stand-in API did not start");
     }
     if (error)
         *error = problem;

@@ -1,7 +1,7 @@
 // norvale-standin: the stand-in operator API as a program of its own, on 127.0.0.1.
 //
 //   norvale-standin [--env-file PATH] [--mqtt-broker HOST:PORT] [--broker-admin-file PATH]
-//                   [--fail ENDPOINT=KIND[:CODE]]...
+//                   [--fail ENDPOINT=KIND[:CODE]]... [--test-controls]
 //   norvale-standin --media-rooms
 //
 // It prints its origin and the demo accounts, and with --env-file writes the environment lines
@@ -11,9 +11,9 @@
 // two lines, the user name and the password of the broker's dynamic-security administrator: every
 // login is then registered with the broker (its own MQTT and signalling credentials, its own
 // lessons' topics only). --fail switches a failure on from
-// the start (KIND: refuse, status, notjson, silent); POST /standin/failure and /standin/clear
-// switch them while it runs. --media-rooms prints each lesson's media room and key, the rooms a
-// private media server needs (scripts/run), and exits.
+// the start (KIND: refuse, status, notjson, silent); with --test-controls (for tests only),
+// POST /standin/failure and /standin/clear switch them while it runs, for anyone who asks. --media-rooms
+// prints each lesson's media room and key, the rooms a private media server needs (scripts/run), and exits.
 
 #include "standin-server/standinapi.h"
 
@@ -116,6 +116,10 @@ int main(int argc, char* argv[])
     parser.addOption(mediaRooms);
     parser.addOption(mediaSecretFile);
     parser.addOption(fail);
+    const QCommandLineOption testControls(QStringLiteral("test-controls"),
+        QStringLiteral("For tests: take failure switches over HTTP (POST /standin/failure, /standin/clear) "
+                       "from anyone."));
+    parser.addOption(testControls);
     parser.process(app);
 
     Broker broker;
@@ -162,6 +166,7 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
+    api.setTestControls(parser.isSet(testControls));
     if (!api.start()) {
         std::fprintf(stderr, "norvale-standin: cannot listen on 127.0.0.1\n");
         return 1;

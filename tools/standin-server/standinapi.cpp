@@ -44,6 +44,21 @@ ScriptedResponse refuse(int code, const QString& message)
     return envelope(code, message, QJsonValue());
 }
 
+// A refusal with an HTTP status of its own, the status also as errorCode.
+ScriptedResponse refuseWithStatus(int status, const QString& message)
+{
+    ScriptedResponse response = envelope(status, message, QJsonValue());
+    response.status = status;
+    return response;
+}
+
+// What a caller without a session may ask for: the logins, and the line test the login window runs.
+bool opensWithoutSession(const QString& endpoint)
+{
+    return endpoint == QLatin1String("/PcStudents/login") || endpoint == QLatin1String("/PcTeacher/login")
+        || endpoint == QLatin1String("/Public/test");
+}
+
 // A request parameter from the query, the form body or a multipart text part.
 bool findParam(const RecordedRequest& request, const QString& key, QString* value)
 {
@@ -323,6 +338,36 @@ const StandInApi::Account* StandInApi::account(const QString& id) const
     return nullptr;
 }
 
+const StandInApi::Account* StandInApi::caller(const RecordedRequest& request) const
+{
+    const QString session = request.cookies().value(QStringLiteral("PHPSESSID"));
+    if (session.isEmpty())
+        return nullptr;
+    const auto found = m_sessions.constFind(session);
+    return found == m_sessions.cend() ? nullptr : account(found.value());
+}
+
+bool StandInApi::isMember(const Lesson& lesson, const Account& account)
+{
+    return account.teacher ? lesson.teacherId == account.id : lesson.studentIds.contains(account.id);
+}
+
+const StandInApi::Lesson* StandInApi::callersLesson(
+    const RecordedRequest& request, const QString& key, int unknownCode, ScriptedResponse* refusal) const
+{
+    const Lesson* found = lesson(param(request, key));
+    const Account* who = caller(request);
+    if (!found && unknownCode != 0) {
+        *refusal = refuse(unknownCode, QStringLiteral("Class not found"));
+        return nullptr;
+    }
+    if (!found || !who || !isMember(*found, *who)) {
+        *refusal = refuseWithStatus(kNotAMember, QStringLiteral("Not a member of this class"));
+        return nullptr;
+    }
+    return found;
+}
+
 QJsonObject StandInApi::agoraKeys(const QString& classId, const RecordedRequest* request) const
 {
     const QString generation = QString::number(m_keyGeneration);
@@ -339,17 +384,9 @@ QJsonObject StandInApi::agoraKeys(const QString& classId, const RecordedRequest*
     // The media key is the member's own credential for this lesson's media rooms; none without a
     // session.
     QString mediaKey;
-    if (request) {
-        const QByteArray cookies = request->header("Cookie");
-        for (const QByteArray& cookie : cookies.split(';')) {
-            const QByteArray trimmed = cookie.trimmed();
-            const QString uid = trimmed.startsWith("PHPSESSID=")
-                ? m_mediaMembers.value(QString::fromLatin1(trimmed.mid(10)))
-                : QString();
-            if (!uid.isEmpty() && mediaCredentials(classId).contains(mediaCredential(classId, uid)))
-                mediaKey = mediaCredential(classId, uid);
-        }
-    }
+    const Account* member = request ? caller(*request) : nullptr;
+    if (member && mediaCredentials(classId).contains(mediaCredential(classId, member->id)))
+        mediaKey = mediaCredential(classId, member->id);
     return QJsonObject {{"sig_key", sigKey}, {"media_key", mediaKey},
         {"record_key", "dummy-record-key-" + classId + "-" + generation}, {"expired_time", 3600}};
 }
@@ -556,7 +593,7 @@ ScriptedResponse StandInApi::login(const RecordedRequest& request, bool teacher)
         }
     }
     m_lastSessionId = sessionId;
-    m_mediaMembers.insert(sessionId, found->id);
+    m_sessions.insert(sessionId, found->id);
     ScriptedResponse response = ok(data);
     response.withCookie("PHPSESSID=" + m_lastSessionId.toLatin1() + "; path=/; HttpOnly");
     return response;
@@ -617,11 +654,12 @@ void StandInApi::addEndpoints()
         const qint64 end = param(r, "end_time").toLongLong();
         if (!isNumber(param(r, "gmt_offset")) || begin <= 0 || end < begin || end - begin > 62 * 86400)
             return refuse(kBadRequest, QStringLiteral("bad time window"));
+        const Account* who = caller(r);
         QJsonArray days;
         for (qint64 day = begin; day <= end; day += 86400) {
             int count = 0;
             for (const Lesson& lesson : qAsConst(m_lessons)) {
-                if (lesson.beginTime >= day && lesson.beginTime < day + 86400)
+                if (isMember(lesson, *who) && lesson.beginTime >= day && lesson.beginTime < day + 86400)
                     ++count;
             }
             days.append(QJsonObject {{"date_time", day}, {"class_num", count}});
@@ -636,9 +674,10 @@ void StandInApi::addEndpoints()
         if (!isNumber(param(r, "date")))
             return refuse(kBadRequest, QStringLiteral("bad date"));
         const qint64 day = param(r, "date").toLongLong();
+        const Account* who = caller(r);
         QJsonArray list;
         for (const Lesson& lesson : qAsConst(m_lessons)) {
-            if (lesson.beginTime >= day && lesson.beginTime < day + 86400)
+            if (isMember(lesson, *who) && lesson.beginTime >= day && lesson.beginTime < day + 86400)
                 list.append(bookedCourse(lesson));
         }
         return ok(list);
@@ -648,9 +687,9 @@ void StandInApi::addEndpoints()
         ScriptedResponse missing;
         if (missingParam(r, {"cid", "client_local_ts"}, &missing))
             return missing;
-        const Lesson* found = lesson(param(r, "cid"));
+        const Lesson* found = callersLesson(r, "cid", kUnknownClass, &missing);
         if (!found)
-            return refuse(kUnknownClass, QStringLiteral("Class not found"));
+            return missing;
         return ok(classInfo(*found, param(r, "client_local_ts"), r));
     });
 
@@ -662,8 +701,8 @@ void StandInApi::addEndpoints()
         const QString change = param(r, "is_change");
         if ((io != "0" && io != "1") || (change != "0" && change != "1"))
             return refuse(kBadRequest, QStringLiteral("bad io_type or is_change"));
-        if (!lesson(param(r, "cid")))
-            return refuse(kUnknownClass, QStringLiteral("Class not found"));
+        if (!callersLesson(r, "cid", kUnknownClass, &missing))
+            return missing;
         return ok();
     });
 
@@ -674,8 +713,8 @@ void StandInApi::addEndpoints()
         QString uid;
         if (!findParam(r, "sid", &uid) && !findParam(r, "tid", &uid))
             return refuse(kBadRequest, QStringLiteral("missing parameter sid"));
-        if (!lesson(param(r, "class_id")))
-            return refuse(kUnknownClass, QStringLiteral("Class not found"));
+        if (!callersLesson(r, "class_id", kUnknownClass, &missing))
+            return missing;
         ++m_keyGeneration;
         return ok(agoraKeys(param(r, "class_id"), &r));
     });
@@ -734,6 +773,8 @@ void StandInApi::addEndpoints()
         ScriptedResponse missing;
         if (missingParam(r, {"class_id", "tid"}, &missing))
             return missing;
+        if (!callersLesson(r, "class_id", 0, &missing))
+            return missing;
         return ok();
     });
 
@@ -742,9 +783,15 @@ void StandInApi::addEndpoints()
         ScriptedResponse missing;
         if (missingParam(r, keys, &missing))
             return missing;
+        if (!callersLesson(r, "class_id", 0, &missing))
+            return missing;
         QJsonObject chat;
         for (const QString& key : keys)
             chat.insert(key, param(r, key));
+        // The line is the caller's, whoever the body names ("1" a teacher, "2" a student).
+        const Account* who = caller(r);
+        chat.insert("user_id", who->id);
+        chat.insert("user_type", who->teacher ? QStringLiteral("1") : QStringLiteral("2"));
         m_savedChats.append(chat);
         return ok();
     });
@@ -806,8 +853,10 @@ void StandInApi::addEndpoints()
         ScriptedResponse missing;
         if (missingParam(r, {"cid"}, &missing))
             return missing;
-        const Lesson* found = lesson(param(r, "cid"));
-        if (!found || found->nextLessonId.isEmpty())
+        const Lesson* found = callersLesson(r, "cid", kNotPermitted, &missing);
+        if (!found)
+            return missing;
+        if (found->nextLessonId.isEmpty())
             return refuse(kNotPermitted, QStringLiteral("No continuous class"));
         return ok(QJsonObject {{"next_class_id", found->nextLessonId}});
     });
@@ -816,9 +865,9 @@ void StandInApi::addEndpoints()
         ScriptedResponse missing;
         if (missingParam(r, {"cid"}, &missing))
             return missing;
-        const Lesson* found = lesson(param(r, "cid"));
+        const Lesson* found = callersLesson(r, "cid", kUnknownClass, &missing);
         if (!found)
-            return refuse(kUnknownClass, QStringLiteral("Class not found"));
+            return missing;
         return ok(teacherClassDetails(*found));
     });
 
@@ -832,9 +881,10 @@ void StandInApi::addEndpoints()
             return refuse(kBadRequest, QStringLiteral("bad date"));
         const QDate day = QDateTime::fromSecsSinceEpoch(date).date();
         const QDate today = QDate::currentDate();
+        const Account* who = caller(r);
         QJsonArray rows;
         for (const Lesson& lesson : qAsConst(m_lessons)) {
-            if (QDateTime::fromSecsSinceEpoch(lesson.beginTime).date() == day)
+            if (isMember(lesson, *who) && QDateTime::fromSecsSinceEpoch(lesson.beginTime).date() == day)
                 rows.append(teacherScheduleRow(lesson, today));
         }
         // The operator answers a day without lessons with 404.
@@ -847,16 +897,27 @@ void StandInApi::addEndpoints()
         ScriptedResponse missing;
         if (missingParam(r, {"class_id", "source", "type"}, &missing))
             return missing;
+        if (!callersLesson(r, "class_id", 0, &missing))
+            return missing;
         return ok(QJsonObject {
             {"url", fileUrl("/web/memo?class_id=" + param(r, "class_id") + "&type=" + param(r, "type"))}});
     });
 
-    add("POST", "/PKV1/Awards/saveAwardRecord", [](const RecordedRequest& r) {
+    add("POST", "/PKV1/Awards/saveAwardRecord", [this](const RecordedRequest& r) {
         ScriptedResponse missing;
         if (missingParam(r, {"award_id", "class_id", "sid", "tid"}, &missing))
             return missing;
         if (!param(r, "sid").endsWith('|'))
             return refuse(kBadRequest, QStringLiteral("sid must end with |"));
+        // Only the lesson's teacher gives awards, and they are stored as the caller's.
+        const Lesson* found = callersLesson(r, "class_id", 0, &missing);
+        if (!found)
+            return missing;
+        const Account* who = caller(r);
+        if (!who->teacher)
+            return refuseWithStatus(kNotAMember, QStringLiteral("Only the teacher gives awards"));
+        m_savedAwards.append(QJsonObject {{"award_id", param(r, "award_id")}, {"class_id", found->id},
+            {"sid", param(r, "sid")}, {"tid", who->id}});
         return ok(QJsonObject {{"time", text(QDateTime::currentSecsSinceEpoch())}});
     });
 }
@@ -878,7 +939,7 @@ ScriptedResponse StandInApi::dispatch(const RecordedRequest& request)
         return answerEndpoint(base, rest, request);
     if (request.path.startsWith("/files/"))
         return serveFile(request);
-    if (request.path.startsWith("/standin/"))
+    if (m_testControls && request.path.startsWith("/standin/"))
         return control(request);
     if (request.method == "GET")
         return webPage(request);
@@ -897,6 +958,8 @@ ScriptedResponse StandInApi::answerEndpoint(
         return ScriptedResponse::json(R"({"errorCode":404,"errorMsg":"no such endpoint"})", 404);
     if (found->method != request.method)
         return ScriptedResponse::json(R"({"errorCode":405,"errorMsg":"method not allowed"})", 405);
+    if (!opensWithoutSession(endpoint) && !caller(request))
+        return refuseWithStatus(kNotSignedIn, QStringLiteral("Not signed in"));
 
     FailureSetting setting = m_failures.value(endpoint);
     if (setting.failure != Failure::None && setting.times == 0)

@@ -29,9 +29,14 @@ class Admin;
 // and banners, class information with dummy channel keys, and the "PHPSESSID" cookie at login.
 // The demo teacher teaches every lesson, so the teacher's day list holds the demo student's lessons
 // of that day and both can meet in one lesson; a day without lessons answers 404.
+// It checks its callers as the operator's server does: every endpoint but the two logins and the
+// line test (which the login window runs before anyone signs in) needs the session cookie
+// (PHPSESSID) a login issued, else it answers HTTP 401; a session reaches only the lessons of its
+// own account (the lesson's teacher and its students), else HTTP 403, and lists only those; chat
+// lines and awards are stored under the session's account, whatever the body names.
 // Tests switch failures on per endpoint: a refusal with an errorCode, an HTTP error status, a body
-// that is not JSON, a delay, or no answer at all. Every request is recorded. A running stand-in
-// also takes the same switches over HTTP:
+// that is not JSON, a delay, or no answer at all. Every request is recorded. A stand-in with its
+// test controls switched on (setTestControls) also takes the same switches over HTTP, from anyone:
 //   POST /standin/failure  endpoint, kind (refuse | status | notjson | silent | delay), code,
 //                          message, times (-1 until cleared), ms (for delay)
 //   POST /standin/clear    clears every failure and delay
@@ -61,6 +66,7 @@ public:
         int pages = 0;
         QString nextLessonId; // the next lesson of a continuous series, if any
         QStringList studentIds;
+        QString teacherId = demoTeacher().id;
     };
 
     // One recorded call of an API endpoint.
@@ -92,6 +98,8 @@ public:
     static constexpr int kNotPermitted = 20003;
     static constexpr int kBadRequest = 10001;
     static constexpr int kNoClassThatDay = 404;
+    static constexpr int kNotSignedIn = 401; // HTTP status and errorCode
+    static constexpr int kNotAMember = 403; // HTTP status and errorCode
 
     // now: the moment the data set is seeded around (lessons "today" use the local time zone).
     explicit StandInApi(const QDateTime& now = QDateTime::currentDateTime(), QObject* parent = nullptr);
@@ -118,6 +126,8 @@ public:
         const QString& message = QString(), int times = -1);
     void setDelay(const QString& endpoint, int milliseconds);
     void clearFailures();
+    // Whether POST /standin/failure and /standin/clear exist (only for tests; off by default).
+    void setTestControls(bool enabled) { m_testControls = enabled; }
 
     QList<Call> calls() const { return m_calls; }
     QList<Call> callsTo(const QString& endpoint) const;
@@ -140,6 +150,8 @@ public:
     void setMediaSecret(const QByteArray& secret) { m_mediaSecret = secret; }
     QString lastSessionId() const { return m_lastSessionId; }
     QList<QJsonObject> savedChats() const { return m_savedChats; }
+    // The awards given, each {"award_id", "class_id", "sid" (as sent, "uid|uid|"), "tid" (the caller)}.
+    QList<QJsonObject> savedAwards() const { return m_savedAwards; }
     QList<QJsonArray> loggedEvents() const { return m_loggedEvents; }
     QList<QPair<QString, QByteArray>> uploadedLogs() const { return m_uploadedLogs; }
 
@@ -179,6 +191,14 @@ private:
 
     const Lesson* lesson(const QString& id) const;
     const Account* account(const QString& id) const;
+    // The account of the session the request carries; nullptr when it carries none this stand-in issued.
+    const Account* caller(const RecordedRequest& request) const;
+    static bool isMember(const Lesson& lesson, const Account& account);
+    // The lesson named by the parameter `key` when the caller is one of its members; otherwise
+    // nullptr and the refusal in *refusal: unknownCode for a lesson that does not exist (0: the
+    // same 403 as for another account's lesson).
+    const Lesson* callersLesson(
+        const RecordedRequest& request, const QString& key, int unknownCode, ScriptedResponse* refusal) const;
     QString fileUrl(const QString& path) const;
     QJsonObject servedNotice(QJsonObject notice) const;
     QJsonObject classInfo(
@@ -203,11 +223,13 @@ private:
     QList<Lesson> m_lessons;
     QList<QJsonObject> m_notices;
     QList<QJsonObject> m_savedChats;
+    QList<QJsonObject> m_savedAwards;
+    QHash<QString, QString> m_sessions; // session value -> account id
+    bool m_testControls = false;
     QList<QJsonArray> m_loggedEvents;
     QList<QPair<QString, QByteArray>> m_uploadedLogs;
     QString m_lastSessionId;
     QHash<QString, QString> m_signallingKeys; // session value -> signalling key
-    QHash<QString, QString> m_mediaMembers; // session value -> account id, for its media credential
     QByteArray m_mediaSecret;
     std::unique_ptr<BrokerAccess::Admin> m_brokerAdmin;
     QString m_brokerUri;
