@@ -460,6 +460,14 @@
 2. 请把扬声器音量调到最大</translation>
     </message>
     <message>
+        <source>notes:
+1.make sure your microphone is not muted
+2.turn the microphone&apos;s volume up to the maximum</source>
+        <translation>提示：
+1. 请确认麦克风没有静音
+2. 请把麦克风音量调到最大</translation>
+    </message>
+    <message>
         <source>can you hear the music?</source>
         <translation>您能听到音乐吗？</translation>
     </message>
