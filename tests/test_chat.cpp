@@ -740,6 +740,57 @@ private slots:
         m_panel->textEdit()->clear();
     }
 
+    // A translation of any length stays inside the text box's frame: one or two lines are shown
+    // whole, a longer text scrolls inside the box, whose size stays (the class page has no room
+    // for a taller one).
+    void aLongTranslationStaysInsideTheTextBox_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one line") << 1;
+        QTest::newRow("two lines") << 2;
+        QTest::newRow("a long paragraph") << 12;
+    }
+
+    void aLongTranslationStaysInsideTheTextBox()
+    {
+        QFETCH(int, lines);
+        m_panel->textEdit()->clear();
+        QTextEdit* edit = m_panel->textEdit();
+        auto* frame = m_panel->findChild<QWidget*>(QStringLiteral("widgetEdit"));
+        const QSize frameSize = frame->size();
+        QStringList paragraph;
+        for (int i = 0; i < lines; ++i)
+            paragraph << QStringLiteral("word%1").arg(i);
+        m_panel->slot_tran(paragraph.join(QLatin1Char('\n')));
+        QApplication::processEvents();
+
+        const QRect inside = frame->rect().adjusted(1, 1, -1, -1);
+        QVERIFY2(inside.contains(edit->geometry()),
+            qPrintable(QStringLiteral("text box (%1,%2 %3x%4) in a frame of %5x%6")
+                           .arg(edit->x())
+                           .arg(edit->y())
+                           .arg(edit->width())
+                           .arg(edit->height())
+                           .arg(frame->width())
+                           .arg(frame->height())));
+        QCOMPARE(frame->size(), frameSize);
+        // Whole lines: the box holds a whole number of lines.
+        const int line = WidgetMessage::documentLineHeight(edit->font());
+        const int margin = qRound(edit->document()->documentMargin());
+        const int shownLines = (edit->viewport()->height() - 2 * margin) / line;
+        QVERIFY2(margin >= 1 && shownLines >= 1 && (edit->viewport()->height() - 2 * margin) % line == 0,
+            qPrintable(QStringLiteral("%1 px for lines of %2 px, margins %3")
+                           .arg(edit->viewport()->height())
+                           .arg(line)
+                           .arg(margin)));
+        const qreal textHeight = edit->document()->size().height();
+        if (lines <= shownLines)
+            QVERIFY2(textHeight <= edit->viewport()->height() + 1,
+                qPrintable(
+                    QStringLiteral("%1 px of text in %2").arg(textHeight).arg(edit->viewport()->height())));
+        m_panel->textEdit()->clear();
+    }
+
     // Runs last: it takes this process out of the signalling channel and back, and logs MQTT out.
     // A line is failed only when no transport delivered it.
     void sendStatesFollowTheTransportsReports()

@@ -179,6 +179,42 @@ private:
         return info;
     }
 
+    QString m_rowFault;
+
+    // A video row shows its picture, its name and its button side by side, none over another and
+    // all inside the row, the button on a see-through background (its picture only).
+    bool rowIsSideBySide(QWidget* row, const char* buttonName)
+    {
+        const auto rectOf = [row](const QWidget* widget) {
+            return QRect(widget->mapTo(row, QPoint(0, 0)), widget->size());
+        };
+        const auto* thumb = row->findChild<QWidget*>(QStringLiteral("widgetThumb"));
+        const auto* name = row->findChild<QLabel*>(QStringLiteral("labelName"));
+        const auto* button = row->findChild<QPushButton*>(QLatin1String(buttonName));
+        if (!thumb || !name || !button) {
+            m_rowFault = QStringLiteral("a part of the row is missing");
+            return false;
+        }
+        const QRect parts[] = {rectOf(thumb), rectOf(name), rectOf(button)};
+        for (int i = 0; i < 3; ++i) {
+            if (!row->rect().contains(parts[i])) {
+                m_rowFault = QStringLiteral("part %1 leaves the row").arg(i);
+                return false;
+            }
+            for (int j = i + 1; j < 3; ++j) {
+                if (parts[i].intersects(parts[j])) {
+                    m_rowFault = QStringLiteral("parts %1 and %2 overlap").arg(i).arg(j);
+                    return false;
+                }
+            }
+        }
+        if (!button->styleSheet().contains(QLatin1String("background: transparent"))) {
+            m_rowFault = QStringLiteral("the button has a background: ") + button->styleSheet();
+            return false;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -325,10 +361,12 @@ private slots:
         auto* waiting
             = qobject_cast<ListItemTeacherVideoNotDownloaded*>(list->listWidget()->itemWidget(item));
         QVERIFY(waiting);
+        QVERIFY2(rowIsSideBySide(waiting, "btnDownload"), qPrintable(m_rowFault));
         QTest::mouseClick(waiting->findChild<QPushButton*>(QStringLiteral("btnDownload")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             qobject_cast<ListItemTeacherVideo*>(list->listWidget()->itemWidget(item)), kWait);
         auto* row = qobject_cast<ListItemTeacherVideo*>(list->listWidget()->itemWidget(item));
+        QVERIFY2(rowIsSideBySide(row, "btnPlay"), qPrintable(m_rowFault));
 
         QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("btnPlay")), Qt::LeftButton);
         QVERIFY(row->warning() && !row->playerWidget());

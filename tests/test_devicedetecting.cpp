@@ -12,6 +12,7 @@
 #include "support/messagecapture.h"
 #include "support/pulseaudioserver.h"
 #include "support/testsupport.h"
+#include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/zocpuvideorender.h"
 #include "widget/devicedetectingwidget.h"
 #include "widget/firstrundevicetest.h"
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_METATYPE(KxAny)
@@ -85,6 +87,50 @@ bool inOrder(const QStringList& steps, const QStringList& expected)
             ++at;
     }
     return at == expected.size();
+}
+
+// A widget's place in the wizard.
+QRect rectIn(QWidget* wizard, const QWidget* widget)
+{
+    return QRect(widget->mapTo(wizard, QPoint(0, 0)), widget->size());
+}
+
+// The notice the wizard showed last, or null.
+promptMessageWidget* lastNotice(QWidget* wizard)
+{
+    const QList<promptMessageWidget*> notices
+        = wizard->findChildren<promptMessageWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return notices.isEmpty() ? nullptr : notices.last();
+}
+
+// The last notice lies inside the wizard and off the widget the step is about, and no earlier
+// step's notice is left beside it.
+bool noticeLeavesInSight(QWidget* wizard, const char* kept, QString* why)
+{
+    promptMessageWidget* notice = lastNotice(wizard);
+    auto* widget = wizard->findChild<QWidget*>(QLatin1String(kept));
+    if (!notice || !widget) {
+        *why = QStringLiteral("no notice or no %1").arg(QLatin1String(kept));
+        return false;
+    }
+    const QRect shown = notice->geometry();
+    const QRect keptRect = rectIn(wizard, widget);
+    *why = QStringLiteral("notice at (%1,%2 %3x%4), %5 at (%6,%7 %8x%9)")
+               .arg(shown.x())
+               .arg(shown.y())
+               .arg(shown.width())
+               .arg(shown.height())
+               .arg(QLatin1String(kept))
+               .arg(keptRect.x())
+               .arg(keptRect.y())
+               .arg(keptRect.width())
+               .arg(keptRect.height());
+    const QList<promptMessageWidget*> notices
+        = wizard->findChildren<promptMessageWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto shownNotices = std::count_if(
+        notices.cbegin(), notices.cend(), [](const promptMessageWidget* each) { return each->isVisible(); });
+    *why += QStringLiteral(", %1 notices shown").arg(shownNotices);
+    return wizard->rect().contains(shown) && !shown.intersects(keptRect) && shownNotices == 1;
 }
 
 QString iconOf(QLabel* icon)
@@ -188,6 +234,47 @@ private slots:
         }
     }
 
+    // Each test page's notes: its own advice (the microphone page's is not the speaker's), in a
+    // column wide enough to read, beside the page's other widgets and inside the page.
+    void theNotesAreReadableBesideTheirPage_data()
+    {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<int>("page");
+        QTest::newRow("speaker") << "label_6" << 1;
+        QTest::newRow("microphone") << "label_12" << 2;
+        QTest::newRow("camera") << "label_14" << 3;
+    }
+
+    void theNotesAreReadableBesideTheirPage()
+    {
+        QFETCH(QString, notes);
+        QFETCH(int, page);
+        DeviceDetectingWidget wizard;
+        wizard.show();
+        wizard.findChild<QTabWidget*>(QStringLiteral("tabWidgetOut"))->setCurrentIndex(1);
+        auto* inner = wizard.findChild<QTabWidget*>(QStringLiteral("tabWidgetIn"));
+        inner->setCurrentIndex(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QApplication::processEvents();
+        auto* label = wizard.findChild<QLabel*>(notes);
+        QVERIFY(label);
+        for (const char* other : {"label_6", "label_12", "label_14"}) {
+            if (notes != QLatin1String(other))
+                QVERIFY2(wizard.findChild<QLabel*>(other)->text() != label->text(), other);
+        }
+        QVERIFY2(label->width() >= 200, qPrintable(QString::number(label->width())));
+        QWidget* pageWidget = inner->currentWidget();
+        const QRect notesRect = QRect(label->mapTo(pageWidget, QPoint(0, 0)), label->size());
+        QVERIFY(pageWidget->rect().contains(notesRect));
+        for (const QWidget* other : pageWidget->findChildren<QWidget*>()) {
+            if (other == label || !other->isVisible() || other->isAncestorOf(label)
+                || label->isAncestorOf(other) || other->parentWidget() != label->parentWidget())
+                continue;
+            const QRect otherRect(other->mapTo(pageWidget, QPoint(0, 0)), other->size());
+            QVERIFY2(!otherRect.intersects(notesRect), qPrintable(other->objectName()));
+        }
+    }
+
     // A machine without any device: every step says so instead of showing an empty list, each can
     // still be answered, and the report names the three steps that could not be tested.
     void withoutDevicesEveryStepSaysSoAndTheReportNamesThem()
@@ -197,17 +284,25 @@ private slots:
         QVERIFY(m_devices->cameraList().devices.isEmpty());
         auto wizard = startedWizard();
         QVERIFY(wizard);
+        QString why;
         QCOMPARE(innerPage(wizard.get()), 1);
         QVERIFY(!label(wizard.get(), "labelNoPlayer")->isHidden());
         QVERIFY(wizard->findChild<QComboBox*>("AiBoxPlayer")->isHidden());
+        // Each step's "no device" notice leaves the step's own control in sight.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            noticeLeavesInSight(wizard.get(), "pushButtonPlayStart", &why), qPrintable(why), 2000);
         QVERIFY(click(wizard.get(), "pushButtonPlayerOn"));
         QCOMPARE(innerPage(wizard.get()), 2);
         QVERIFY(!label(wizard.get(), "labelNoMicrophone")->isHidden());
         QVERIFY(wizard->findChild<QComboBox*>("AiBoxSpeaker")->isHidden());
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            noticeLeavesInSight(wizard.get(), "progressBarSpeaker", &why), qPrintable(why), 2000);
         QVERIFY(click(wizard.get(), "pushButtonSpeakerOn"));
         QCOMPARE(innerPage(wizard.get()), 3);
         QVERIFY(!label(wizard.get(), "labelNoCamera")->isHidden());
         QCOMPARE(wizard->findChild<QComboBox*>("AiBoxVideo")->count(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            noticeLeavesInSight(wizard.get(), "widget_14", &why), qPrintable(why), 2000);
         QVERIFY(click(wizard.get(), "pushButtonVideoOn"));
         QCOMPARE(innerPage(wizard.get()), 4);
         for (const char* note : {"labelPlayerNote", "labelSpeakerNote", "labelVideoNote"})

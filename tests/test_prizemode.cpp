@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QStyle>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QVector<QRect>)
@@ -318,9 +319,72 @@ private slots:
         PrizeModelAnimation* crown = page.animationOf(kOwnUid);
         QVERIFY(crown && !crown->flight() && crown->isReady());
         ModelWidgetVideo* card = cardOf(page, kOwnUid);
-        const QPoint p = PrizeModel::cardPoint(card, &page);
-        QCOMPARE(crown->awardLabel()->pos(), QPoint(card->x() + 17, p.y() - 110));
+        // The card's corner in the area the awards fly over.
+        const QPoint p = PrizeModel::cardPoint(card, page.findChild<QWidget*>(QStringLiteral("widget_main")));
+        QCOMPARE(crown->awardLabel()->pos(), QPoint(p.x() + 17, p.y() - 110));
         QVERIFY(!page.animationOf(kOtherUid)->awardLabel());
+    }
+
+    // A medal hangs on its card between the tile's text (the student who has not come yet) and the
+    // name strip: neither its picture nor its cord covers them, at the page's first size and a
+    // larger one.
+    void theMedalLeavesTheNameAndTheTileTextInSight_data()
+    {
+        QTest::addColumn<QSize>("pageSize");
+        QTest::newRow("form size") << QSize(1026, 694);
+        QTest::newRow("large") << QSize(1300, 900);
+    }
+
+    void theMedalLeavesTheNameAndTheTileTextInSight()
+    {
+        QFETCH(QSize, pageSize);
+        UserList::instance()->setIsInChannel(kOtherUid, false);
+        PrizemodelwidgetStu page;
+        page.resize(pageSize);
+        page.enterMode(nullptr, nullptr);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.slot_PrizePresentation(from(kTeacherUid), award({kOtherUid}, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(page.animationOf(kOtherUid)->isReady(), kWait);
+        PrizeModelAnimation* overlay = page.animationOf(kOtherUid);
+        ModelWidgetVideo* card = cardOf(page, kOtherUid);
+        const auto onPage = [&page](const QWidget* widget, const QRect& rect) {
+            return rect.translated(widget->mapTo(&page, QPoint(0, 0)));
+        };
+        // Where a label's picture shows: its opaque pixels, placed as the label draws them.
+        const auto drawn = [&](const QLabel* label) {
+            const QImage picture = label->pixmap()->toImage();
+            QRect opaque;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (qAlpha(picture.pixel(x, y)) > 32)
+                        opaque |= QRect(x, y, 1, 1);
+            const QRect placed = QStyle::alignedRect(
+                label->layoutDirection(), label->alignment(), picture.size(), label->contentsRect());
+            return onPage(label, opaque.translated(placed.topLeft()).intersected(label->rect()));
+        };
+        const QRect medal = drawn(overlay->awardLabel());
+        const QRect cord = drawn(overlay->effectLabel(QStringLiteral("rope")));
+        auto* name = card->findChild<QLabel*>(QStringLiteral("label_nickname"));
+        auto* strip = card->findChild<QWidget*>(QStringLiteral("widget_data"));
+        auto* alert = card->findChild<QLabel*>(QStringLiteral("labelAlertMsg"));
+        QVERIFY(name && strip && alert);
+        QCOMPARE(alert->text(), QStringLiteral("小伙伴正在赶来..."));
+        const QRect textRect = onPage(alert,
+            QStyle::alignedRect(alert->layoutDirection(), alert->alignment(),
+                alert->fontMetrics().boundingRect(alert->text()).size(), alert->contentsRect()));
+        const auto show = [](const QRect& r) {
+            return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        QVERIFY2(
+            !medal.intersects(onPage(strip, strip->rect())) && !medal.intersects(onPage(name, name->rect())),
+            qPrintable(QStringLiteral("medal %1, name strip %2")
+                           .arg(show(medal), show(onPage(strip, strip->rect())))));
+        QVERIFY2(!cord.intersects(textRect) && !medal.intersects(textRect),
+            qPrintable(
+                QStringLiteral("cord %1, medal %2, text %3").arg(show(cord), show(medal), show(textRect))));
+        // The medal lies on its card.
+        QVERIFY(onPage(card, card->rect()).contains(medal));
     }
 
     void theLightTurnsOnlyWhileShown()

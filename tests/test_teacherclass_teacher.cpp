@@ -633,7 +633,11 @@ private slots:
         plan->show();
         auto* link = plan->findChild<QLabel*>(QStringLiteral("labelAccess"));
         QVERIFY(link);
-        QVERIFY(link->text().contains(QStringLiteral("Access Lesson Plan")));
+        // A plan is a link; without one the row says so.
+        QVERIFY2(link->text().contains(
+                     url.isEmpty() ? QStringLiteral("no lesson plan") : QStringLiteral("Access Lesson Plan")),
+            qPrintable(link->text()));
+        QCOMPARE(link->text().contains(QStringLiteral("<a ")), !url.isEmpty());
         emit link->linkActivated(QStringLiteral("https://elsewhere.test/"));
         for (const char* scheme : {"https", "file"})
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));

@@ -467,6 +467,55 @@ private slots:
         QCOMPARE(m_board->drawings().unitCount(0), 1);
     }
 
+    // Typed text is as large as the courseware's body text at the page's scale, whatever the
+    // page's size on screen, in the program's own (sans) font; the text unit keeps that size.
+    void typedTextMatchesTheCoursewaresBodyText_data()
+    {
+        QTest::addColumn<QSize>("boardSize");
+        QTest::newRow("small board") << QSize(600, 450);
+        QTest::newRow("board of the size under test") << kBoardSize;
+        QTest::newRow("large board") << QSize(1300, 1000);
+    }
+
+    void typedTextMatchesTheCoursewaresBodyText()
+    {
+        QFETCH(QSize, boardSize);
+        m_board = std::make_unique<WidgetWhiteBoard>();
+        m_board->resize(boardSize);
+        m_board->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_board.get()));
+        m_boardLesson = BoardDriver::enterLesson(m_board.get(), UserList::instance(), kClassId);
+        QVERIFY(m_board->openPdfFile(m_landscape));
+        waitShown();
+        m_board->on_btnText_clicked();
+        const QPoint off = m_board->imageOffset();
+        BoardDriver::click(m_board.get(), off + QPoint(40, 60));
+        TextInputBox* box = m_board->inputBox();
+        QVERIFY(box);
+        auto* editor = box->findChild<QTextEdit*>(QStringLiteral("textEdit"));
+        const QFontInfo shown(editor->font());
+        // Body text: 32 points on a 768-point page.
+        const double bodyPixels = m_board->pageImage().height() * 32.0 / 768.0;
+        QVERIFY2(qAbs(shown.pixelSize() - bodyPixels) <= qMax(2.0, bodyPixels * 0.1),
+            qPrintable(QStringLiteral("typed at %1 px, body text %2 px on a page %3 px high")
+                           .arg(shown.pixelSize())
+                           .arg(bodyPixels)
+                           .arg(m_board->pageImage().height())));
+        QCOMPARE(shown.family(), QFontInfo(QApplication::font()).family());
+        QTest::keyClicks(editor, QStringLiteral("Lion"));
+        BoardDriver::click(m_board.get(), off + QPoint(20, 20)); // commit
+        QCOMPARE(m_board->drawings().unitCount(0), 1);
+        const auto* text = dynamic_cast<const TextUnit*>(m_board->drawings().units(0).first());
+        QVERIFY(text);
+        QCOMPARE(text->fontFamily(), QApplication::font().family());
+        // One line of the typed font, in page units of the page's height.
+        const double lineUnits
+            = QFontMetrics(editor->font()).lineSpacing() * 10000.0 / m_board->pageImage().height();
+        QVERIFY2(qAbs(text->rect().height() - lineUnits) <= lineUnits * 0.1,
+            qPrintable(
+                QStringLiteral("%1 units high, a line is %2").arg(text->rect().height()).arg(lineUnits)));
+    }
+
     void textBoxNearTheRightEdgeStillTakesText()
     {
         openBoard(m_portrait);

@@ -2,6 +2,145 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
+    <name>AccessibleNames</name>
+    <message>
+        <source>Minimise</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Maximise</source>
+        <translation>最大化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>通知</translation>
+    </message>
+    <message>
+        <source>Previous week</source>
+        <translation>上一周</translation>
+    </message>
+    <message>
+        <source>Next week</source>
+        <translation>下一周</translation>
+    </message>
+    <message>
+        <source>Member centre</source>
+        <translation>会员中心</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Start the countdown</source>
+        <translation>开始倒计时</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Fit the page</source>
+        <translation>适合页面</translation>
+    </message>
+    <message>
+        <source>Previous page</source>
+        <translation>上一页</translation>
+    </message>
+    <message>
+        <source>Next page</source>
+        <translation>下一页</translation>
+    </message>
+    <message>
+        <source>Pen</source>
+        <translation>画笔</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文字</translation>
+    </message>
+    <message>
+        <source>Eraser</source>
+        <translation>橡皮擦</translation>
+    </message>
+    <message>
+        <source>Pen colour</source>
+        <translation>画笔颜色</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>音量</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>摄像头</translation>
+    </message>
+    <message>
+        <source>Send a picture</source>
+        <translation>发送图片</translation>
+    </message>
+    <message>
+        <source>Send a screenshot</source>
+        <translation>发送截图</translation>
+    </message>
+    <message>
+        <source>Translate</source>
+        <translation>翻译</translation>
+    </message>
+    <message>
+        <source>Send options</source>
+        <translation>发送选项</translation>
+    </message>
+    <message>
+        <source>Back to class mode</source>
+        <translation>返回上课模式</translation>
+    </message>
+    <message>
+        <source>Award a crown</source>
+        <translation>奖励皇冠</translation>
+    </message>
+    <message>
+        <source>Award a medal</source>
+        <translation>奖励奖牌</translation>
+    </message>
+    <message>
+        <source>Award a car</source>
+        <translation>奖励小汽车</translation>
+    </message>
+    <message>
+        <source>Award a ball</source>
+        <translation>奖励皮球</translation>
+    </message>
+    <message>
+        <source>Award a flower</source>
+        <translation>奖励小红花</translation>
+    </message>
+    <message>
+        <source>Award a doll</source>
+        <translation>奖励玩偶</translation>
+    </message>
+    <message>
+        <source>Banner picture %1</source>
+        <translation>横幅图片 %1</translation>
+    </message>
+</context>
+<context>
     <name>QPlatformTheme</name>
     <message>
         <source>OK</source>
@@ -458,6 +597,14 @@
         <translation>提示：
 1. 请确认电脑没有静音
 2. 请把扬声器音量调到最大</translation>
+    </message>
+    <message>
+        <source>notes:
+1.make sure your microphone is not muted
+2.turn the microphone&apos;s volume up to the maximum</source>
+        <translation>提示：
+1. 请确认麦克风没有静音
+2. 请把麦克风音量调到最大</translation>
     </message>
     <message>
         <source>can you hear the music?</source>

@@ -200,6 +200,9 @@ void DeviceDetectingWidget::onDeviceUpdate()
 void DeviceDetectingWidget::jumpCurrentChoose(const DEVICEDETECTIN_TYPE& step, const bool& result)
 {
     qDebug() << "*********" << step;
+    // A notice belongs to the step it was shown on.
+    if (m_notice)
+        m_notice->close();
     switch (step) {
     case 0:
         ui->tabWidgetOut->setCurrentIndex(1);
@@ -266,16 +269,20 @@ void DeviceDetectingWidget::refreshDeviceBox(int kind)
     m_currentDeviceKind = kind;
     if (!m_deviceMgr)
         return;
-    const auto toast = [this](const char* key) {
-        promptMessageWidget::showPrompt(
-            Translatelanguage::instance()->getText(QLatin1String(key)), this, kToastSeconds, false);
+    // Each step's notice lies over the step's question and advice, which have nothing to ask
+    // without a device, and leaves the play button, the meter and the preview in sight.
+    const auto toast = [this](const char* key, const QList<QWidget*>& area) {
+        if (m_notice)
+            m_notice->close();
+        m_notice = promptMessageWidget::showPromptOver(
+            Translatelanguage::instance()->getText(QLatin1String(key)), this, area, kToastSeconds);
     };
     switch (kind) {
     case kMicrophoneKind: {
         const ZoLiveDeviceList list = m_deviceMgr->microphoneList();
         showDeviceFound(DeviceTestVerdicts::Microphone, !list.devices.isEmpty());
         if (list.devices.isEmpty())
-            toast("notanymicrophonedevices");
+            toast("notanymicrophonedevices", {ui->label_10, ui->label_8});
         else
             setRecordingDeviceBox(list);
         break;
@@ -284,7 +291,7 @@ void DeviceDetectingWidget::refreshDeviceBox(int kind)
         const ZoLiveDeviceList list = m_deviceMgr->speakerList();
         showDeviceFound(DeviceTestVerdicts::Speaker, !list.devices.isEmpty());
         if (list.devices.isEmpty())
-            toast("notanyspeakerdevices");
+            toast("notanyspeakerdevices", {ui->label_13, ui->label_5});
         else if (speakerStepWithoutSound())
             setPlayoutDeviceBox_XP(list);
         else
@@ -296,7 +303,7 @@ void DeviceDetectingWidget::refreshDeviceBox(int kind)
         showDeviceFound(DeviceTestVerdicts::Camera, !list.devices.isEmpty());
         if (list.devices.isEmpty()) {
             clearBox(ui->AiBoxVideo, &DeviceDetectingWidget::slot_AiBoxVideoCurrentIndexChanged);
-            toast("notpluggedcameradevice");
+            toast("notpluggedcameradevice", {ui->label_31, ui->AiBoxVideo});
         } else {
             setVideoDeviceBox(list);
         }

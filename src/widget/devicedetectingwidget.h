@@ -12,6 +12,7 @@ class DeviceDetectingWidget;
 class KxAny;
 class QComboBox;
 class QLabel;
+class promptMessageWidget;
 class ZoCpuVideoRender;
 class ZoDeviceMgr;
 struct ZoLiveDeviceList;
@@ -120,6 +121,7 @@ private:
     bool m_testSoundPlaying = false;
     DeviceTestVerdicts m_verdicts;
     int m_currentDeviceKind = 0;
+    QPointer<promptMessageWidget> m_notice; // the step's "no device" notice while it shows
     bool m_waitingForEngine = false;
     bool m_closeRoutine = false;
 };

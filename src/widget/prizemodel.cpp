@@ -74,9 +74,9 @@ int PrizeModel::awardEndOffset(int awardId)
     return award ? award->endOffset : 0;
 }
 
-QPoint PrizeModel::cardPoint(const ModelWidgetVideo* card, const QWidget* page)
+QPoint PrizeModel::cardPoint(const ModelWidgetVideo* card, const QWidget* area)
 {
-    return card->mapTo(page, card->pos());
+    return card->mapTo(area, QPoint(0, 0));
 }
 
 PrizeModelAnimation* PrizeModel::animationOf(const QString& uid) const
@@ -116,9 +116,9 @@ bool PrizeModel::showAward(ModelWidgetVideo* wrapper, int awardId, bool animate)
     animation->setUid(uid);
     animations.append(animation);
     animation->show();
-    const QPoint p = cardPoint(wrapper, this);
+    const QPoint p = cardPoint(wrapper, prizeArea());
     const QPoint start = flightStart(p);
-    const QPoint end(wrapper->x(), p.y() + awardEndOffset(awardId));
+    const QPoint end(p.x(), p.y() + awardEndOffset(awardId));
     if (isDrawnAward(awardId))
         animation->showAnimation(awardPicturePath(awardId), start, end, awardId, animate);
     return true;
@@ -156,8 +156,8 @@ void PrizeModel::placeAwards()
         for (ModelWidgetVideo* wrapper : qAsConst(wrappers)) {
             if (wrapper->getUid() != animation->getUid())
                 continue;
-            const QPoint p = cardPoint(wrapper, this);
-            animation->resetPosition(size, QPoint(wrapper->x(), p.y() + 40));
+            const QPoint p = cardPoint(wrapper, prizeArea());
+            animation->resetPosition(size, QPoint(p.x(), p.y() + 40));
         }
     }
     checkAwardInfo();

@@ -43,9 +43,9 @@ public:
     static QString awardPicturePath(int awardId);
     // What the award's flight adds to the card's y at its end (0 for other ids).
     static int awardEndOffset(int awardId);
-    // The card's place as the pages measure it: its position in its parent, taken in the card's
-    // own coordinates and mapped into page's.
-    static QPoint cardPoint(const ModelWidgetVideo* card, const QWidget* page);
+    // The card's top-left corner in the coordinates of area (the awards' overlays lie over it), so
+    // that an award lands at the same place on its card whatever the page's size.
+    static QPoint cardPoint(const ModelWidgetVideo* card, const QWidget* area);
 
     // The light turns by one step per frame at this rate while the page is shown.
     static constexpr int kLightFrameMs = 30;

@@ -37,10 +37,9 @@ PrizeModelAnimation::PrizeModelAnimation(QWidget* parent)
     setMinimumSize(740, 604);
     resize(740, 604);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (parent) {
-        const QRect area = parent->geometry();
-        setGeometry(area.x(), area.y(), area.x() + area.width() - 1, area.y() + area.height() - 1);
-    }
+    // Over the whole area, in its coordinates: the cards' points are measured in them.
+    if (parent)
+        setGeometry(parent->rect());
 }
 
 PrizeModelAnimation::~PrizeModelAnimation() = default;
@@ -117,8 +116,12 @@ void PrizeModelAnimation::showAnimation(
     m_end = end;
     m_ready = false;
     m_awardType = awardType;
-    if (!m_award)
+    if (!m_award) {
         m_award = new QLabel(this);
+        // The picture at its label's corner, where its place is given, also while the flight
+        // makes the label larger than the picture.
+        m_award->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     QImage picture;
     if (!picture.load(picturePath)) {
         // Nothing to show; the overlay stays free for the student's next award.

@@ -105,6 +105,7 @@ void TextInputBox::setTextFont(int pointSize, const QString& family, int style, 
     if (pointSize > 0)
         font.setPointSize(pointSize);
     font.setFamily(family);
+    font.setStyleHint(QFont::SansSerif);
     font.setStyle(static_cast<QFont::Style>(style));
     font.setWeight(weight);
     ui->textEdit->setFont(font);

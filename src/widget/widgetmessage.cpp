@@ -22,7 +22,9 @@
 #include <QKeyEvent>
 #include <QListWidgetItem>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QtDebug>
+#include <QtMath>
 
 WidgetMessage::WidgetMessage(QWidget* parent)
     : QWidget(parent)
@@ -50,6 +52,10 @@ WidgetMessage::WidgetMessage(QWidget* parent)
     m_layoutTimer.setSingleShot(true);
     m_layoutTimer.setInterval(0);
     connect(&m_layoutTimer, &QTimer::timeout, this, &WidgetMessage::layoutPendingRows);
+
+    // The text box lies inside its frame's border and shows whole lines; a longer text scrolls
+    // inside it.
+    fitInputLines();
 
     m_translate = new WidgetTranslate(this);
     placeTranslate();
@@ -108,7 +114,9 @@ bool WidgetMessage::isSendModeMenuVisible() const
 bool WidgetMessage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->textEdit) {
-        if (event->type() == QEvent::FocusIn) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::FontChange) {
+            fitInputLines();
+        } else if (event->type() == QEvent::FocusIn) {
             if (ui->widgetHortcut->isVisible())
                 ui->widgetHortcut->hide();
         } else if (event->type() == QEvent::KeyPress) {
@@ -456,6 +464,35 @@ void WidgetMessage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeTranslate();
+}
+
+namespace {
+constexpr int kInputLineMargin = 1; // the least room above and below the text box's lines
+} // namespace
+
+int WidgetMessage::documentLineHeight(const QFont& font)
+{
+    QTextDocument probe;
+    probe.setDefaultFont(font);
+    probe.setDocumentMargin(0);
+    probe.setPlainText(QStringLiteral("Xg"));
+    return qCeil(probe.size().height());
+}
+
+void WidgetMessage::fitInputLines()
+{
+    // As many whole lines as the frame holds inside its border, the box centred in the frame.
+    QTextEdit* edit = ui->textEdit;
+    const int border = 1;
+    const int available = ui->widgetEdit->height() - 2 * border;
+    const int line = documentLineHeight(edit->font());
+    if (available <= 0 || line <= 0)
+        return;
+    const int lines = qMax(1, (available - 2 * kInputLineMargin) / line);
+    const int height = qMin(available, lines * line + 2 * kInputLineMargin);
+    edit->document()->setDocumentMargin(kInputLineMargin);
+    qDebug("chat text box: %d line(s) of %d px in %d px", lines, line, available);
+    edit->setGeometry(border, border + (available - height) / 2, edit->width(), height);
 }
 
 void WidgetMessage::placeTranslate()

@@ -54,6 +54,9 @@ public:
     // At most this many rows, and rows for at most this long, are laid out per pass of the event
     // loop.
     static constexpr int kRowsPerPass = 8;
+    // The height of one line of plain text in font as a text document lays it out.
+    static int documentLineHeight(const QFont& font);
+
     static constexpr int kPassBudgetMs = 10;
     static constexpr int kPromptSeconds = 2;
 
@@ -117,6 +120,9 @@ private:
     const UserList* members() const;
     void addFailedPictureRow(const QString& path);
     void placeTranslate();
+    // Sizes the text box to whole lines inside its frame's border (the frame's height is fixed:
+    // the class page has no room for more); a longer text scrolls inside it.
+    void fitInputLines();
     // Appends text as a new paragraph at the end of the text box (plain text) and puts the cursor
     // after it.
     void appendParagraph(const QString& text);

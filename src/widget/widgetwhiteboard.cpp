@@ -646,8 +646,13 @@ int WidgetWhiteBoard::sendPageDrawingsTo(const QString& uid)
 
 void WidgetWhiteBoard::startTextInput(int x, int y)
 {
-    const int pointSize = static_cast<int>(m_view.zoom() / 100.0f * m_textSize);
-    m_inputBox = new TextInputBox(this, m_penColor, pointSize, QString(), 0, TextUnit::kDefaultWeight);
+    // As large as the courseware's body text at the page's present scale, in the program's own
+    // (sans) font.
+    const int pixelSize = TextUnit::inputPixelSize(m_pageImage.height());
+    const int pointSize = qMax(1, qRound(pixelSize * 72.0 / logicalDpiY()));
+    m_inputPointSize = pointSize;
+    m_inputBox = new TextInputBox(
+        this, m_penColor, pointSize, TextUnit::defaultFontFamily(), 0, TextUnit::kDefaultWeight);
     const int left = x - 4;
     const int top = y - m_inputBox->getLineHeight() / 2;
     m_inputBox->setBoxMaximumWidth(m_pageImage.width() + m_view.offset().x() - left);
@@ -660,7 +665,7 @@ void WidgetWhiteBoard::startTextInput(int x, int y)
 TextUnit* WidgetWhiteBoard::getTextUnit(TextInputBox* box)
 {
     auto* unit = new TextUnit(m_penColor, localUid(), box->getFontFamily());
-    unit->setFontSize(static_cast<int>(m_textSize * m_view.zoom() / 100.0f), m_pageImage.height());
+    unit->setFontSize(m_inputPointSize, m_pageImage.height());
     unit->setText(box->getPlainText());
     unit->setWeight(box->getFontWeight());
     unit->setStyle(box->getFontStyle());

@@ -52,7 +52,6 @@ public:
     // keeps within its own budget.
     static constexpr int kArrivalPaintBudgetMs = 30;
     static constexpr int kArrivalWindowMs = 100;
-    static constexpr int kTextSize = 14; // points at zoom 100
     static constexpr int kStrokeChunkPoints = BoardSync::kStrokeChunkPoints;
     // A move of the pen adds a point only when it moved more than this many pixels on an axis.
     static constexpr int kPenStepPixels = 3;
@@ -255,5 +254,5 @@ private:
     QPoint m_lastPoint;
     QPoint m_dragAnchor;
     TextInputBox* m_inputBox = nullptr;
-    int m_textSize = kTextSize;
+    int m_inputPointSize = 0; // the open text box's point size
 };

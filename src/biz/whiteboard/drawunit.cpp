@@ -4,16 +4,21 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineF>
 #include <QPainter>
 #include <QPen>
 #include <QStringList>
 #include <QtDebug>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // The point size that seeds the text metrics when the stored size gives none (a size of 0).
 constexpr int kSeedPointSize = 12;
+// Courseware pages set their body text at 32 points on a page 768 points high.
+constexpr double kBodyTextShare = 32.0 / 768.0;
+constexpr int kMinimumInputPixels = 12;
 } // namespace
 
 DrawLayer::DrawLayer(const QColor& color, const QString& uid)
@@ -158,6 +163,16 @@ void TextUnit::setRect(const QRect& rect, int imageW, int imageH)
     m_y2 = bottomRight.y();
 }
 
+int TextUnit::inputPixelSize(int imageHeight)
+{
+    return std::max(kMinimumInputPixels, static_cast<int>(std::lround(imageHeight * kBodyTextShare)));
+}
+
+QString TextUnit::defaultFontFamily()
+{
+    return QGuiApplication::font().family();
+}
+
 int TextUnit::fittedPointSize(int startPointSize, int startLineSpacing, int lineCount, int boxHeight)
 {
     if (startPointSize <= 0 || startLineSpacing <= 0 || lineCount <= 0 || boxHeight <= 0)
@@ -182,7 +197,9 @@ void TextUnit::paint(QPainter& painter, int offX, int offY, int imageW, int imag
         startSize = kSeedPointSize; // the stored size only seeds the metrics
     QFont font;
     font.setPointSize(startSize);
-    font.setFamily(m_fontFamily);
+    // A text that names no family (or one this system lacks) is drawn in a sans font.
+    font.setFamily(m_fontFamily.isEmpty() ? defaultFontFamily() : m_fontFamily);
+    font.setStyleHint(QFont::SansSerif);
     font.setWeight(m_weight);
     font.setStyle(static_cast<QFont::Style>(m_style));
     const int startSpacing = QFontMetrics(font, painter.device()).lineSpacing();

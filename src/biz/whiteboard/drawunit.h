@@ -118,6 +118,12 @@ public:
     int style() const { return m_style; }
     int weight() const { return m_weight; }
 
+    // The pixel size of text typed on a page image imageHeight pixels high: that of the
+    // courseware's body text (32 points on a 768-point page), never below a readable minimum.
+    static int inputPixelSize(int imageHeight);
+    // The family a text is drawn in when it names none: the program's own font.
+    static QString defaultFontFamily();
+
     // The point size that makes `lineCount` lines of a font of `startPointSize` (measured as
     // `startLineSpacing` pixels per line) fill a box `boxHeight` pixels high; 0 when nothing fits.
     static int fittedPointSize(int startPointSize, int startLineSpacing, int lineCount, int boxHeight);

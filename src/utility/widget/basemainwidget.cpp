@@ -1,6 +1,7 @@
 #include "utility/widget/basemainwidget.h"
 
 #include "role/buildrole.h"
+#include "utility/widget/accessiblenames.h"
 #include "utility/widget/frameless.h"
 
 #include <QCloseEvent>
@@ -19,6 +20,8 @@ BaseMainWidget::BaseMainWidget(QWidget* parent)
     , m_frameLess(new FrameLess(this))
 {
     qInfo("BaseMainWidget created:0x%llx", static_cast<unsigned long long>(reinterpret_cast<quintptr>(this)));
+    // Every button of the program gets a name for screen readers.
+    AccessibleNames::install();
     setAutoFillBackground(true);
     setWindowIcon(QIcon(isStudentApp() ? QStringLiteral(":/image/login/icon-desktop.png")
                                        : QStringLiteral(":/image/login/icon-desktop-blue.png")));

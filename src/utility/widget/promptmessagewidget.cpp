@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QTimer>
 #include <QtDebug>
+#include <algorithm>
 
 namespace {
 constexpr qreal kPanelRadius = 8; // the panel's "border-radius" in the form
@@ -67,6 +68,44 @@ void promptMessageWidget::showPrompt(const QString& text, QWidget* parent, int s
     prompt->show();
 }
 
+promptMessageWidget* promptMessageWidget::showPromptOver(
+    const QString& text, QWidget* parent, const QList<QWidget*>& area, int seconds)
+{
+    auto* prompt = new promptMessageWidget(text, parent, seconds, false);
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    for (QWidget* widget : area) {
+        if (!widget || !parent || !parent->isAncestorOf(widget))
+            continue;
+        prompt->m_area.append(widget);
+        widget->installEventFilter(prompt);
+    }
+    prompt->centreInParent();
+    prompt->show();
+    return prompt;
+}
+
+QRect promptMessageWidget::area() const
+{
+    const QWidget* parent = parentWidget();
+    QRect united;
+    for (const QPointer<QWidget>& widget : m_area) {
+        if (widget)
+            united |= QRect(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+    }
+    return united.isValid() ? united : parent->rect();
+}
+
+QPoint promptMessageWidget::placeOver(const QSize& size, const QRect& area, const QSize& parentSize)
+{
+    // Centred on the area; kept inside the parent where it fits, else centred on the parent.
+    const auto place = [](int areaStart, int areaLength, int length, int parentLength) {
+        const int start = areaStart + (areaLength - length) / 2;
+        return length <= parentLength ? qBound(0, start, parentLength - length) : (parentLength - length) / 2;
+    };
+    return QPoint(place(area.x(), area.width(), size.width(), parentSize.width()),
+        place(area.y(), area.height(), size.height(), parentSize.height()));
+}
+
 QString promptMessageWidget::text() const
 {
     return ui->label->text();
@@ -94,7 +133,10 @@ void promptMessageWidget::resizeEvent(QResizeEvent* event)
 
 bool promptMessageWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    const bool areaMoved = (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && std::any_of(m_area.cbegin(), m_area.cend(),
+            [watched](const QPointer<QWidget>& widget) { return widget.data() == watched; });
+    if ((watched == parentWidget() && event->type() == QEvent::Resize) || areaMoved)
         centreInParent();
     return QWidget::eventFilter(watched, event);
 }
@@ -104,8 +146,7 @@ void promptMessageWidget::centreInParent()
     const QWidget* parent = parentWidget();
     if (!parent)
         return;
-    const int x = (parent->width() - width()) / 2;
-    const int y = (parent->height() - height()) / 2;
-    move(x, y);
-    qInfo("<toastMsg> move to (%d, %d)", x, y);
+    const QPoint place = placeOver(size(), area(), parent->size());
+    move(place);
+    qInfo("<toastMsg> move to (%d, %d)", place.x(), place.y());
 }

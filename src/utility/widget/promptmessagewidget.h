@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace Ui {
 class promptMessageWidget;
 }
 
-// A short notice (toast) centred in its parent (also after the parent's resizes) that closes itself
-// after a number of seconds, optionally showing the seconds left after its text.
+// A short notice (toast) centred in its parent, or on an area of it, (also after the parent's
+// resizes) that closes itself after a number of seconds, optionally showing the seconds left after
+// its text.
 class promptMessageWidget : public QWidget
 {
     Q_OBJECT
@@ -17,6 +20,13 @@ public:
 
     // Shows a toast that deletes itself when it closes.
     static void showPrompt(const QString& text, QWidget* parent, int seconds, bool showCountdown);
+    // The same, centred on the area the widgets inside the parent cover together (following them
+    // when they move), so that it leaves the rest of the parent in sight; kept inside the parent.
+    static promptMessageWidget* showPromptOver(
+        const QString& text, QWidget* parent, const QList<QWidget*>& area, int seconds);
+
+    // Where a toast of size lies when centred on area, kept inside a parent of parentSize.
+    static QPoint placeOver(const QSize& size, const QRect& area, const QSize& parentSize);
 
     QString text() const;
 
@@ -25,7 +35,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // The parent's resizes: the prompt stays in its middle.
+    // The parent's resizes and its area's moves: the prompt stays in their middle.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -36,4 +46,7 @@ private:
     QString m_text;
     int m_seconds;
     bool m_showCountdown;
+    QRect area() const;
+
+    QList<QPointer<QWidget>> m_area; // the widgets to centre on; none: the whole parent
 };

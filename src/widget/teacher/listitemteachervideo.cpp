@@ -9,11 +9,42 @@
 #include "utility/translatelanguage.h"
 #include "widget/teacher/teachervideoplayerwidget.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtDebug>
+
+namespace {
+// The video's picture: a box of its own at the row's left, grey until the picture comes.
+QWidget* thumbnail(QWidget* parent, const QRect& geometry)
+{
+    auto* thumb = new QWidget(parent);
+    thumb->setObjectName(QStringLiteral("widgetThumb"));
+    thumb->setAttribute(Qt::WA_StyledBackground);
+    thumb->setGeometry(geometry);
+    thumb->setStyleSheet(
+        QStringLiteral("QWidget#widgetThumb\n{\nborder-radius: 4px;\nbackground-color: #8ea9c8;\n}"));
+    return thumb;
+}
+
+// The name within the label's lines, cut with an ellipsis when longer; the whole name as its tip.
+void setName(QLabel* label, const QString& name, int lines)
+{
+    const QFontMetrics metrics(label->font());
+    QString shown = name;
+    if (lines <= 1) {
+        shown = metrics.elidedText(name, Qt::ElideRight, label->width());
+    } else if (metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, name).height()
+        > lines * metrics.lineSpacing()) {
+        shown = metrics.elidedText(
+            name, Qt::ElideRight, label->width() * lines - metrics.averageCharWidth() * 4);
+    }
+    label->setText(shown);
+    label->setToolTip(shown == name ? QString() : name);
+}
+} // namespace
 
 // ---- ListItemTeacherVideo ----
 
@@ -32,7 +63,7 @@ ListItemTeacherVideo::ListItemTeacherVideo(QWidget* parent)
     m_widgetItem->setObjectName(QStringLiteral("widgetItem"));
     m_widgetItem->setAttribute(Qt::WA_StyledBackground);
     m_widgetItem->setStyleSheet(
-        QStringLiteral("QWidget#widgetItem\n{\nborder-radius: 6px;\nbackground-color: #8ea9c8;\n}"));
+        QStringLiteral("QWidget#widgetItem\n{\nborder-radius: 6px;\nbackground-color: #f5f5f5;\n}"));
     outer->addWidget(m_widgetItem);
     auto* inner = new QHBoxLayout(m_widgetItem);
     inner->setObjectName(QStringLiteral("horizontalLayout_2"));
@@ -40,21 +71,24 @@ ListItemTeacherVideo::ListItemTeacherVideo(QWidget* parent)
     auto* content = new QWidget(m_widgetItem);
     content->setObjectName(QStringLiteral("widgetContent"));
     content->setAttribute(Qt::WA_StyledBackground);
-    content->setStyleSheet(QStringLiteral(
-        "QWidget#widgetContent\n{\nbackground-color: rgba(51, 51, 51, 0.4);\nborder-radius: 6px;\n}"));
+    content->setStyleSheet(QStringLiteral("QWidget#widgetContent\n{\nbackground: transparent;\n}"));
     inner->addWidget(content);
+    // The picture on the left, the name beside it, the play button on the right: side by side.
+    m_thumb = thumbnail(content, QRect(8, 8, 112, 64));
     m_labelName = new QLabel(QStringLiteral("TextLabel"), content);
     m_labelName->setObjectName(QStringLiteral("labelName"));
-    // The name on the left, the play button on the right, both on the picture's middle line.
-    m_labelName->setGeometry(16, 31, 190, 18);
-    m_labelName->setStyleSheet(QStringLiteral("color: #ffffff;\nfont-size: 14px;\nbackground: transparent;"));
+    m_labelName->setGeometry(130, 8, 98, 64);
+    m_labelName->setWordWrap(true);
+    m_labelName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_labelName->setStyleSheet(QStringLiteral("color: #333333;\nfont-size: 14px;\nbackground: transparent;"));
     m_btnPlay = new QPushButton(content);
     m_btnPlay->setObjectName(QStringLiteral("btnPlay"));
-    m_btnPlay->setGeometry(226, 23, 34, 34);
+    m_btnPlay->setGeometry(236, 23, 34, 34);
     m_btnPlay->setFixedSize(34, 34);
     m_btnPlay->setCursor(Qt::PointingHandCursor);
-    m_btnPlay->setStyleSheet(
-        QStringLiteral("QPushButton\n{\nborder-image: url(:/image/class/icon_teacher_video_play.png);\n}"));
+    m_btnPlay->setStyleSheet(QStringLiteral("QPushButton\n{\nborder-image: "
+                                            "url(:/image/class/icon_teacher_video_play.png);\nbackground: "
+                                            "transparent;\nborder: none;\n}"));
     connect(m_btnPlay, &QPushButton::clicked, this, &ListItemTeacherVideo::on_btnPlay_clicked);
 }
 
@@ -90,10 +124,10 @@ void ListItemTeacherVideo::bindData(const ClassInfoEntity& classInfo, QListWidge
     m_item = item;
     m_videoFilePath = videoFilePath;
     m_audioFilePath = audioFilePath;
-    m_labelName->setText(video.name);
+    setName(m_labelName, video.name, 3);
     if (!video.pic.isEmpty())
         DownloadUtil::downloadImage(
-            this, video.pic, m_widgetItem, QStringLiteral("QWidget#widgetItem"), false, QString(), QString());
+            this, video.pic, m_thumb, QStringLiteral("QWidget#widgetThumb"), false, QString(), QString());
 }
 
 void ListItemTeacherVideo::on_btnPlay_clicked()
@@ -169,25 +203,26 @@ ListItemTeacherVideoNotDownloaded::ListItemTeacherVideoNotDownloaded(QWidget* pa
     m_widgetRoot->setObjectName(QStringLiteral("widgetRoot"));
     m_widgetRoot->setAttribute(Qt::WA_StyledBackground);
     m_widgetRoot->setStyleSheet(
-        QStringLiteral("QWidget#widgetRoot\n{\nborder-radius: 6px;\nbackground-color: #8ea9c8;\n}"));
+        QStringLiteral("QWidget#widgetRoot\n{\nborder-radius: 6px;\nbackground-color: #f5f5f5;\n}"));
     outer->addWidget(m_widgetRoot);
     m_widgetContent = new QWidget(m_widgetRoot);
     m_widgetContent->setObjectName(QStringLiteral("widgetContent"));
     m_widgetContent->setGeometry(0, 0, 280, 40);
     m_widgetContent->setAttribute(Qt::WA_StyledBackground);
-    m_widgetContent->setStyleSheet(QStringLiteral(
-        "QWidget#widgetContent\n{\nbackground-color: rgba(51, 51, 51, 0.4);\nborder-radius: 6px;\n}"));
+    m_widgetContent->setStyleSheet(QStringLiteral("QWidget#widgetContent\n{\nbackground: transparent;\n}"));
+    m_thumb = thumbnail(m_widgetContent, QRect(3, 3, 60, 34));
     m_labelName = new QLabel(m_widgetContent);
     m_labelName->setObjectName(QStringLiteral("labelName"));
-    m_labelName->setGeometry(10, 11, 220, 18);
-    m_labelName->setStyleSheet(QStringLiteral("color: #ffffff;\nfont-size: 14px;\nbackground: transparent;"));
+    m_labelName->setGeometry(72, 11, 162, 18);
+    m_labelName->setStyleSheet(QStringLiteral("color: #333333;\nfont-size: 14px;\nbackground: transparent;"));
     m_btnDownload = new QPushButton(m_widgetContent);
     m_btnDownload->setObjectName(QStringLiteral("btnDownload"));
-    m_btnDownload->setGeometry(242, 3, 30, 30);
+    m_btnDownload->setGeometry(242, 5, 30, 30);
     m_btnDownload->setFixedSize(30, 30);
     m_btnDownload->setCursor(Qt::PointingHandCursor);
-    m_btnDownload->setStyleSheet(
-        QStringLiteral("QPushButton\n{\nborder-image: url(:/image/class/icon_video_download.png);\n}"));
+    m_btnDownload->setStyleSheet(QStringLiteral("QPushButton\n{\nborder-image: "
+                                                "url(:/image/class/icon_video_download.png);\nbackground: "
+                                                "transparent;\nborder: none;\n}"));
     m_widgetProgress = new QWidget(m_widgetRoot);
     m_widgetProgress->setObjectName(QStringLiteral("widgetProgress"));
     m_widgetProgress->setGeometry(0, 0, 0, 40);
@@ -206,10 +241,10 @@ void ListItemTeacherVideoNotDownloaded::bindData(
     m_item = item;
     m_video = video;
     m_materialId = materialId;
-    m_labelName->setText(video.name);
+    setName(m_labelName, video.name, 1);
     if (!video.pic.isEmpty())
         DownloadUtil::downloadImage(
-            this, video.pic, m_widgetRoot, QStringLiteral("QWidget#widgetRoot"), false, QString(), QString());
+            this, video.pic, m_thumb, QStringLiteral("QWidget#widgetThumb"), false, QString(), QString());
 }
 
 int ListItemTeacherVideoNotDownloaded::progressWidth() const

@@ -44,6 +44,7 @@ private:
     void afterWarning();
 
     QWidget* m_widgetItem;
+    QWidget* m_thumb; // the video's picture
     QLabel* m_labelName;
     QPushButton* m_btnPlay;
     QListWidgetItem* m_item = nullptr;
@@ -82,6 +83,7 @@ public slots:
 private:
     QWidget* m_widgetRoot;
     QWidget* m_widgetContent;
+    QWidget* m_thumb; // the video's picture
     QWidget* m_widgetProgress;
     QLabel* m_labelName;
     QPushButton* m_btnDownload;

@@ -4,12 +4,15 @@
 
 #include <QString>
 
+class QLabel;
+
 namespace Ui {
 class TeacherTeachingPlanWidget;
 }
 
-// The teacher's lesson-plan pop-up on the class page: one link, "Access Lesson Plan", that opens the
-// lesson plan's address with the desktop's handler for it and closes the pop-up.
+// The teacher's lesson-plan pop-up on the class page: a list of one row whose link, "Access Lesson
+// Plan", opens the lesson plan's address with the desktop's handler for it and closes the pop-up;
+// without an address the row says that the lesson has no plan.
 class TeacherTeachingPlanWidget : public BaseMainWidget
 {
     Q_OBJECT
@@ -27,6 +30,11 @@ public slots:
     void on_closePushButton_clicked();
 
 private:
+    static constexpr int kIconSide = 36;
+    void buildPlanRow();
+
     Ui::TeacherTeachingPlanWidget* ui;
+    QLabel* m_icon = nullptr;
+    QLabel* m_hint = nullptr;
     QString m_planUrl;
 };
