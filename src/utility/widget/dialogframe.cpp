@@ -17,11 +17,13 @@ const char* const kFrameProperty = "norvaleDialogFrame";
 const char* const kFrameStyle
     = "QFrame#dialogFrameBorder { border: 1px solid #c9d6e4; background: transparent; }"
       "QWidget#dialogFrameHeader { border-image: url(:/image/background/head-line.png); }"
-      "QLabel#dialogFrameTitle { color: #333333; font-size: 14px; background: transparent; }"
-      "QPushButton#dialogFrameClose { border: none; outline: none;"
-      " border-image: url(:/image/class/close.png) 0 40 0 0 repeat; }"
+      "QLabel#dialogFrameTitle { color: #333333; font-size: 14px; font-weight: bold; background: "
+      "transparent; }"
+      "QPushButton#dialogFrameClose { border: none; outline: none; padding: 0px; background: transparent;"
+      " min-width: 20px; max-width: 20px; min-height: 20px; max-height: 20px;"
+      " border-image: url(:/image/class/close.png) 0 0 0 0 repeat; }"
       "QPushButton#dialogFrameClose:hover {"
-      " border-image: url(:/image/class/close.png) 0 20 0 20 repeat; }"
+      " border-image: url(:/image/class/close.png) 0 0 0 20 repeat; }"
       "QPushButton#dialogFrameClose:pressed {"
       " border-image: url(:/image/class/close.png) 0 0 0 40 repeat; }";
 } // namespace

@@ -4,6 +4,7 @@
 #include "utility/widget/dialogframe.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -42,6 +43,54 @@ protected:
 private:
     static int headerRoom() { return DialogFrame::kHeaderHeight + DialogFrame::kBorder; }
 };
+
+// The toolkit's box without its stock picture: the box puts the picture back whenever its style
+// changes, so it is taken away again then and before the box takes its size.
+class FramedMessageBox : public QMessageBox
+{
+public:
+    FramedMessageBox(
+        Icon icon, const QString& title, const QString& text, StandardButtons buttons, QWidget* parent)
+        : QMessageBox(icon, title, text, buttons, parent)
+    {
+        hideStockPicture();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QMessageBox::changeEvent(event);
+        hideStockPicture();
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        hideStockPicture();
+        QMessageBox::showEvent(event);
+    }
+
+private:
+    void hideStockPicture()
+    {
+        if (QLabel* picture = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+            picture->hide();
+    }
+};
+
+// The boxes' own look, set on each box: a style sheet of the window a box belongs to (a rule for
+// every push button of a dialog, say) would otherwise win over the application's.
+const QString& boxStyle()
+{
+    static const QString sheet = [] {
+        QFile file(QStringLiteral(":/style/messagebox.qss"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning("the message box style :/style/messagebox.qss could not be read");
+            return QString();
+        }
+        return QString::fromUtf8(file.readAll());
+    }();
+    return sheet;
+}
 
 QString tableText(const char* key)
 {
@@ -82,13 +131,12 @@ QString buttonText(QMessageBox::StandardButton button)
 QMessageBox* create(QWidget* over, QMessageBox::Icon icon, const QString& title, const QString& text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    auto* box = new QMessageBox(icon, title, text, buttons, over);
+    // The icon's kind stays known (icon()); its stock picture is not shown.
+    QMessageBox* box = new FramedMessageBox(icon, title, text, buttons, over);
     box->setObjectName(QStringLiteral("messageBox"));
+    box->setStyleSheet(boxStyle());
     box->setTextFormat(Qt::PlainText);
     box->setCursor(Qt::ArrowCursor);
-    // The icon's kind stays known (icon()), its stock picture is not shown.
-    if (QLabel* picture = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
-        picture->hide();
     for (QAbstractButton* button : box->buttons()) {
         const QString translated = buttonText(box->standardButton(button));
         if (!translated.isEmpty())
@@ -125,6 +173,7 @@ QProgressDialog* createProgress(
     QWidget* over, const QString& title, const QString& label, int maximum, const QString& cancelText)
 {
     auto* dialog = new FramedProgressDialog(over);
+    dialog->setStyleSheet(boxStyle());
     DialogFrame::install(dialog);
     dialog->setWindowTitle(title);
     dialog->setLabelText(label);
