@@ -312,8 +312,9 @@ void BaseCourseMainWidget::runFirstDeviceTest()
 
 void BaseCourseMainWidget::openSettings()
 {
-    SettingWidget dialog(nullptr);
-    dialog.setAttribute(Qt::WA_ShowModal, true);
+    // The lobby's own dialog (transient for it), modal: a click on the lobby cannot hide it.
+    SettingWidget dialog(this);
+    dialog.setWindowModality(Qt::ApplicationModal);
     connect(&dialog, &SettingWidget::quitInfoChange, this, &BaseCourseMainWidget::readQuitInfo);
     WindowPlacement::centre(&dialog, this);
     dialog.show();
