@@ -328,10 +328,19 @@ void TestCourseMainWidget::noticePopsUpOnceAndThePanelToggles()
     QVERIFY(!panel->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(panel->isVisible());
+    // Below the title bar, down to the window's bottom edge.
     QCOMPARE(panel->geometry().topRight(), QPoint(lobby.width() - 1, 40));
+    QCOMPARE(panel->geometry().bottom(), lobby.height() - 1);
     QTRY_COMPARE_WITH_TIMEOUT(panel->listWidget()->count(), m_api->notices().size(), kWaitMs);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!panel->isVisible());
+    // Its own close button hides it too; the bell opens it again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(panel->isVisible());
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(panel->isVisible());
     QVERIFY(lobby.findChild<QPushButton*>("btnSetting")->isVisible());
 }
 
