@@ -29,7 +29,10 @@ NetLinkSetting::NetLinkSetting(QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setResizable(false);
-    resize(647, 502);
+    // Sized to its content; the rounded panel is the window's whole shape, so no corner shows black
+    // without a compositing manager.
+    resize(351, 245);
+    setMask(WindowPlacement::roundedPanel(rect(), 8));
     ui->widget->lower();
     switch (m_chosenLine) {
     case NETLINK_TYPE(1):
