@@ -132,7 +132,7 @@ CourseMainWidget::~CourseMainWidget()
 void CourseMainWidget::initPersonalMenu()
 {
     BaseCourseMainWidget::initPersonalMenu();
-    m_memberCenterAction = new QAction(QStringLiteral("个人中心"), this);
+    m_memberCenterAction = new QAction(tr("Member Centre"), this);
     connect(m_memberCenterAction, &QAction::triggered, this, &CourseMainWidget::slot_memberCenter_triggered);
     m_personalMenu->insertAction(m_logoutAction, m_memberCenterAction);
 }
