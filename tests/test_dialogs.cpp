@@ -5,10 +5,13 @@
 #include "utility/translatelanguage.h"
 #include "utility/widget/dialogframe.h"
 #include "utility/widget/messagebox.h"
+#include "utility/widget/picturefiledialog.h"
 #include "widget/netlinksetting.h"
 #include "widget/settingwidget.h"
 #include "widget/student/listitemmsg.h"
 
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
@@ -232,7 +236,60 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("labelHeading"))->text(), dialog.windowTitle());
     }
 
+    // The chat's picture dialog opens in the user's Pictures folder, or the home folder where there
+    // is none, and writes the files' dates in the interface language (Chinese in this program).
+    void pictureDialogStartsInPicturesWithLocalDates_data()
+    {
+        QTest::addColumn<bool>("havePictures");
+        QTest::newRow("Pictures folder") << true;
+        QTest::newRow("no Pictures folder") << false;
+    }
+
+    void pictureDialogStartsInPicturesWithLocalDates()
+    {
+        QFETCH(bool, havePictures);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString pictures = home.filePath(QStringLiteral("Pictures"));
+        if (havePictures)
+            QVERIFY(QDir().mkpath(pictures));
+        const QString expected = havePictures ? pictures : QDir::homePath();
+        QCOMPARE(QDir(PictureFileDialog::startFolder()), QDir(expected));
+        QFile picture(QDir(expected).filePath(QStringLiteral("a.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        const QDateTime stamp(QDate(2026, 3, 7), QTime(9, 5));
+        QVERIFY(picture.setFileTime(stamp, QFileDevice::FileModificationTime));
+        picture.close();
+
+        PictureFileDialog dialog(&m_window, QStringLiteral("Pictures"), QStringLiteral("Images (*.png)"));
+        QCOMPARE(QDir(dialog.directory()), QDir(expected));
+        QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(dialog.locale().language(), QLocale::Chinese);
+        QVERIFY(dialog.proxyModel());
+        // The date the list shows for the picture is the interface locale's.
+        const QString shown = QLocale(QLocale::Chinese, QLocale::China).toString(stamp, QLocale::ShortFormat);
+        QAbstractItemModel* list = dialog.proxyModel();
+        QModelIndex row;
+        QTRY_VERIFY_WITH_TIMEOUT((row = findFile(list, dialog, QStringLiteral("a.png"))).isValid(), 5000);
+        QCOMPARE(list->index(row.row(), 3, row.parent()).data().toString(), shown);
+        qputenv("HOME", oldHome);
+    }
+
 private:
+    // The row of a file of the dialog's folder in its (proxy) list, once the list has read it.
+    static QModelIndex findFile(QAbstractItemModel* list, const QFileDialog& dialog, const QString& name)
+    {
+        auto* proxy = qobject_cast<QAbstractProxyModel*>(list);
+        auto* files = proxy ? qobject_cast<QFileSystemModel*>(proxy->sourceModel()) : nullptr;
+        if (!files)
+            return QModelIndex();
+        const QModelIndex source = files->index(dialog.directory().filePath(name));
+        return source.isValid() ? proxy->mapFromSource(source) : QModelIndex();
+    }
+
     QWidget m_window;
 };
 
