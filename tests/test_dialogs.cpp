@@ -100,6 +100,7 @@ private slots:
     {
         QTest::addColumn<QString>("body");
         QTest::newRow("short") << QStringLiteral("Are you sure?");
+        QTest::newRow("one line") << QStringLiteral("You already have the latest version.");
         QTest::newRow("long") << QStringLiteral("A new version is available. Upgrade now?\n").repeated(8);
     }
 
@@ -125,10 +126,13 @@ private slots:
                            .arg(box->y())
                            .arg(box->width())
                            .arg(box->height())));
-        // The text lies below the header, inside the border.
+        // The text lies below the header, inside the border, and whole.
         for (QLabel* label : box->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (label->isVisible())
-                QVERIFY(label->geometry().top() >= DialogFrame::kHeaderHeight);
+            if (!label->isVisible())
+                continue;
+            QVERIFY(label->geometry().top() >= DialogFrame::kHeaderHeight);
+            QVERIFY(box->rect().contains(label->geometry()));
+            QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
         }
         QTest::mouseClick(frame->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!box->isVisible());

@@ -67,9 +67,14 @@ protected:
     {
         hideStockPicture();
         QMessageBox::showEvent(event);
+        // A short text still gets a box of a dialog's width (the box has sized itself to its text).
+        if (width() < kMinWidth)
+            setFixedWidth(kMinWidth);
     }
 
 private:
+    static constexpr int kMinWidth = 300;
+
     void hideStockPicture()
     {
         if (QLabel* picture = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
