@@ -139,6 +139,30 @@ private slots:
         delete child;
     }
 
+    // The toolkit's box gives itself a plain dialog's flags when its modality is set; it keeps the
+    // program's frame, and the default button it had.
+    void boxKeepsItsFrameWhenItsModalityChanges_data()
+    {
+        QTest::addColumn<int>("modality");
+        QTest::newRow("application") << int(Qt::ApplicationModal);
+        QTest::newRow("window") << int(Qt::WindowModal);
+    }
+
+    void boxKeepsItsFrameWhenItsModalityChanges()
+    {
+        QFETCH(int, modality);
+        std::unique_ptr<QMessageBox> box(
+            MessageBox::create(&m_window, QMessageBox::Warning, QStringLiteral("T"), QStringLiteral("body"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No));
+        box->setWindowModality(Qt::WindowModality(modality));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QVERIFY(box->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(box->windowHandle()->flags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        QVERIFY(centredOn(box->frameGeometry(), m_window.frameGeometry()));
+    }
+
     // The waiting box: its text under the header, the bar below the text, the whole box on the screen
     // and in the middle of its window.
     void progressBoxIsWholeAndCentred()

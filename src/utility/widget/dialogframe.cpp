@@ -112,6 +112,11 @@ bool DialogFrame::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Show:
             place();
             break;
+        case QEvent::ParentChange:
+            // A message box that is given a modality sets plain dialog flags again.
+            if (!m_window->windowFlags().testFlag(Qt::FramelessWindowHint))
+                m_window->setWindowFlags(m_window->windowFlags() | Qt::FramelessWindowHint);
+            break;
         case QEvent::WindowTitleChange:
             m_title->setText(m_window->windowTitle());
             break;
