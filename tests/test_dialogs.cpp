@@ -133,6 +133,8 @@ private slots:
             QVERIFY(label->geometry().top() >= DialogFrame::kHeaderHeight);
             QVERIFY(box->rect().contains(label->geometry()));
             QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+            // No stock picture: the text starts near the left edge.
+            QVERIFY2(label->x() <= 40, qPrintable(QString::number(label->x())));
         }
         QTest::mouseClick(frame->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!box->isVisible());

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -79,6 +80,18 @@ private:
     {
         if (QLabel* picture = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
             picture->hide();
+        // The text takes the room the picture leaves, from the left edge.
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        QLabel* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const int index = grid && text ? grid->indexOf(text) : -1;
+        if (index < 0)
+            return;
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        grid->setColumnStretch(column, 1);
     }
 };
 
