@@ -185,6 +185,8 @@ private slots:
         QVERIFY(bar->geometry().top() >= label->geometry().bottom());
         QVERIFY(box->rect().contains(bar->geometry()));
         QCOMPARE(DialogFrame::of(box.get())->titleLabel()->text(), QStringLiteral("Norvale"));
+        // Without a cancel button it cannot be closed either.
+        QVERIFY(!DialogFrame::of(box.get())->closeButton()->isVisible());
     }
 
     // A notice's first line that does not fit its row ends in an ellipsis within the row; the row

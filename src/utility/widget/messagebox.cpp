@@ -195,9 +195,11 @@ QProgressDialog* createProgress(
     DialogFrame::install(dialog);
     dialog->setWindowTitle(title);
     dialog->setLabelText(label);
-    if (cancelText.isEmpty())
+    if (cancelText.isEmpty()) {
+        // Nothing to cancel: no way to close it either.
         dialog->setCancelButton(nullptr);
-    else
+        DialogFrame::of(dialog)->closeButton()->hide();
+    } else
         dialog->setCancelButtonText(cancelText);
     dialog->setRange(0, maximum);
     dialog->setCursor(Qt::ArrowCursor);
