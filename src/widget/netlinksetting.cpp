@@ -26,7 +26,9 @@ NetLinkSetting::NetLinkSetting(QWidget* parent)
     , m_chosenLine(BaseApis::getNetLinkType())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // A dialog of the window it opens over: the window manager hands the keyboard back to that
+    // window when it closes.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setResizable(false);
     // Sized to its content; the rounded panel is the window's whole shape, so no corner shows black
@@ -91,8 +93,8 @@ NetworkingTestThread* NetLinkSetting::probe(int line) const
 
 void NetLinkSetting::runModal(QWidget* over)
 {
-    NetLinkSetting dialog(nullptr);
-    dialog.setAttribute(Qt::WA_ShowModal, true);
+    NetLinkSetting dialog(over ? over->window() : nullptr);
+    dialog.setWindowModality(Qt::ApplicationModal);
     WindowPlacement::centre(&dialog, over);
     dialog.show();
     QTimer::singleShot(2, &dialog, &NetLinkSetting::slot_updateNetSignalStrength);
