@@ -11,8 +11,8 @@
 
 namespace {
 
-// The file list's date column, which the toolkit writes in the machine's locale, written in the
-// interface's.
+// The file list's size and date columns, which the toolkit writes in the machine's locale, written
+// in the interface's.
 class LocalDatesModel : public QIdentityProxyModel
 {
 public:
@@ -24,10 +24,15 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        constexpr int kSizeColumn = 1;
         constexpr int kDateColumn = 3;
-        if (role == Qt::DisplayRole && index.column() == kDateColumn) {
-            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
-                return m_locale.toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == kDateColumn)
+                return m_locale.toString(files->lastModified(source), QLocale::ShortFormat);
+            if (index.column() == kSizeColumn && !files->isDir(source))
+                return m_locale.formattedDataSize(files->size(source));
         }
         return QIdentityProxyModel::data(index, role);
     }
@@ -47,6 +52,8 @@ PictureFileDialog::PictureFileDialog(QWidget* parent, const QString& title, cons
     setAcceptMode(QFileDialog::AcceptOpen);
     setLocale(interfaceLocale());
     setProxyModel(new LocalDatesModel(interfaceLocale(), this));
+    // Wide enough for the list's columns.
+    resize(760, 460);
 }
 
 QString PictureFileDialog::startFolder()
