@@ -3,6 +3,7 @@
 // dots, a card's join click enters the lesson through the lobby base, the session-refused box once,
 // the supervision start, the title bar's double click, the day's media after a lesson closes, and the
 // notice pop-up and panel.
+#include "mgr/languageinternationalization.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
@@ -114,6 +115,7 @@ private:
 void TestCourseMainWidget::initTestCase()
 {
     LogCollector::install();
+    LanguageInternationalization::instance()->init(); // the student program's Chinese texts
     QVERIFY(TestSupport::resetUserFolders());
     // The first-run device test has a test of its own; here each lobby opens at once.
     ZoDeviceMgr::instance()->setDeviceConfig(QStringLiteral("hasDeviceChecked"), QStringLiteral("1"));
@@ -327,10 +329,19 @@ void TestCourseMainWidget::noticePopsUpOnceAndThePanelToggles()
     QVERIFY(!panel->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(panel->isVisible());
+    // Below the title bar, down to the window's bottom edge.
     QCOMPARE(panel->geometry().topRight(), QPoint(lobby.width() - 1, 40));
+    QCOMPARE(panel->geometry().bottom(), lobby.height() - 1);
     QTRY_COMPARE_WITH_TIMEOUT(panel->listWidget()->count(), m_api->notices().size(), kWaitMs);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!panel->isVisible());
+    // Its own close button hides it too; the bell opens it again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(panel->isVisible());
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(panel->isVisible());
     QVERIFY(lobby.findChild<QPushButton*>("btnSetting")->isVisible());
 }
 

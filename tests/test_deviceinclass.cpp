@@ -286,9 +286,22 @@ private slots:
         const auto text
             = [&window](const char* name) { return window.findChild<QLabel*>(QLatin1String(name))->text(); };
         QCOMPARE(text("label"), QStringLiteral("设置"));
-        QCOMPARE(text("labelTitle_17"), QStringLiteral("扬声器: "));
-        QCOMPARE(text("labelTitle_16"), QStringLiteral("麦克风: "));
-        QCOMPARE(text("labelTitle_15"), QStringLiteral("摄像头: "));
+        // Chinese captions end in the full-width colon, the English ones in the ASCII colon.
+        QCOMPARE(text("labelTitle_17"), QStringLiteral("扬声器："));
+        QCOMPARE(text("labelTitle_16"), QStringLiteral("麦克风："));
+        QCOMPARE(text("labelTitle_15"), QStringLiteral("摄像头："));
+        DeviceSettingInClassWidget english;
+        for (const char* name : {"labelTitle_17", "labelTitle_16", "labelTitle_15"}) {
+            QVERIFY(english.findChild<QLabel*>(QLatin1String(name))->text().endsWith(QLatin1Char(':')));
+            // Each caption fits its label in both languages, with the window laid out.
+            for (DeviceSettingInClassWidget* shown : {&window, &english}) {
+                shown->show();
+                auto* label = shown->findChild<QLabel*>(QLatin1String(name));
+                QVERIFY2(
+                    label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                    qPrintable(label->text()));
+            }
+        }
         QCOMPARE(
             strip.findChild<QPushButton*>(QStringLiteral("btnAudio"))->toolTip(), QStringLiteral("声音"));
     }

@@ -79,6 +79,12 @@ private slots:
         auto* label = bar.findChild<QLabel*>(QStringLiteral("label"));
         QCOMPARE(slider->value(), 1);
         QCOMPARE(label->text(), QStringLiteral("25"));
+        // The scale starts at 0, so the handle of 25 stands a quarter up; it goes no lower.
+        QCOMPARE(slider->minimum(), 0);
+        QCOMPARE(slider->maximum(), 4);
+        slider->setValue(0);
+        QCOMPARE(slider->value(), 1);
+        QCOMPARE(label->text(), QStringLiteral("25"));
         QSignalSpy changes(&bar, &WidgetPlayback::mulInfoChange);
         slider->setValue(3);
         QCOMPARE(label->text(), QStringLiteral("75"));

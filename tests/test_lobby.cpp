@@ -437,7 +437,7 @@ private slots:
         BoxAnswerer answerer;
         QTimer::singleShot(0, lobby, [lobby] { lobby->logout(); });
         QTRY_COMPARE(answerer.texts,
-            QStringList {QStringLiteral("you can`t logout before you quit the class room !")});
+            QStringList {BaseCourseMainWidget::tr("Please leave the classroom before you log out.")});
         QTest::qWait(20);
         QVERIFY(!m_lobby.isNull());
         QVERIFY(lobby->isVisible());

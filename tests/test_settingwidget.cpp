@@ -125,8 +125,11 @@ private slots:
         dialog.show();
         QSignalSpy changed(&dialog, &SettingWidget::quitInfoChange);
         click(dialog, "pushButtonSetting");
-        QVERIFY(!child<QRadioButton>(dialog, "minRadioButton")->isChecked());
+        // Nothing stored: the page shows what closing the lobby offers first (minimise) and
+        // stores nothing until a choice is clicked, the one shown included.
+        QVERIFY(child<QRadioButton>(dialog, "minRadioButton")->isChecked());
         QVERIFY(!child<QRadioButton>(dialog, "exitRadioButton")->isChecked());
+        QVERIFY(SettingsUtil::value(QString::fromLatin1(kQuitKey)).toString().isEmpty());
         QCOMPARE(changed.size(), 0);
 
         auto* button = dialog.findChild<QRadioButton*>(radio);

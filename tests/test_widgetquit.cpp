@@ -1,4 +1,5 @@
 #include "live/rtcengine.h"
+#include "mgr/languageinternationalization.h"
 #include "mgr/zostrovamgr.h"
 #include "utility/constants.h"
 #include "utility/jsonutil.h"
@@ -8,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -207,6 +209,19 @@ private slots:
         QCOMPARE(closed.count(), 1);
         QVERIFY(!d.dialog->isVisible());
         QVERIFY(storedText().isEmpty());
+    }
+
+    // The header names the dialog in the interface language: the student program's catalogue gives
+    // "提示", the source text is "Notice".
+    void headerInTheInterfaceLanguage()
+    {
+        {
+            Dialog d;
+            QCOMPARE(d.child<QLabel>("label")->text().trimmed(), QStringLiteral("Notice"));
+        }
+        LanguageInternationalization::instance()->init();
+        Dialog d;
+        QCOMPARE(d.child<QLabel>("label")->text().trimmed(), QStringLiteral("提示"));
     }
 };
 

@@ -481,6 +481,10 @@
 <context>
     <name>CourseMainWidget</name>
     <message>
+        <source>Member Centre</source>
+        <translation>个人中心</translation>
+    </message>
+    <message>
         <source>Schedule</source>
         <translation>我的课表</translation>
     </message>
@@ -710,16 +714,16 @@
         <translation>设置</translation>
     </message>
     <message>
-        <source>Player：</source>
-        <translation>扬声器: </translation>
+        <source>Player:</source>
+        <translation>扬声器：</translation>
     </message>
     <message>
-        <source>Micro：</source>
-        <translation>麦克风: </translation>
+        <source>Micro:</source>
+        <translation>麦克风：</translation>
     </message>
     <message>
-        <source>Camera：</source>
-        <translation>摄像头: </translation>
+        <source>Camera:</source>
+        <translation>摄像头：</translation>
     </message>
 </context>
 <context>
@@ -788,6 +792,10 @@ Pausing the video will make both sides be able to hear the other side again</sou
 </context>
 <context>
     <name>SettingWidget</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
     <message>
         <source>Settings</source>
         <translation>设置</translation>
@@ -963,6 +971,51 @@ Pausing the video will make both sides be able to hear the other side again</sou
     <message>
         <source>Help desk</source>
         <translation>求助</translation>
+    </message>
+</context>
+<context>
+    <name>DialogFrame</name>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetNotice</name>
+    <message>
+        <source>Notices</source>
+        <translation>消息通知</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>BaseCourseMainWidget</name>
+    <message>
+        <source>Mi&amp;nimize</source>
+        <translation>最小化(&amp;N)</translation>
+    </message>
+    <message>
+        <source>&amp;Restore</source>
+        <translation>还 原(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Log &amp;out</source>
+        <translation>注 销(&amp;X)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>退 出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>Log out</source>
+        <translation>退出登录</translation>
+    </message>
+    <message>
+        <source>Please leave the classroom before you log out.</source>
+        <translation>请先离开教室再注销。</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,7 @@
 #include "utility/pathutil.h"
 #include "utility/startupconfig.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/messagebox.h"
 #include "utility/widget/promptmessagewidget.h"
 
 #include <QApplication>
@@ -132,10 +133,8 @@ void UpgradeMgr::onNoNewVersion()
 QMessageBox::StandardButton UpgradeMgr::askUser(QMessageBox::Icon icon, const QString& titleKey,
     const QString& message, QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, text(titleKey), message, buttons, promptWidget);
-    box.setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
-    const int answer = box.exec();
-    return static_cast<QMessageBox::StandardButton>(answer);
+    return MessageBox::ask(promptWidget, icon, text(titleKey), message, buttons,
+        buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
 }
 
 void UpgradeMgr::onHasNewVersion(const CheckUpgradeEntity& e)
@@ -180,12 +179,10 @@ void UpgradeMgr::slot_onStart_download()
         qCritical("downloadProgressDlg is not null");
         closeProgressDialog();
     }
-    auto* dialog = new QProgressDialog(text(QStringLiteral("downloading")), text(QStringLiteral("cancel")), 0,
-        100, promptWidget, Qt::WindowFlags());
+    QProgressDialog* dialog = MessageBox::createProgress(promptWidget, text(QStringLiteral("upgrading")),
+        text(QStringLiteral("downloading")), 100, text(QStringLiteral("cancel")));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(text(QStringLiteral("upgrading")));
     dialog->setMinimumDuration(1);
     connect(dialog, &QProgressDialog::canceled, this, &UpgradeMgr::slot_on_progressDlg_canceled);
     progressDlg = dialog;

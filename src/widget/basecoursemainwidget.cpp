@@ -17,6 +17,7 @@
 #include "utility/jsonutil.h"
 #include "utility/settingsutil.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/messagebox.h"
 #include "utility/widget/quitinfo.h"
 #include "utility/widget/widgetquit.h"
 #include "utility/widget/windowplacement.h"
@@ -70,13 +71,13 @@ BaseCourseMainWidget::~BaseCourseMainWidget()
 
 void BaseCourseMainWidget::createTray()
 {
-    m_minimizeAction = new QAction(QStringLiteral("最小化(&N)"), this);
+    m_minimizeAction = new QAction(tr("Mi&nimize"), this);
     connect(m_minimizeAction, &QAction::triggered, this, &QWidget::hide);
-    m_restoreAction = new QAction(QStringLiteral("还 原(&R)"), this);
+    m_restoreAction = new QAction(tr("&Restore"), this);
     connect(m_restoreAction, &QAction::triggered, this, &QWidget::showNormal);
-    m_logoutTrayAction = new QAction(QStringLiteral("注 销(&X)"), this);
+    m_logoutTrayAction = new QAction(tr("Log &out"), this);
     connect(m_logoutTrayAction, &QAction::triggered, this, &BaseCourseMainWidget::logout);
-    m_quitAction = new QAction(QStringLiteral("退 出(&Q)"), this);
+    m_quitAction = new QAction(tr("&Quit"), this);
     connect(m_quitAction, &QAction::triggered, qApp, &QCoreApplication::quit);
 
     m_trayMenu = new QMenu();
@@ -116,8 +117,7 @@ void BaseCourseMainWidget::iconActivated(QSystemTrayIcon::ActivationReason reaso
 void BaseCourseMainWidget::initPersonalMenu()
 {
     m_personalMenu = new QMenu(this);
-    m_logoutAction
-        = new QAction(isStudentApp() == 1 ? QStringLiteral("退出登录") : QStringLiteral("logout"), this);
+    m_logoutAction = new QAction(tr("Log out"), this);
     connect(m_logoutAction, &QAction::triggered, this, &BaseCourseMainWidget::logout);
     m_personalMenu->addAction(m_logoutAction);
     m_personalMenu->setStyleSheet(QStringLiteral(
@@ -237,8 +237,9 @@ void BaseCourseMainWidget::logout()
 {
     // Refused while the lobby holds a classroom window, even one that never started a lesson.
     if (!LobbyShell::logoutAllowed(isLessonOpen() || classRoom())) {
-        QMessageBox::information(nullptr, QString(),
-            QStringLiteral("you can`t logout before you quit the class room !"), QMessageBox::Ok);
+        MessageBox::open(this, QMessageBox::Information,
+            Translatelanguage::instance()->getText(QStringLiteral("mirelo")),
+            tr("Please leave the classroom before you log out."));
         return;
     }
     applicationLogout();
@@ -312,8 +313,9 @@ void BaseCourseMainWidget::runFirstDeviceTest()
 
 void BaseCourseMainWidget::openSettings()
 {
-    SettingWidget dialog(nullptr);
-    dialog.setAttribute(Qt::WA_ShowModal, true);
+    // The lobby's own dialog (transient for it), modal: a click on the lobby cannot hide it.
+    SettingWidget dialog(this);
+    dialog.setWindowModality(Qt::ApplicationModal);
     connect(&dialog, &SettingWidget::quitInfoChange, this, &BaseCourseMainWidget::readQuitInfo);
     WindowPlacement::centre(&dialog, this);
     dialog.show();

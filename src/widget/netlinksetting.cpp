@@ -26,10 +26,15 @@ NetLinkSetting::NetLinkSetting(QWidget* parent)
     , m_chosenLine(BaseApis::getNetLinkType())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    // A dialog of the window it opens over: the window manager hands the keyboard back to that
+    // window when it closes.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setResizable(false);
-    resize(647, 502);
+    // Sized to its content; the rounded panel is the window's whole shape, so no corner shows black
+    // without a compositing manager.
+    resize(351, 245);
+    setMask(WindowPlacement::roundedPanel(rect(), 8));
     ui->widget->lower();
     switch (m_chosenLine) {
     case NETLINK_TYPE(1):
@@ -88,8 +93,8 @@ NetworkingTestThread* NetLinkSetting::probe(int line) const
 
 void NetLinkSetting::runModal(QWidget* over)
 {
-    NetLinkSetting dialog(nullptr);
-    dialog.setAttribute(Qt::WA_ShowModal, true);
+    NetLinkSetting dialog(over ? over->window() : nullptr);
+    dialog.setWindowModality(Qt::ApplicationModal);
     WindowPlacement::centre(&dialog, over);
     dialog.show();
     QTimer::singleShot(2, &dialog, &NetLinkSetting::slot_updateNetSignalStrength);

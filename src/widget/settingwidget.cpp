@@ -9,6 +9,7 @@
 #include "ui_settingwidget.h"
 #include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/messagebox.h"
 #include "utility/widget/quitinfo.h"
 #include "widget/devicedetectingwidget.h"
 
@@ -41,9 +42,18 @@ SettingWidget::SettingWidget(QWidget* parent)
     , ui(new Ui::SettingWidget)
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // A dialog of the window that opened it: the window manager keeps it above that window. Drawn
+    // opaque with a border of its own, so it looks the same without a compositing manager.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setResizable(false);
+    ui->labelHeading->setText(windowTitle());
+    ui->closePushButton->setAccessibleName(tr("Close"));
+    ui->closePushButton->setToolTip(tr("Close"));
+    connect(ui->minRadioButton, &QRadioButton::clicked, this, [this] {
+        // The choice shown while nothing is stored is stored once the user picks it.
+        if (m_choiceShownOnly)
+            writeQuitChoice(0);
+    });
     ui->tabWidget->tabBar()->hide();
     showPage(DevicePage);
     initCurDevNames();
@@ -125,13 +135,12 @@ void SettingWidget::slot_showCurrentSetting()
     const bool remembered = stored && info.remember == 1;
     const QSignalBlocker blockMin(ui->minRadioButton);
     const QSignalBlocker blockExit(ui->exitRadioButton);
-    // Exclusive radio buttons cannot be unchecked one by one.
-    ui->minRadioButton->setAutoExclusive(false);
-    ui->exitRadioButton->setAutoExclusive(false);
-    ui->exitRadioButton->setChecked(remembered && info.quit == 1);
-    ui->minRadioButton->setChecked(remembered && info.quit != 1);
-    ui->minRadioButton->setAutoExclusive(true);
-    ui->exitRadioButton->setAutoExclusive(true);
+    // Nothing remembered: the lobby asks on close with minimising preselected, so that is what
+    // the page shows, without storing it.
+    m_choiceShownOnly = !remembered;
+    const bool exit = remembered && info.quit == 1;
+    ui->exitRadioButton->setChecked(exit);
+    ui->minRadioButton->setChecked(!exit);
 }
 
 void SettingWidget::on_startCheckBox_stateChanged(int state)
@@ -147,6 +156,7 @@ void SettingWidget::writeQuitChoice(int quit)
     QuitInfo info;
     info.remember = 1;
     info.quit = quit;
+    m_choiceShownOnly = false;
     QuitInfoStore::write(info);
     emit quitInfoChange();
 }
@@ -223,10 +233,5 @@ void SettingWidget::closeEvent(QCloseEvent* event)
 
 QMessageBox* SettingWidget::showBox(const QString& key)
 {
-    auto* box = new QMessageBox(
-        QMessageBox::Information, uiText(QStringLiteral("mirelo")), uiText(key), QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setCursor(Qt::ArrowCursor);
-    box->open();
-    return box;
+    return MessageBox::open(this, QMessageBox::Information, uiText(QStringLiteral("mirelo")), uiText(key));
 }

@@ -67,4 +67,6 @@ private:
     QMessageBox* showBox(const QString& key);
 
     Ui::SettingWidget* ui;
+    // The Setting page shows a close choice that is not stored yet.
+    bool m_choiceShownOnly = false;
 };

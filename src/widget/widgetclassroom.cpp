@@ -29,6 +29,7 @@
 #include "utility/timeutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
+#include "utility/widget/messagebox.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/switchmodecombobox.h"
 #include "utility/widget/widgettitlebar.h"
@@ -401,8 +402,9 @@ void WidgetClassRoom::slot_closeWidget()
 {
     QPointer<WidgetClassRoom> self(this);
     // On the heap: should the window go while the box is open, the box goes with it.
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, text("mirelo"),
-        text("suretoleaveclassroom"), QMessageBox::Yes | QMessageBox::No, this);
+    // Staying is the default: Enter or a stray click must not end the lesson.
+    QPointer<QMessageBox> box = MessageBox::create(this, QMessageBox::Warning, text("mirelo"),
+        text("suretoleaveclassroom"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     leaveBox = box;
     const int answer = box->exec();
     if (!self)

@@ -10,6 +10,7 @@
 #include "utility/logtext.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/imageutil.h"
+#include "utility/widget/picturefiledialog.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/widgetscreen.h"
 #include "widget/widgetmessageitemleft.h"
@@ -18,7 +19,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QListWidgetItem>
 #include <QTextCursor>
@@ -227,8 +227,8 @@ void WidgetMessage::slot_send()
 
 void WidgetMessage::on_btnPic_clicked()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(this,
-        Translatelanguage::instance()->getText(QStringLiteral("choosepicture")), QString(),
+    const QStringList files = PictureFileDialog::choose(this,
+        Translatelanguage::instance()->getText(QStringLiteral("choosepicture")),
         Translatelanguage::instance()->getText(QStringLiteral("Imagestype")));
     for (const QString& file : files)
         slot_SendImage(file);

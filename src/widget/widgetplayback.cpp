@@ -4,6 +4,7 @@
 #include "mgr/zostrovamgr.h"
 #include "ui_widgetplayback.h"
 
+#include <QSignalBlocker>
 #include <QtDebug>
 
 WidgetPlayback::WidgetPlayback(QWidget* parent)
@@ -16,7 +17,14 @@ WidgetPlayback::WidgetPlayback(QWidget* parent)
         if (RtcEngine* engine = ZoStrovaMgr::instance()->engine())
             engine->setVolumeMultiple(num);
     });
-    ui->verticalSlider->setValue(ZoStrovaMgr::readVolumeMultiple());
+    // The scale starts at 0 so that the handle stands where its number says (25 a quarter up); the
+    // lowest multiple is 1. Showing the stored multiple stores nothing.
+    const int stored = ZoStrovaMgr::readVolumeMultiple();
+    {
+        const QSignalBlocker blocker(ui->verticalSlider);
+        ui->verticalSlider->setValue(stored);
+    }
+    ui->label->setText(QString::number(stored * 25));
 }
 
 WidgetPlayback::~WidgetPlayback()
@@ -31,6 +39,10 @@ int WidgetPlayback::value() const
 
 void WidgetPlayback::on_verticalSlider_valueChanged(int value)
 {
+    if (value < ZoStrovaMgr::kMinVolumeMultiple) {
+        ui->verticalSlider->setValue(ZoStrovaMgr::kMinVolumeMultiple);
+        return;
+    }
     ui->label->setText(QString::number(value * 25));
     const int number = ui->verticalSlider->value();
     ZoStrovaMgr::storeVolumeMultiple(number);

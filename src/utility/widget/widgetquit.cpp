@@ -14,6 +14,8 @@ WidgetQuit::WidgetQuit(QWidget* parent)
     , ui(new Ui::WidgetQuit)
 {
     ui->setupUi(this);
+    // The header shows the dialog's title in the interface language.
+    ui->label->setText(QStringLiteral("  ") + windowTitle());
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowModality(Qt::WindowModal);
 

@@ -29,6 +29,9 @@
 
 namespace {
 
+// The lobby's title bar; the notice panel hangs below it.
+constexpr int kTitleBarHeight = 40;
+
 const QString kDotOn = QStringLiteral(
     "QPushButton{\nborder-image: url(:/image/button/point-on.png);\nborder-radius: 8px;\noutline: none;\n}");
 const QString kDotOff = QStringLiteral(
@@ -129,7 +132,7 @@ CourseMainWidget::~CourseMainWidget()
 void CourseMainWidget::initPersonalMenu()
 {
     BaseCourseMainWidget::initPersonalMenu();
-    m_memberCenterAction = new QAction(QStringLiteral("个人中心"), this);
+    m_memberCenterAction = new QAction(tr("Member Centre"), this);
     connect(m_memberCenterAction, &QAction::triggered, this, &CourseMainWidget::slot_memberCenter_triggered);
     m_personalMenu->insertAction(m_logoutAction, m_memberCenterAction);
 }
@@ -333,8 +336,7 @@ void CourseMainWidget::slot_on_banner_clicked()
 
 void CourseMainWidget::on_btnMsg_clicked()
 {
-    m_noticePanel->setGeometry(
-        width() - m_noticePanel->width(), 40, m_noticePanel->width(), m_noticePanel->height());
+    upkeepLayout();
     if (m_noticePanel->isHidden()) {
         m_noticePanel->show();
         m_noticePanel->raise();
@@ -453,9 +455,11 @@ void CourseMainWidget::paintEvent(QPaintEvent* event)
 void CourseMainWidget::upkeepLayout()
 {
     if (m_noticePanel) {
-        const QPoint at(width() - m_noticePanel->width(), 40);
-        if (m_noticePanel->pos() != at)
-            m_noticePanel->move(at);
+        // Under the title bar, down to the window's bottom edge.
+        const QRect at(width() - m_noticePanel->width(), kTitleBarHeight, m_noticePanel->width(),
+            height() - kTitleBarHeight);
+        if (m_noticePanel->geometry() != at)
+            m_noticePanel->setGeometry(at);
     }
     const int n = m_bannerDots.size();
     for (int i = 0; i < n; ++i) {

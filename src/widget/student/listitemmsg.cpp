@@ -5,6 +5,7 @@
 #include "utility/translatelanguage.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 
@@ -17,9 +18,11 @@ ListItemMsg::ListItemMsg(QWidget* parent)
     ui->btnAfter->setIconSize(QSize(24, 24));
     // Presses go to the row underneath.
     ui->btnAfter->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Long titles and texts are cut at the row's edge rather than widening the row.
-    for (QLabel* label : {ui->titleLabel, ui->contentLabel})
+    // Long titles and texts end in "…" at the row's edge rather than widening the row.
+    for (QLabel* label : {ui->titleLabel, ui->contentLabel}) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        label->installEventFilter(this);
+    }
 }
 
 ListItemMsg::~ListItemMsg()
@@ -29,16 +32,17 @@ ListItemMsg::~ListItemMsg()
 
 void ListItemMsg::setNotice(const NoticeEntity& notice)
 {
-    const QString title = notice.title.left(NoticeText::kMaxChars);
-    ui->titleLabel->setText(title);
-    ui->titleLabel->setToolTip(title.left(200));
+    m_title = notice.title.left(NoticeText::kMaxChars);
+    showElided(ui->titleLabel, m_title);
+    ui->titleLabel->setToolTip(m_title.left(200));
     bool ok = false;
     qint64 seconds = notice.begin_time.trimmed().toLongLong(&ok);
     if (!ok)
         seconds = 0;
     const QString pattern = Translatelanguage::instance()->getText(QStringLiteral("localetime"));
     ui->timeLabel->setText(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toLocalTime().toString(pattern));
-    ui->contentLabel->setText(NoticeText::firstLine(notice.content));
+    m_content = NoticeText::firstLine(notice.content);
+    showElided(ui->contentLabel, m_content);
     ui->label->setVisible(notice.status != QLatin1String("1"));
 }
 
@@ -54,10 +58,27 @@ QString ListItemMsg::timeText() const
 
 QString ListItemMsg::titleText() const
 {
-    return ui->titleLabel->text();
+    return m_title;
 }
 
 QString ListItemMsg::contentText() const
 {
-    return ui->contentLabel->text();
+    return m_content;
+}
+
+void ListItemMsg::showElided(QLabel* label, const QString& text)
+{
+    label->ensurePolished();
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->contentsRect().width()));
+}
+
+bool ListItemMsg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == ui->titleLabel)
+            showElided(ui->titleLabel, m_title);
+        else if (watched == ui->contentLabel)
+            showElided(ui->contentLabel, m_content);
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace Ui {
 class ListItemMsg;
 }
@@ -24,6 +26,15 @@ public:
     QString titleText() const;
     QString contentText() const;
 
+protected:
+    // The labels' resizes: their texts are elided again to the new width.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Shows text in label, ending in "…" where it is wider than the label.
+    static void showElided(QLabel* label, const QString& text);
+
     Ui::ListItemMsg* ui;
+    QString m_title;
+    QString m_content;
 };

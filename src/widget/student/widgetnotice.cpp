@@ -8,7 +8,10 @@
 #include "utility/logtext.h"
 #include "widget/student/listitemmsg.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidgetItem>
+#include <QPushButton>
 #include <QtDebug>
 
 WidgetNotice::WidgetNotice(QWidget* parent)
@@ -18,11 +21,41 @@ WidgetNotice::WidgetNotice(QWidget* parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_StyledBackground);
     resize(318, 601);
+    addHeader();
     ui->stackedWidget->setCurrentIndex(ListPage);
     ui->textBrowser->setOpenLinks(false);
     ui->textBrowser->setOpenExternalLinks(false);
     connect(ui->textBrowser, &QTextBrowser::anchorClicked, this, &WidgetNotice::urlClicked);
     connect(ui->listWidget, &QListWidget::itemPressed, this, &WidgetNotice::slot_currentItemPressed);
+}
+
+void WidgetNotice::addHeader()
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("noticeHeader"));
+    header->setFixedHeight(40);
+    header->setStyleSheet(QStringLiteral(
+        "QWidget#noticeHeader { background-color: #ffffff; border-bottom: 1px solid #e6e6e6; }"
+        "QLabel { color: #333333; font-size: 14px; font-weight: bold; }"
+        "QPushButton { border: none; outline: none;"
+        " border-image: url(:/image/class/close.png) 0 0 0 0 repeat; }"
+        "QPushButton:hover { border-image: url(:/image/class/close.png) 0 0 0 20 repeat; }"
+        "QPushButton:pressed { border-image: url(:/image/class/close.png) 0 0 0 40 repeat; }"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    auto* title = new QLabel(tr("Notices"), header);
+    m_closeButton = new QPushButton(header);
+    m_closeButton->setObjectName(QStringLiteral("noticeCloseButton"));
+    m_closeButton->setFixedSize(20, 20);
+    m_closeButton->setCursor(Qt::PointingHandCursor);
+    m_closeButton->setFocusPolicy(Qt::NoFocus);
+    m_closeButton->setAccessibleName(tr("Close"));
+    m_closeButton->setToolTip(tr("Close"));
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::hide);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 0, 12, 0);
+    row->addWidget(title, 1);
+    row->addWidget(m_closeButton);
+    ui->verticalLayout->insertWidget(0, header);
 }
 
 WidgetNotice::~WidgetNotice()

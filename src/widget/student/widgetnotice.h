@@ -12,6 +12,7 @@ class EntityNetworkReplyHolder;
 class ListItemMsg;
 class QListWidget;
 class QListWidgetItem;
+class QPushButton;
 
 namespace Ui {
 class WidgetNotice;
@@ -60,8 +61,15 @@ public slots:
     void urlClicked(QUrl url);
     void on_pushButton_clicked();
 
+    // Hides the panel.
+    QPushButton* closeButton() const { return m_closeButton; }
+
 private:
+    // A strip over the pages with the panel's name and its close button.
+    void addHeader();
+
     Ui::WidgetNotice* ui;
+    QPushButton* m_closeButton = nullptr;
     QList<NoticeEntity> m_notices;
     QPointer<EntityNetworkReplyHolder> m_listRequest;
     QPointer<EntityNetworkReplyHolder> m_readRequest;

@@ -7,6 +7,7 @@
 #include "utility/download/multifilesdownloadutil.h"
 #include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/messagebox.h"
 #include "widget/teacher/teachervideoplayerwidget.h"
 
 #include <QFontMetrics>
@@ -135,11 +136,11 @@ void ListItemTeacherVideo::on_btnPlay_clicked()
     qInfo("on_btnPlay_clicked");
     if (m_warning)
         return;
-    m_warning = new QMessageBox(QMessageBox::Warning,
+    m_warning = MessageBox::create(window(), QMessageBox::Warning,
         Translatelanguage::instance()->getText(QStringLiteral("mirelo")),
         tr("students will be unable to hear your voice when playing the video, vice versa .\n"
            "Pausing the video will make both sides be able to hear the other side again"),
-        QMessageBox::Ok, window());
+        QMessageBox::Ok);
     m_warning->setObjectName(QStringLiteral("videoPlayWarning"));
     m_warning->setAttribute(Qt::WA_DeleteOnClose);
     m_warning->setWindowModality(Qt::ApplicationModal);

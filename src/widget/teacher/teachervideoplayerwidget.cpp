@@ -6,6 +6,7 @@
 #include "mgr/singleton.h"
 #include "session/teacher/teachingvideoroster.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/messagebox.h"
 #include "widget/mediaplayerfactory.h"
 #include "widget/teachingvideomicrophone.h"
 
@@ -52,10 +53,7 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(TeachingVideoRoster* roster, 
     m_layout->insertWidget(0, m_videoWidget);
     if (!m_player->isAvailable()) {
         qCritical("the media player has no back end");
-        auto* box = new QMessageBox(
-            QMessageBox::Critical, uiText("mirelo"), uiText("cannotplayvideo"), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        MessageBox::open(this, QMessageBox::Critical, uiText("mirelo"), uiText("cannotplayvideo"));
     }
 
     connect(&m_mediaUtil, &MediaWithAgoraMixingControlUtil::signal_onPlay, this,
@@ -172,13 +170,10 @@ void TeacherVideoPlayerWidget::initPlay()
         qCritical("downloadProgressDlg is not null");
         closeWaitDialog();
     }
-    m_downloadProgressDlg = new QProgressDialog(this);
+    m_downloadProgressDlg
+        = MessageBox::createProgress(this, uiText("mirelo"), uiText("waitstudentsready"), kWaitTicks);
     m_downloadProgressDlg->setObjectName(QStringLiteral("waitStudentsDialog"));
-    m_downloadProgressDlg->setLabelText(uiText("waitstudentsready"));
-    m_downloadProgressDlg->setRange(0, kWaitTicks);
-    m_downloadProgressDlg->setCancelButton(nullptr);
     m_downloadProgressDlg->setWindowModality(Qt::WindowModal);
-    m_downloadProgressDlg->setWindowTitle(uiText("mirelo"));
     m_downloadProgressDlg->setMinimumDuration(1);
     m_downloadProgressDlg->setValue(0);
     m_loadingCount = 0;
