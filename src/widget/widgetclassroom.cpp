@@ -328,6 +328,8 @@ void WidgetClassRoom::startClass(const ClassInfoEntity& info, bool isSwitch)
     }
     m_lesson = std::make_shared<const LessonContext>(
         Singleton<GlobalCurrentUser>::instance()->getUserId(), isStudentApp() != 1, userList);
+    // The message layer follows this lesson; what it kept of a lesson before is forgotten.
+    Singleton<SendAndReceiveMsg>::instance()->setLesson(m_lesson);
     isCommented = info.is_commented == 1;
 
     AppContext* context = Singleton<AppContext>::instance();
@@ -464,6 +466,7 @@ void WidgetClassRoom::closeEvent(QCloseEvent* event)
     copyLiveEngineLog();
     Singleton<SignalQueueMgr>::instance()->signalClassroomClose(getClassId(), bUpdateClass);
     m_lesson.reset();
+    Singleton<SendAndReceiveMsg>::instance()->endLesson();
     emit onWidgetClassRoomClosed();
     event->accept();
 }
