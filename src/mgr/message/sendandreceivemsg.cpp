@@ -24,24 +24,29 @@ SendAndReceiveMsg::SendAndReceiveMsg(AgoraIMSdk* signalling, MqttImSdk* mqtt, Us
     : m_signalling(signalling)
     , m_mqtt(mqtt)
     , m_members(members)
+    , m_envelope([this] { return classId(); })
 {
-    AgoraIMSdk* agora = signalling;
-    connect(agora, &AgoraIMSdk::signal_onMessageSendError, this, &SendAndReceiveMsg::slot_onMessageSendError);
-    connect(
-        agora, &AgoraIMSdk::signal_onMessageSendSuccess, this, &SendAndReceiveMsg::slot_onMessageSendSuccess);
-    connect(agora, &AgoraIMSdk::signal_onMessageChannelReceive, this,
-        &SendAndReceiveMsg::slot_onMessageChannelReceive);
-    connect(
-        agora, &AgoraIMSdk::signal_onMessagePeerReceive, this, &SendAndReceiveMsg::slot_onMessagePeerReceive);
-    connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
-    connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
-    connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
-    // The MQTT client's presence messages are numbered with every other message of this process.
-    mqtt->setPresenceBuilder([this](int type, const QString& classId, const QString& uid) {
-        EmptyData payload;
-        payload.classid = classId;
-        return buildMsg(payload, static_cast<IMMsgType>(type), uid).first;
-    });
+    if (AgoraIMSdk* agora = signalling) {
+        connect(
+            agora, &AgoraIMSdk::signal_onMessageSendError, this, &SendAndReceiveMsg::slot_onMessageSendError);
+        connect(agora, &AgoraIMSdk::signal_onMessageSendSuccess, this,
+            &SendAndReceiveMsg::slot_onMessageSendSuccess);
+        connect(agora, &AgoraIMSdk::signal_onMessageChannelReceive, this,
+            &SendAndReceiveMsg::slot_onMessageChannelReceive);
+        connect(agora, &AgoraIMSdk::signal_onMessagePeerReceive, this,
+            &SendAndReceiveMsg::slot_onMessagePeerReceive);
+    }
+    if (mqtt) {
+        connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
+        connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
+        connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
+        // The MQTT client's presence messages are numbered with every other message of this process.
+        mqtt->setPresenceBuilder([this](int type, const QString& classId, const QString& uid) {
+            EmptyData payload;
+            payload.classid = classId;
+            return buildMsg(payload, static_cast<IMMsgType>(type), uid).first;
+        });
+    }
     ZoLiveUtils::instance()->registEventHandle(
         QLatin1String(ZoLiveEvent::StreamMessage), &SendAndReceiveMsg::onZoLiveMessage, this);
 }
