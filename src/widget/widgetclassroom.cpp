@@ -121,6 +121,7 @@ WidgetClassRoom::WidgetClassRoom(ClassroomServices services, QWidget* parent)
     room.currentMode = [this] { return curMode; };
     room.classId = [this] { return getClassId(); };
     room.lessonClassId = [this] { return classWidget ? classWidget->getClassId() : QString(); };
+    room.members = [this] { return m_lesson ? m_lesson->members() : nullptr; };
     room.videoLocalPlayCapability = [this] { return videoLocalPlayCapability; };
     // Without a signalling service (none configured) nothing can be waited for.
     room.signallingReady = [] {
