@@ -86,7 +86,8 @@ void WidgetMessage::supervisionWidgetMessage()
 
 UserInfo WidgetMessage::ownMember() const
 {
-    return members()->getCurUser();
+    const UserList* list = members();
+    return list ? list->getCurUser() : UserInfo();
 }
 
 int WidgetMessage::rowCount() const
@@ -393,14 +394,15 @@ void WidgetMessage::slot_messageWidgetHide() { }
 
 const UserList* WidgetMessage::members() const
 {
-    return m_lesson && m_lesson->members() ? m_lesson->members() : UserList::instance();
+    return m_lesson ? m_lesson->members() : nullptr;
 }
 
 bool WidgetMessage::chatSender(const ImMsgInfo& info, UserInfo& sender) const
 {
     // A row names its sender as the member list knows the account a transport verified, never by a
     // name the message carries.
-    if (info.isVerified() && members()->getUserInfoByUid(info.uid, sender))
+    const UserList* list = members();
+    if (info.isVerified() && list && list->getUserInfoByUid(info.uid, sender))
         return true;
     qWarning().noquote() << QStringLiteral(
         "chat line dropped: its sender is not a verified member, sender:%1")

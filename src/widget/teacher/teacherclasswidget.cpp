@@ -218,8 +218,8 @@ void TeacherClassWidget::onStartClass()
 void TeacherClassWidget::slot_switchClass()
 {
     // The student of a one-to-one lesson: the member beside the teacher.
-    const UserList* members = UserList::instance();
-    const UserInfo student = members->getUserInfoByIdx(1 - members->getTeacherIdx());
+    const UserList* members = lesson() ? lesson()->members() : nullptr;
+    const UserInfo student = members ? members->getUserInfoByIdx(1 - members->getTeacherIdx()) : UserInfo();
     m_classSwitch->press(getClassId(), classIdList(), student.isInChannel);
 }
 
