@@ -603,9 +603,18 @@ private slots:
         m_layer->setLesson(lesson(kClassId));
         QSignalSpy pages(m_layer, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
         QSignalSpy delivered(m_layer, &SendAndReceiveMsg::signal_messageDelivered);
+        QSignalSpy confirmed(m_agora, &AgoraIMSdk::signal_onMessageSendSuccess);
         const QString order = fromTeacher(IMMsgType::WBPage);
         m_layer->receiveVerifiedMsg(order, kTeacherUid, ImVerifiedBy::Signalling);
         QCOMPARE(pages.count(), 1);
+        // A message the signalling layer refused is kept there for a resend.
+        QSignalSpy refused(m_layer, &SendAndReceiveMsg::signal_onMessageSendError);
+        const QString refusedId = m_agora->sendChannelMsg(QString(70 * 1024, QLatin1Char('x')));
+        QVERIFY(!refusedId.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+        AgoraMsgRecord record;
+        QVERIFY(m_agora->getSentMsg(refusedId, record));
+        // A line followed for its delivery; no report is handled before the lesson ends.
         TextMessage line;
         line.content = QStringLiteral("followed");
         const QString deliveryId = m_layer->sendMsgForDelivery(line, IMMsgType::Text, kOwnUid);
@@ -614,14 +623,21 @@ private slots:
         QVERIFY(m_layer->rateLimit().senderCount() > 0);
 
         m_layer->endLesson();
+        QVERIFY(!m_agora->getSentMsg(refusedId, record));
         QVERIFY(!m_layer->lesson());
         QCOMPARE(m_layer->deliveries().count(), 0);
         QCOMPARE(m_layer->receivedUuidCount(), 0);
         QCOMPARE(m_layer->rateLimit().senderCount(), 0);
-        // The transports' reports on the left lesson's line settle nothing: the layer has handled
-        // the signalling report once the signalling layer's record of the line is gone.
-        AgoraMsgRecord record;
-        QTRY_VERIFY_WITH_TIMEOUT(!m_agora->getSentMsg(deliveryId, record), 10000);
+        // The transports' reports on the left lesson's line settle nothing. The signalling report
+        // reaches the layer queued from the signalling thread, posted before the spy hears it.
+        const auto confirmedLine = [&confirmed, &deliveryId] {
+            return std::any_of(
+                confirmed.cbegin(), confirmed.cend(), [&deliveryId](const QList<QVariant>& report) {
+                    return report.at(0).toString() == deliveryId;
+                });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(confirmedLine(), 10000);
+        QCoreApplication::processEvents();
         QCOMPARE(delivered.count(), 0);
 
         m_layer->setLesson(lesson(nextClassId));

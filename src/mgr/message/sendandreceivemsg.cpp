@@ -80,6 +80,9 @@ void SendAndReceiveMsg::endLesson()
             m_deliveries.count(), m_repeats.count(), m_rateLimit.senderCount());
     }
     m_lesson.reset();
+    // The signalling layer's copies kept for a resend go with the deliveries.
+    if (m_signalling)
+        m_signalling->clearSentMsgs();
     m_deliveries.clear();
     m_repeats.clear();
     m_rateLimit.clear();

@@ -61,7 +61,8 @@ public:
     // The lesson entered: the filter and the data stream follow it. Handing in another lesson (or
     // none) first ends the one before.
     void setLesson(LessonPtr lesson);
-    // The lesson ended: its deliveries, remembered uuids and rate buckets are forgotten.
+    // The lesson ended: its deliveries (and the signalling layer's copies of its sent messages),
+    // remembered uuids and rate buckets are forgotten.
     void endLesson();
     const LessonContext* lesson() const { return m_lesson.get(); }
 
