@@ -14,19 +14,34 @@
 #include <QDebug>
 #include <QVariantMap>
 
+namespace {
+SendAndReceiveMsg::Parts processParts()
+{
+    SendAndReceiveMsg::Parts parts;
+    parts.signalling = Singleton<AgoraIMSdk>::instance();
+    parts.mqtt = Singleton<MqttImSdk>::instance();
+    parts.stream = [] { return ZoStrovaMgr::instance()->streamMessenger(); };
+    parts.members = UserList::instance();
+    parts.signedInUid = [] { return Singleton<GlobalCurrentUser>::instance()->getUserId(); };
+    return parts;
+}
+} // namespace
+
 SendAndReceiveMsg::SendAndReceiveMsg()
-    : SendAndReceiveMsg(
-        Singleton<AgoraIMSdk>::instance(), Singleton<MqttImSdk>::instance(), UserList::instance())
+    : SendAndReceiveMsg(processParts())
 {
 }
 
-SendAndReceiveMsg::SendAndReceiveMsg(AgoraIMSdk* signalling, MqttImSdk* mqtt, UserList* members)
-    : m_signalling(signalling)
-    , m_mqtt(mqtt)
-    , m_members(members)
+SendAndReceiveMsg::SendAndReceiveMsg(Parts parts)
+    : m_signalling(parts.signalling)
+    , m_mqtt(parts.mqtt)
+    , m_stream(std::move(parts.stream))
+    , m_members(parts.members)
+    , m_signedInUid(std::move(parts.signedInUid))
     , m_envelope([this] { return classId(); })
 {
-    if (AgoraIMSdk* agora = signalling) {
+    MqttImSdk* mqtt = parts.mqtt;
+    if (AgoraIMSdk* agora = parts.signalling) {
         connect(
             agora, &AgoraIMSdk::signal_onMessageSendError, this, &SendAndReceiveMsg::slot_onMessageSendError);
         connect(agora, &AgoraIMSdk::signal_onMessageSendSuccess, this,
@@ -97,7 +112,9 @@ QString SendAndReceiveMsg::classId() const
 
 QString SendAndReceiveMsg::ownUid() const
 {
-    return m_lesson ? m_lesson->ownUid() : Singleton<GlobalCurrentUser>::instance()->getUserId();
+    if (m_lesson)
+        return m_lesson->ownUid();
+    return m_signedInUid ? m_signedInUid() : QString();
 }
 
 const UserList* SendAndReceiveMsg::members() const
@@ -110,7 +127,7 @@ const UserList* SendAndReceiveMsg::members() const
 void SendAndReceiveMsg::sendStream(const QString& targetUid, const QString& text, const QString& uuid)
 {
     // Outside a lesson there is no live engine: the other transports still carry the message.
-    StreamMessenger* messenger = ZoStrovaMgr::instance()->streamMessenger();
+    StreamMessenger* messenger = m_stream ? m_stream() : nullptr;
     if (!messenger) {
         qInfo().noquote() << "no live engine: the data-stream copy is skipped.";
         return;

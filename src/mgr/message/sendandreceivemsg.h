@@ -19,10 +19,12 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <utility>
 
 class AgoraIMSdk;
 class MqttImSdk;
+class StreamMessenger;
 class UserList;
 
 // The message layer. Every classroom message goes out as one envelope text on the signalling
@@ -52,10 +54,19 @@ public:
     static constexpr int kDefaultReceivedUuidLimit = RepeatFilter::kDefaultPerSender;
     static constexpr int kMaxRememberedSenders = RepeatFilter::kMaxSenders;
 
-    // The transports of the process.
+    // What the layer sends and listens through, and what it reads while no lesson is handed in.
+    struct Parts
+    {
+        AgoraIMSdk* signalling = nullptr;
+        MqttImSdk* mqtt = nullptr;
+        // The live engine's data stream; null (or unset) while there is no engine.
+        std::function<StreamMessenger*()> stream;
+        UserList* members = nullptr;
+        std::function<QString()> signedInUid;
+    };
+    // The parts of the process: its transports, engine, member list and signed-in user.
     SendAndReceiveMsg();
-    // The layer over these transports; members: the member list used while no lesson is handed in.
-    SendAndReceiveMsg(AgoraIMSdk* signalling, MqttImSdk* mqtt, UserList* members);
+    explicit SendAndReceiveMsg(Parts parts);
     ~SendAndReceiveMsg() override;
 
     // The lesson entered: the filter and the data stream follow it. Handing in another lesson (or
@@ -223,7 +234,9 @@ private:
 
     QPointer<AgoraIMSdk> m_signalling;
     QPointer<MqttImSdk> m_mqtt;
+    std::function<StreamMessenger*()> m_stream;
     UserList* m_members = nullptr; // while no lesson is handed in
+    std::function<QString()> m_signedInUid; // while no lesson is handed in
     LessonPtr m_lesson;
 
     MessageEnvelope m_envelope;
