@@ -1,5 +1,6 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "session/chatlines.h"
 #include "standin-server/localhttpserver.h"
@@ -789,6 +790,41 @@ private slots:
                 qPrintable(
                     QStringLiteral("%1 px of text in %2").arg(textHeight).arg(edit->viewport()->height())));
         m_panel->textEdit()->clear();
+    }
+
+    // A delivery report reaches the row of its own line and no other; a row outside a panel hears
+    // none of the message layer's reports.
+    void aReportReachesOnlyTheRowOfItsLine()
+    {
+        SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
+        WidgetMessageItemRight bare;
+        bare.bindData(
+            QStringLiteral("not in a panel"), IMMsgType::Text, QString(), QStringLiteral("bare-id"));
+        emit layer->signal_messageDelivered(QStringLiteral("bare-id"));
+        QCOMPARE(bare.sendMessageState(), 0);
+
+        const int rowsBefore = m_panel->rowCount();
+        sendHere(QStringLiteral("first of two"));
+        sendHere(QStringLiteral("second of two"));
+        WidgetMessageItemRight* first = rightRowAt(rowsBefore);
+        WidgetMessageItemRight* second = rightRowAt(rowsBefore + 1);
+        QVERIFY(first && second);
+        // The transports report from their threads: nothing of theirs is handled before the event
+        // loop runs again, so both rows are still sending here.
+        QCOMPARE(first->sendMessageState(), 0);
+        QCOMPARE(second->sendMessageState(), 0);
+        QCOMPARE(m_panel->ownRow(first->messageId()), first);
+        QCOMPARE(m_panel->ownRow(second->messageId()), second);
+        emit layer->signal_messageDeliveryFailed(first->messageId());
+        QCOMPARE(first->sendMessageState(), 1);
+        QCOMPARE(second->sendMessageState(), 0);
+        emit layer->signal_messageDelivered(second->messageId());
+        QCOMPARE(second->sendMessageState(), 2);
+        QCOMPARE(first->sendMessageState(), 1);
+        // A delivered line is followed no longer.
+        QVERIFY(!m_panel->ownRow(second->messageId()));
+        QTRY_COMPARE_WITH_TIMEOUT(first->sendMessageState(), 2, kWaitMs);
+        QCOMPARE(bare.sendMessageState(), 0);
     }
 
     // Runs last: it takes this process out of the signalling channel and back, and logs MQTT out.

@@ -494,6 +494,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(closedAlive.isNull(), 5000);
     }
 
+    // The classroom window hands its lesson to the message layer and ends it there when it closes:
+    // what the layer remembered of one lesson (uuids, rate buckets, deliveries) is gone in the next.
+    void theMessageLayerFollowsTheWindowsLesson()
+    {
+        ClassroomRecord firstRecord;
+        auto first = startedRoom(&firstRecord, kClassId);
+        QVERIFY(first->lesson());
+        QCOMPARE(m_layer->lesson(), first->lesson().get());
+        EmptyData payload;
+        payload.classid = kClassId;
+        // A type no row of the dispatch table names: remembered, handed to nobody.
+        const QString text = m_layer->buildMsg(payload, static_cast<IMMsgType>(999), kTeacherUid).first;
+        const QString uuid = QJsonDocument::fromJson(text.toUtf8()).object().value("uuid").toString();
+        m_layer->slot_onMessageChannelReceive(kClassId, kTeacherUid, text);
+        QVERIFY(m_layer->hasReceivedUuid(uuid));
+        QVERIFY(m_layer->rateLimit().senderCount() > 0);
+
+        first->close();
+        QVERIFY(!m_layer->lesson());
+        QCOMPARE(m_layer->receivedUuidCount(), 0);
+        QCOMPARE(m_layer->rateLimit().senderCount(), 0);
+        QCOMPARE(m_layer->deliveries().count(), 0);
+
+        ClassroomRecord nextRecord;
+        auto next = startedRoom(&nextRecord, kNextClassId);
+        QCOMPARE(m_layer->lesson(), next->lesson().get());
+        QJsonObject again = QJsonDocument::fromJson(text.toUtf8()).object();
+        again.insert(QStringLiteral("classId"), kNextClassId);
+        m_layer->slot_onMessageChannelReceive(kNextClassId, kTeacherUid,
+            QString::fromUtf8(QJsonDocument(again).toJson(QJsonDocument::Compact)));
+        QVERIFY(m_layer->hasReceivedUuid(uuid));
+        next->close();
+    }
+
     // The next lesson of a continuous class begins later: its start time is told in the program's
     // own prompt over the classroom, and the lesson starts without waiting for anyone to close a
     // box (a box's event loop would hold the closed lesson's window alive).

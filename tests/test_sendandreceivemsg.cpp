@@ -5,6 +5,7 @@
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
+#include "session/lessoncontext.h"
 #include "support/impeer.h"
 #include "support/lessontransports.h"
 #include "support/loopbackchannel.h"
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QVariantMap>
@@ -583,6 +585,71 @@ private slots:
         QCOMPARE(watcher.messages().size(), 1);
         QVERIFY(m_stream->sent.isEmpty());
         QVERIFY(signalling.isEmpty());
+    }
+
+    // The layer follows the lesson handed to it. Leaving it forgets the deliveries, the remembered
+    // uuids and the rate buckets: the next lesson starts with nothing of the one before.
+    void aLessonLeftLeavesNothingToTheNext()
+    {
+        const QString nextClassId = QStringLiteral("7002");
+        const auto restore = qScopeGuard([this] {
+            m_layer->endLesson();
+            UserList::instance()->setClassId(kClassId);
+        });
+        const auto lesson = [](const QString& classId) {
+            UserList::instance()->setClassId(classId);
+            return std::make_shared<const LessonContext>(kOwnUid, false, UserList::instance());
+        };
+        m_layer->setLesson(lesson(kClassId));
+        QSignalSpy pages(m_layer, &SendAndReceiveMsg::signal_receiveTurnToPageMsg);
+        QSignalSpy delivered(m_layer, &SendAndReceiveMsg::signal_messageDelivered);
+        QSignalSpy confirmed(m_agora, &AgoraIMSdk::signal_onMessageSendSuccess);
+        const QString order = fromTeacher(IMMsgType::WBPage);
+        m_layer->receiveVerifiedMsg(order, kTeacherUid, ImVerifiedBy::Signalling);
+        QCOMPARE(pages.count(), 1);
+        // A message the signalling layer refused is kept there for a resend.
+        QSignalSpy refused(m_layer, &SendAndReceiveMsg::signal_onMessageSendError);
+        const QString refusedId = m_agora->sendChannelMsg(QString(70 * 1024, QLatin1Char('x')));
+        QVERIFY(!refusedId.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 10000);
+        AgoraMsgRecord record;
+        QVERIFY(m_agora->getSentMsg(refusedId, record));
+        // A line followed for its delivery; no report is handled before the lesson ends.
+        TextMessage line;
+        line.content = QStringLiteral("followed");
+        const QString deliveryId = m_layer->sendMsgForDelivery(line, IMMsgType::Text, kOwnUid);
+        QVERIFY(m_layer->deliveries().isFollowed(deliveryId));
+        QVERIFY(m_layer->receivedUuidCount() > 0);
+        QVERIFY(m_layer->rateLimit().senderCount() > 0);
+
+        m_layer->endLesson();
+        QVERIFY(!m_agora->getSentMsg(refusedId, record));
+        QVERIFY(!m_layer->lesson());
+        QCOMPARE(m_layer->deliveries().count(), 0);
+        QCOMPARE(m_layer->receivedUuidCount(), 0);
+        QCOMPARE(m_layer->rateLimit().senderCount(), 0);
+        // The transports' reports on the left lesson's line settle nothing. The signalling report
+        // reaches the layer queued from the signalling thread, posted before the spy hears it.
+        const auto confirmedLine = [&confirmed, &deliveryId] {
+            return std::any_of(
+                confirmed.cbegin(), confirmed.cend(), [&deliveryId](const QList<QVariant>& report) {
+                    return report.at(0).toString() == deliveryId;
+                });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(confirmedLine(), 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(delivered.count(), 0);
+
+        m_layer->setLesson(lesson(nextClassId));
+        QCOMPARE(m_layer->lesson()->classId(), nextClassId);
+        // The left lesson's messages are another lesson's now.
+        m_layer->receiveVerifiedMsg(order, kTeacherUid, ImVerifiedBy::Signalling);
+        QCOMPARE(pages.count(), 1);
+        // Its uuid is no repeat in the next one.
+        const QString again = withFields(order, {{"classId", nextClassId}});
+        m_layer->receiveVerifiedMsg(again, kTeacherUid, ImVerifiedBy::Signalling);
+        QCOMPARE(pages.count(), 2);
+        QCOMPARE(m_layer->receivedUuidCount(), 1);
     }
 
     void aSignallingReportKeepsOrDropsTheRecord()

@@ -426,7 +426,7 @@ private slots:
         const int pagesBefore = m_student.events(QStringLiteral("msg.page")).size();
         const int controlsBefore = m_student.events(QStringLiteral("msg.functionControl")).size();
         const int sharingBefore = m_student.events(QStringLiteral("msg.sharingDesktop")).size();
-        TeacherClassMessages::resendToJoinedMember(kClassId, 2, sharing);
+        TeacherClassMessages::resendToJoinedMember(testLesson(kClassId, kTeacherUid, true), 2, sharing);
 
         const auto nth = [this](const char* name, int index) {
             return m_student.waitFor(QLatin1String(name), 10000, [this, name, index](const ImPeer::Event&) {

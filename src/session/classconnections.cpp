@@ -6,7 +6,6 @@
 #include "mgr/http/httpmgr.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
-#include "utility/userlist.h"
 
 #include <QtDebug>
 
@@ -192,8 +191,8 @@ void ClassConnections::relogin()
         return;
     }
     qWarning("relogin");
-    ActionLog::instance()->NormalInfo(QStringLiteral("sig_relogin"),
-        QStringLiteral("{uid:%1}").arg(UserList::instance()->getCurUser().uid));
+    ActionLog::instance()->NormalInfo(
+        QStringLiteral("sig_relogin"), QStringLiteral("{uid:%1}").arg(ownUid()));
     m_imBackoff->schedule();
 }
 

@@ -51,15 +51,14 @@ void ClassControls::sendFunctionalControl(const QString& uid, bool enable, Contr
     control.type = type;
     control.uid = uid;
     control.enabled = enable ? 1 : 0;
-    Singleton<SendAndReceiveMsg>::instance()->sendMsg(
-        control, IMMsgType::FunctionControl, UserList::instance()->getCurUser().uid, uid);
+    Singleton<SendAndReceiveMsg>::instance()->sendMsg(control, IMMsgType::FunctionControl, ownUid(), uid);
 }
 
 void ClassControls::storeControlFlags(const QString& uid, int type, bool enable)
 {
-    UserList* members = UserList::instance();
+    UserList* members = this->members();
     UserInfo member;
-    if (!members->getUserInfoByUid(uid, member))
+    if (!members || !members->getUserInfoByUid(uid, member))
         return;
     member.disabledFunctions = controlFlagsAfter(member.disabledFunctions, type, enable);
     members->setUserInfoByUid(member);
@@ -89,7 +88,7 @@ bool ClassControls::isFromTeacher(const ImMsgInfo& info, const char* order)
 
 bool ClassControls::followFunctionControl(const ImMsgInfo& info, const FunctionControl& data)
 {
-    const QString own = UserList::instance()->getCurUser().uid;
+    const QString own = ownUid();
     if (own.isEmpty() || data.uid != own)
         return false;
     if (!isFromTeacher(info, "FunctionControl"))
@@ -128,7 +127,7 @@ void ClassControls::unMuteAllAudioFlag(bool all)
     qInfo("unMuteAllAudioFlag");
     if (!m_tiles)
         return;
-    UserList* members = UserList::instance();
+    UserList* members = this->members();
     for (int i = 0; i < m_tiles->count(); ++i) {
         WidgetVideoItem* tile = m_tiles->getWidgetByIdx(i);
         if (!tile)
@@ -138,7 +137,8 @@ void ClassControls::unMuteAllAudioFlag(bool all)
             continue;
         tile->setAudioChecked(false);
         UserInfo member;
-        if (members->getUserInfoByUid(shown.uid, member) && (member.disabledFunctions & ControlTyp_Audio)) {
+        if (members && members->getUserInfoByUid(shown.uid, member)
+            && (member.disabledFunctions & ControlTyp_Audio)) {
             member.disabledFunctions &= ~ControlTyp_Audio;
             members->setUserInfoByUid(member);
         }

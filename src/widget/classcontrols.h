@@ -36,6 +36,9 @@ public:
     void setLesson(LessonPtr lesson) { m_lesson = std::move(lesson); }
     const LessonPtr& lesson() const { return m_lesson; }
     QString classId() const { return lessonClassId(m_lesson); }
+    // The lesson's member list (null before a lesson is handed in) and the signed-in user's uid.
+    UserList* members() const { return m_lesson ? m_lesson->members() : nullptr; }
+    QString ownUid() const { return m_lesson ? m_lesson->ownUid() : QString(); }
     // The enlarged view of the select-someone flow; without one the flow leaves the view alone.
     void setBigVideo(WidgetBigVideo* view);
     // Operations left unset are this class's own.

@@ -74,7 +74,11 @@ void ClassroomPresence::onZoLiveUserJoined(const QString& uid)
         return;
     }
     qInfo().noquote() << QStringLiteral("%1 joined.").arg(ImText::cut(uid));
-    UserList* members = UserList::instance();
+    UserList* members = this->members();
+    if (!members) {
+        qCritical("no member list: %s is not marked present", qUtf8Printable(ImText::cut(uid)));
+        return;
+    }
     if (members->getIsInChannel(uid))
         return; // already present: no sound, no announcement (this ends the exchange)
     playSound();
@@ -100,7 +104,8 @@ void ClassroomPresence::onZoLiveUserLeave(const QString& uid)
     }
     qInfo().noquote() << QStringLiteral("%1 leaved.").arg(ImText::cut(uid));
     playSound();
-    UserList::instance()->setIsInChannel(uid, false);
+    if (UserList* members = this->members())
+        members->setIsInChannel(uid, false);
     mode->slot_onChannelUserLeaved(uid);
 }
 
@@ -110,7 +115,8 @@ void ClassroomPresence::onZoLiveCameraMute(const KxAny& payload)
     const bool mute = map.value(QStringLiteral("mute")).toBool();
     const QString uid = map.value(QStringLiteral("uid")).toString();
     qInfo().noquote() << "userList mute uid " << ImText::cut(uid) << mute;
-    UserList::instance()->setIsMuteVideo(uid, mute);
+    if (UserList* members = this->members())
+        members->setIsMuteVideo(uid, mute);
 }
 
 QString ClassroomPresence::memberUidOf(const ImMsgInfo& info, const ProtocolEnterOrLeaveClass& data) const
@@ -118,7 +124,9 @@ QString ClassroomPresence::memberUidOf(const ImMsgInfo& info, const ProtocolEnte
     const QString lesson = m_room.lessonClassId ? m_room.lessonClassId() : QString();
     if (lesson.isEmpty() || data.classid != lesson)
         return QString();
-    UserList* members = UserList::instance();
+    const UserList* members = this->members();
+    if (!members)
+        return QString();
     UserInfo member = members->findUserByUid(info.uid);
     if (member.uid.isEmpty())
         member = members->findUserByTxid(info.uid);

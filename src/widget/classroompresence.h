@@ -6,6 +6,7 @@
 
 class JoinSoundPlayer;
 class KxAny;
+class UserList;
 class WidgetClassMode;
 struct ImMsgInfo;
 struct ProtocolEnterOrLeaveClass;
@@ -26,6 +27,7 @@ public:
         std::function<WidgetClassMode*()> currentMode; // the page shown, or null
         std::function<QString()> classId; // the window's lesson (messages sent)
         std::function<QString()> lessonClassId; // the class page's lesson (messages accepted)
+        std::function<UserList*()> members; // the running lesson's member list, null between lessons
         std::function<int()> videoLocalPlayCapability;
         std::function<int()> systemVolume; // percent; the system's master volume when unset
         // Whether the signalling channel is joined, so that a channel message reaches it; unset:
@@ -57,6 +59,7 @@ public:
     static int joinSoundVolume(int systemVolume);
 
 private:
+    UserList* members() const { return m_room.members ? m_room.members() : nullptr; }
     QString memberUidOf(const ImMsgInfo& info, const ProtocolEnterOrLeaveClass& data) const;
     void playSound();
     // This client's EnterClass, at once when the signalling channel is joined, else once it is.

@@ -261,6 +261,8 @@ void ClassWidget::StartClass(
     m_inClass = true;
     m_controls->setLesson(m_lesson);
     m_praise->setLesson(m_lesson);
+    if (m_messageWidget)
+        m_messageWidget->setLesson(m_lesson); // the chat names members from the lesson's list
     initClassData(info, isSwitch);
     // The lesson's teaching media, praise and join sounds play through it.
     MediaPlayerFactory::prepareInBackground();

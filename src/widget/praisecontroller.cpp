@@ -2,7 +2,6 @@
 
 #include "biz/httpapi/studentapis.h"
 #include "biz/im/imtext.h"
-#include "mgr/globalcurrentuser.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
@@ -51,9 +50,9 @@ int PraiseController::pendingReports() const
 
 bool PraiseController::countPraise(const QString& uid, int* likeNum)
 {
-    UserList* members = UserList::instance();
+    UserList* members = this->members();
     UserInfo member;
-    if (!members->getUserInfoByUid(uid, member))
+    if (!members || !members->getUserInfoByUid(uid, member))
         return false;
     member.likeNum += 1;
     members->setUserInfoByUid(member);
@@ -93,21 +92,21 @@ void PraiseController::slot_clickePraise(const UserInfo& user)
     praise.name = user.nickname;
     praise.score = 1;
     Singleton<SendAndReceiveMsg>::instance()->sendMsg(
-        praise, IMMsgType::Encourage, UserList::instance()->getTeacher().uid);
+        praise, IMMsgType::Encourage, m_lesson ? m_lesson->teacherUid() : QString());
     countPraise(user.uid);
     requestTrophy(user.uid);
 }
 
 void PraiseController::slot_receiveEncourageMsg(const ImMsgInfo& info, const EncourageMessage& data)
 {
-    const UserInfo teacher = UserList::instance()->getTeacher();
     if (!ClassControls::isFromTeacher(info, "praise"))
         return;
+    const QString teacherUid = m_lesson ? m_lesson->teacherUid() : QString();
     qInfo().noquote() << QStringLiteral("slot_receiveEncourageMsg classId:") + ImText::cut(data.classid);
-    if (!data.uid.isEmpty() && data.uid == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
+    if (!data.uid.isEmpty() && m_lesson && data.uid == m_lesson->ownUid()) {
         // The own praise counts once the server has recorded it.
-        postEncourage(classId(), teacher.uid);
-        qInfo() << "slot_receiveEncourageMsg uid:" << teacher.uid.toLongLong();
+        postEncourage(classId(), teacherUid);
+        qInfo() << "slot_receiveEncourageMsg uid:" << teacherUid.toLongLong();
         return;
     }
     countPraise(data.uid);
@@ -130,7 +129,7 @@ void PraiseController::postEncourage(const QString& classId, const QString& uid)
 void PraiseController::slot_onSuccess_getPostEncourage(QString response)
 {
     Q_UNUSED(response)
-    const QString own = UserList::instance()->getCurUser().uid;
+    const QString own = m_lesson ? m_lesson->ownUid() : QString();
     int likeNum = 0;
     if (!countPraise(own, &likeNum))
         return;

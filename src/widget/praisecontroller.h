@@ -34,6 +34,8 @@ public:
     void setLesson(LessonPtr lesson) { m_lesson = std::move(lesson); }
     const LessonPtr& lesson() const { return m_lesson; }
     QString classId() const { return lessonClassId(m_lesson); }
+    // The lesson's member list (null before a lesson is handed in).
+    UserList* members() const { return m_lesson ? m_lesson->members() : nullptr; }
     // The effect's presenter; showOverlay unless replaced.
     void setTrophyPresenter(TrophyPresenter presenter);
     // The overlay (PraiseEffectsWidget) over room, waited for in a local event loop until it closed

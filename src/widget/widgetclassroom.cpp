@@ -122,6 +122,7 @@ WidgetClassRoom::WidgetClassRoom(ClassroomServices services, QWidget* parent)
     room.currentMode = [this] { return curMode; };
     room.classId = [this] { return getClassId(); };
     room.lessonClassId = [this] { return classWidget ? classWidget->getClassId() : QString(); };
+    room.members = [this] { return m_lesson ? m_lesson->members() : nullptr; };
     room.videoLocalPlayCapability = [this] { return videoLocalPlayCapability; };
     // Without a signalling service (none configured) nothing can be waited for.
     room.signallingReady = [] {
@@ -329,6 +330,8 @@ void WidgetClassRoom::startClass(const ClassInfoEntity& info, bool isSwitch)
     }
     m_lesson = std::make_shared<const LessonContext>(
         Singleton<GlobalCurrentUser>::instance()->getUserId(), isStudentApp() != 1, userList);
+    // The message layer follows this lesson; what it kept of a lesson before is forgotten.
+    Singleton<SendAndReceiveMsg>::instance()->setLesson(m_lesson);
     isCommented = info.is_commented == 1;
 
     AppContext* context = Singleton<AppContext>::instance();
@@ -466,6 +469,7 @@ void WidgetClassRoom::closeEvent(QCloseEvent* event)
     copyLiveEngineLog();
     Singleton<SignalQueueMgr>::instance()->signalClassroomClose(getClassId(), bUpdateClass);
     m_lesson.reset();
+    Singleton<SendAndReceiveMsg>::instance()->endLesson();
     emit onWidgetClassRoomClosed();
     event->accept();
 }

@@ -25,6 +25,7 @@
 #include <QTextDocument>
 #include <QtDebug>
 #include <QtMath>
+#include <iterator>
 
 WidgetMessage::WidgetMessage(QWidget* parent)
     : QWidget(parent)
@@ -45,6 +46,11 @@ WidgetMessage::WidgetMessage(QWidget* parent)
     SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
     connect(layer, &SendAndReceiveMsg::signal_receiveTextMsg, this, &WidgetMessage::slot_receiveTextMsg);
     connect(layer, &SendAndReceiveMsg::signal_receiveImageMsg, this, &WidgetMessage::slot_receiveImageMsg);
+    // Failed only when no transport delivered the line.
+    connect(layer, &SendAndReceiveMsg::signal_messageDelivered, this,
+        [this](const QString& msgId) { onDeliveryReport(msgId, true); });
+    connect(layer, &SendAndReceiveMsg::signal_messageDeliveryFailed, this,
+        [this](const QString& msgId) { onDeliveryReport(msgId, false); });
     connect(ui->radioButtonCtrlEnter, &QRadioButton::clicked, this,
         &WidgetMessage::slot_RadioCtrlEnterClickFruits);
     connect(ui->radioButtonEnter, &QRadioButton::clicked, this, &WidgetMessage::slot_RadioEnterClickFruits);
@@ -80,7 +86,8 @@ void WidgetMessage::supervisionWidgetMessage()
 
 UserInfo WidgetMessage::ownMember() const
 {
-    return members()->getCurUser();
+    const UserList* list = members();
+    return list ? list->getCurUser() : UserInfo();
 }
 
 int WidgetMessage::rowCount() const
@@ -92,6 +99,11 @@ QWidget* WidgetMessage::rowAt(int index) const
 {
     QListWidgetItem* item = ui->listWidget->item(index);
     return item ? ui->listWidget->itemWidget(item) : nullptr;
+}
+
+WidgetMessageItemRight* WidgetMessage::ownRow(const QString& msgId) const
+{
+    return m_ownRows.value(msgId);
 }
 
 QTextEdit* WidgetMessage::textEdit() const
@@ -219,7 +231,7 @@ void WidgetMessage::slot_send()
     const UserInfo own = ownMember();
     const QString msgId = sendTextMsg(ChatLines::textMessage(own, lessonClassId(m_lesson), text));
     saveChatContents(ChatLines::record(text, lessonClassId(m_lesson), IMMsgType::Text, own));
-    row->bindData(text, IMMsgType::Text, own.pic, msgId);
+    bindOwnRow(row, text, IMMsgType::Text, msgId);
     addOwnRow(row);
     ui->textEdit->clear();
     ui->textEdit->activateWindow();
@@ -303,8 +315,42 @@ void WidgetMessage::slot_onSuccess_getChatPicUrl(QString response)
     const QString msgId
         = sendImageMsg(ImageMessage::forUploadedPicture(own.nickname, lessonClassId(m_lesson), path, url));
     saveChatContents(ChatLines::record(url, lessonClassId(m_lesson), IMMsgType::Picture, own));
-    row->bindData(path, IMMsgType::Picture, own.pic, msgId);
+    bindOwnRow(row, path, IMMsgType::Picture, msgId);
     addOwnRow(row);
+}
+
+void WidgetMessage::bindOwnRow(
+    WidgetMessageItemRight* row, const QString& content, IMMsgType type, const QString& msgId)
+{
+    row->bindData(content, type, ownMember().pic, msgId);
+    if (msgId.isEmpty())
+        return; // no transport took it: no report will come
+    row->setResender(
+        [](const QString& id) { return Singleton<SendAndReceiveMsg>::instance()->resendForDelivery(id); });
+    // Rows trimmed away leave empty pointers behind: they go before the map outgrows the list.
+    if (m_ownRows.size() >= ChatLines::maxRows()) {
+        for (auto it = m_ownRows.begin(); it != m_ownRows.end();)
+            it = it.value() ? std::next(it) : m_ownRows.erase(it);
+    }
+    m_ownRows.insert(msgId, row);
+}
+
+void WidgetMessage::onDeliveryReport(const QString& msgId, bool delivered)
+{
+    const auto found = m_ownRows.find(msgId);
+    if (found == m_ownRows.end())
+        return; // a line of another panel
+    WidgetMessageItemRight* row = found.value();
+    if (!row) {
+        m_ownRows.erase(found); // its row was trimmed away
+        return;
+    }
+    if (delivered) {
+        row->slot_onMessageSendSuccess(msgId);
+        m_ownRows.remove(msgId); // nothing more comes for a delivered line
+    } else {
+        row->slot_onMessageSendError(msgId, 0);
+    }
 }
 
 void WidgetMessage::slot_onStart_getChatPicUrl() { }
@@ -348,14 +394,15 @@ void WidgetMessage::slot_messageWidgetHide() { }
 
 const UserList* WidgetMessage::members() const
 {
-    return m_lesson && m_lesson->members() ? m_lesson->members() : UserList::instance();
+    return m_lesson ? m_lesson->members() : nullptr;
 }
 
 bool WidgetMessage::chatSender(const ImMsgInfo& info, UserInfo& sender) const
 {
     // A row names its sender as the member list knows the account a transport verified, never by a
     // name the message carries.
-    if (info.isVerified() && members()->getUserInfoByUid(info.uid, sender))
+    const UserList* list = members();
+    if (info.isVerified() && list && list->getUserInfoByUid(info.uid, sender))
         return true;
     qWarning().noquote() << QStringLiteral(
         "chat line dropped: its sender is not a verified member, sender:%1")

@@ -3,6 +3,7 @@
 #include "biz/httpapi/studentapis.h"
 #include "mgr/http/baseentity.h"
 #include "mgr/message/chatmsg.h"
+#include "mgr/message/immsgtype.h"
 #include "mgr/message/messageentity.h"
 #include "session/lessoncontext.h"
 #include "utility/userlist.h"
@@ -19,6 +20,7 @@ class EntityNetworkReplyHolder;
 class QListWidget;
 class QTextEdit;
 class UserList;
+class WidgetMessageItemRight;
 class WidgetTranslate;
 
 namespace Ui {
@@ -33,7 +35,8 @@ class WidgetMessage;
 // message. A line longer than ChatLines::maxLineChars is refused before sending (the user is told)
 // and dropped on receipt (logged). Received rows are laid out a few per pass of the event loop, so
 // a flood of lines never blocks the window; own rows join them in order. The panel keeps the last
-// ChatLines::maxRows rows.
+// ChatLines::maxRows rows. The message layer's delivery report on an own line goes to the row of
+// that line alone, found by its message id.
 class WidgetMessage : public QWidget
 {
     Q_OBJECT
@@ -66,6 +69,8 @@ public:
     // The rows in the order shown (WidgetMessageItemLeft or WidgetMessageItemRight).
     int rowCount() const;
     QWidget* rowAt(int index) const;
+    // The own row still followed under msgId (sending or failed); null when none is.
+    WidgetMessageItemRight* ownRow(const QString& msgId) const;
     QTextEdit* textEdit() const;
     QListWidget* listWidget() const;
     WidgetTranslate* translateWidget() const { return m_translate; }
@@ -109,6 +114,11 @@ private:
     UserInfo ownMember() const;
     // The member list's record of a chat message's verified sender; false (logged) when there is none.
     bool chatSender(const ImMsgInfo& info, UserInfo& sender) const;
+    // Binds an own row and follows it under its message id.
+    void bindOwnRow(
+        WidgetMessageItemRight* row, const QString& content, IMMsgType type, const QString& msgId);
+    // The message layer's report on an own line: to the row of msgId, if any.
+    void onDeliveryReport(const QString& msgId, bool delivered);
     void addRow(QWidget* row, bool scroll = true);
     // Lays out an own row at once, or behind the received rows still waiting.
     void addOwnRow(QWidget* row);
@@ -133,6 +143,8 @@ private:
     // The local file of each running upload: every reply is handled with its own picture.
     QHash<EntityNetworkReplyHolder*, QString> m_uploadFiles;
     LessonPtr m_lesson;
+    // The own rows by message id, while a report may still come for them.
+    QHash<QString, QPointer<WidgetMessageItemRight>> m_ownRows;
     bool m_ctrlEnterMode = false;
     WidgetTranslate* m_translate = nullptr;
     QQueue<std::function<QWidget*()>> m_pendingRows;

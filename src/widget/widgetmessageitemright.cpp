@@ -1,7 +1,5 @@
 #include "widget/widgetmessageitemright.h"
 
-#include "mgr/message/sendandreceivemsg.h"
-#include "mgr/singleton.h"
 #include "ui_widgetmessageitemright.h"
 
 #include <QMouseEvent>
@@ -23,12 +21,6 @@ WidgetMessageItemRight::WidgetMessageItemRight(QWidget* parent)
     ui->labelMessage->setWordWrap(true);
     ui->labelName->setWordWrap(false);
     ui->labelSendState->installEventFilter(this);
-    // The message layer's delivery reports: failed only when no transport delivered the line.
-    SendAndReceiveMsg* layer = Singleton<SendAndReceiveMsg>::instance();
-    connect(layer, &SendAndReceiveMsg::signal_messageDeliveryFailed, this,
-        [this](const QString& msgId) { slot_onMessageSendError(msgId, 0); });
-    connect(layer, &SendAndReceiveMsg::signal_messageDelivered, this,
-        &WidgetMessageItemRight::slot_onMessageSendSuccess);
     m_timer.setInterval(300);
     connect(&m_timer, &QTimer::timeout, this, &WidgetMessageItemRight::slot_showLoadingImage);
 }
@@ -105,9 +97,7 @@ bool WidgetMessageItemRight::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->labelSendState && event->type() == QEvent::MouseButtonRelease) {
         if (m_state.state() == ChatSendState::Failed) {
             // Sent again on the transports that take it; when none does the row stays failed.
-            const bool resent = m_state.resend([](const QString& id) {
-                return Singleton<SendAndReceiveMsg>::instance()->resendForDelivery(id);
-            });
+            const bool resent = m_state.resend(m_resender);
             if (resent)
                 showState();
             qInfo("sendMessageState:%d", int(m_state.state()));

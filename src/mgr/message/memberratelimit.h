@@ -36,6 +36,8 @@ public:
     // Messages dropped since the limit was made.
     qint64 dropped() const { return m_dropped; }
     int senderCount() const { return m_buckets.size(); }
+    // Forgets every sender's bucket: the lesson ended (the count of drops stays).
+    void clear() { m_buckets.clear(); }
 
 private:
     struct Bucket

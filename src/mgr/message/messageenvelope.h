@@ -7,6 +7,7 @@
 
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <utility>
 
 // Builds the envelope of every classroom message and owns the state that building needs: the
@@ -15,8 +16,15 @@
 class MessageEnvelope
 {
 public:
+    // classId: the lesson every envelope is stamped with, asked at each build; by default the
+    // process member list's.
+    explicit MessageEnvelope(std::function<QString()> classId = {})
+        : m_classId(std::move(classId))
+    {
+    }
+
     // The envelope of `payload`: version 2, the next sequence value, `type`, the build role's src,
-    // `sender`, a fresh uuid without braces, the member list's class id and the capability value.
+    // `sender`, a fresh uuid without braces, the lesson's class id and the capability value.
     template <typename T> MessageEntity<T> buildEntity(T payload, IMMsgType type, const QString& sender)
     {
         MessageEntity<T> message;
@@ -26,7 +34,7 @@ public:
         message.src = getSrcType();
         message.sender = sender;
         message.uuid = newUuid();
-        message.classId = UserList::instance()->getClassId();
+        message.classId = m_classId ? m_classId() : UserList::instance()->getClassId();
         message.video_local_play_capability = m_videoLocalPlayCapability;
         message.data = std::move(payload);
         return message;
@@ -52,6 +60,7 @@ public:
     static constexpr int kVersion = 2;
 
 private:
+    std::function<QString()> m_classId;
     int m_sequence = 0;
     int m_videoLocalPlayCapability = 1;
 };

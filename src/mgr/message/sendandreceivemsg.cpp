@@ -14,34 +14,62 @@
 #include <QDebug>
 #include <QVariantMap>
 
-SendAndReceiveMsg::SendAndReceiveMsg()
+namespace {
+SendAndReceiveMsg::Parts processParts()
 {
-    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
-    connect(agora, &AgoraIMSdk::signal_onMessageSendError, this, &SendAndReceiveMsg::slot_onMessageSendError);
-    connect(
-        agora, &AgoraIMSdk::signal_onMessageSendSuccess, this, &SendAndReceiveMsg::slot_onMessageSendSuccess);
-    connect(agora, &AgoraIMSdk::signal_onMessageChannelReceive, this,
-        &SendAndReceiveMsg::slot_onMessageChannelReceive);
-    connect(
-        agora, &AgoraIMSdk::signal_onMessagePeerReceive, this, &SendAndReceiveMsg::slot_onMessagePeerReceive);
-    MqttImSdk* mqtt = Singleton<MqttImSdk>::instance();
-    connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
-    connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
-    connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
-    // The MQTT client's presence messages are numbered with every other message of this process.
-    mqtt->setPresenceBuilder([this](int type, const QString& classId, const QString& uid) {
-        EmptyData payload;
-        payload.classid = classId;
-        return buildMsg(payload, static_cast<IMMsgType>(type), uid).first;
-    });
+    SendAndReceiveMsg::Parts parts;
+    parts.signalling = Singleton<AgoraIMSdk>::instance();
+    parts.mqtt = Singleton<MqttImSdk>::instance();
+    parts.stream = [] { return ZoStrovaMgr::instance()->streamMessenger(); };
+    parts.members = UserList::instance();
+    parts.signedInUid = [] { return Singleton<GlobalCurrentUser>::instance()->getUserId(); };
+    return parts;
+}
+} // namespace
+
+SendAndReceiveMsg::SendAndReceiveMsg()
+    : SendAndReceiveMsg(processParts())
+{
+}
+
+SendAndReceiveMsg::SendAndReceiveMsg(Parts parts)
+    : m_signalling(parts.signalling)
+    , m_mqtt(parts.mqtt)
+    , m_stream(std::move(parts.stream))
+    , m_members(parts.members)
+    , m_signedInUid(std::move(parts.signedInUid))
+    , m_envelope([this] { return classId(); })
+{
+    MqttImSdk* mqtt = parts.mqtt;
+    if (AgoraIMSdk* agora = parts.signalling) {
+        connect(
+            agora, &AgoraIMSdk::signal_onMessageSendError, this, &SendAndReceiveMsg::slot_onMessageSendError);
+        connect(agora, &AgoraIMSdk::signal_onMessageSendSuccess, this,
+            &SendAndReceiveMsg::slot_onMessageSendSuccess);
+        connect(agora, &AgoraIMSdk::signal_onMessageChannelReceive, this,
+            &SendAndReceiveMsg::slot_onMessageChannelReceive);
+        connect(agora, &AgoraIMSdk::signal_onMessagePeerReceive, this,
+            &SendAndReceiveMsg::slot_onMessagePeerReceive);
+    }
+    if (mqtt) {
+        connect(mqtt, &MqttImSdk::signal_messageArrived, this, &SendAndReceiveMsg::slot_receiveMqttMsg);
+        connect(mqtt, &MqttImSdk::signal_sendMsgFailure, this, &SendAndReceiveMsg::slot_mqtt_sendMsgFailure);
+        connect(mqtt, &MqttImSdk::signal_sendMsgSuccess, this, &SendAndReceiveMsg::slot_mqtt_sendMsgSuccess);
+        // The MQTT client's presence messages are numbered with every other message of this process.
+        mqtt->setPresenceBuilder([this](int type, const QString& classId, const QString& uid) {
+            EmptyData payload;
+            payload.classid = classId;
+            return buildMsg(payload, static_cast<IMMsgType>(type), uid).first;
+        });
+    }
     ZoLiveUtils::instance()->registEventHandle(
         QLatin1String(ZoLiveEvent::StreamMessage), &SendAndReceiveMsg::onZoLiveMessage, this);
 }
 
 SendAndReceiveMsg::~SendAndReceiveMsg()
 {
-    if (Singleton<MqttImSdk>::exists())
-        Singleton<MqttImSdk>::instance()->setPresenceBuilder(nullptr);
+    if (m_mqtt)
+        m_mqtt->setPresenceBuilder(nullptr);
     // At process exit the dispatcher may already be gone.
     if (ZoLiveUtils::exists()) {
         ZoLiveUtils::instance()->removeEventHandle(
@@ -49,12 +77,57 @@ SendAndReceiveMsg::~SendAndReceiveMsg()
     }
 }
 
+// ---- the lesson ----
+
+void SendAndReceiveMsg::setLesson(LessonPtr lesson)
+{
+    if (lesson == m_lesson)
+        return;
+    endLesson();
+    m_lesson = std::move(lesson);
+    qInfo().noquote() << QStringLiteral("message layer: lesson %1").arg(ImText::cut(classId()));
+}
+
+void SendAndReceiveMsg::endLesson()
+{
+    if (m_lesson || m_deliveries.count() > 0 || m_repeats.count() > 0 || m_rateLimit.senderCount() > 0) {
+        qInfo("message layer: lesson ended, %d deliveries, %d remembered uuids and %d rate buckets forgotten",
+            m_deliveries.count(), m_repeats.count(), m_rateLimit.senderCount());
+    }
+    m_lesson.reset();
+    // The signalling layer's copies kept for a resend go with the deliveries.
+    if (m_signalling)
+        m_signalling->clearSentMsgs();
+    m_deliveries.clear();
+    m_repeats.clear();
+    m_rateLimit.clear();
+}
+
+QString SendAndReceiveMsg::classId() const
+{
+    if (m_lesson)
+        return m_lesson->classId();
+    return m_members ? m_members->getClassId() : QString();
+}
+
+QString SendAndReceiveMsg::ownUid() const
+{
+    if (m_lesson)
+        return m_lesson->ownUid();
+    return m_signedInUid ? m_signedInUid() : QString();
+}
+
+const UserList* SendAndReceiveMsg::members() const
+{
+    return m_lesson && m_lesson->members() ? m_lesson->members() : m_members;
+}
+
 // ---- sending ----
 
 void SendAndReceiveMsg::sendStream(const QString& targetUid, const QString& text, const QString& uuid)
 {
     // Outside a lesson there is no live engine: the other transports still carry the message.
-    StreamMessenger* messenger = ZoStrovaMgr::instance()->streamMessenger();
+    StreamMessenger* messenger = m_stream ? m_stream() : nullptr;
     if (!messenger) {
         qInfo().noquote() << "no live engine: the data-stream copy is skipped.";
         return;
@@ -67,10 +140,11 @@ SendAndReceiveMsg::ChannelSent SendAndReceiveMsg::sendChannelText(
     const QString& text, const QString& uuid, int type)
 {
     ChannelSent sent;
-    sent.msgId = Singleton<AgoraIMSdk>::instance()->sendChannelMsg(text);
+    sent.msgId = m_signalling ? m_signalling->sendChannelMsg(text) : QString();
     qInfo().noquote() << QStringLiteral("send IM msg, msgId:%1, msg:%2 ").arg(sent.msgId, ImText::cut(text));
-    sendStream(UserList::instance()->getOtherUser().uid, text, uuid);
-    sent.mqttToken = Singleton<MqttImSdk>::instance()->sendMsg(text);
+    const UserList* list = members();
+    sendStream(list ? list->getOtherUser().uid : QString(), text, uuid);
+    sent.mqttToken = m_mqtt ? m_mqtt->sendMsg(text) : -1;
     qInfo().noquote() << "Send mqtt msg.";
     ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), ImText::cut(text));
     return sent;
@@ -82,74 +156,57 @@ QString SendAndReceiveMsg::sendChannelTextForDelivery(const QString& text, const
     if (sent.msgId.isEmpty() && sent.mqttToken <= 0)
         return QString();
     const QString deliveryId = sent.msgId.isEmpty() ? uuid : sent.msgId;
-    Delivery& delivery = m_deliveries[deliveryId];
-    delivery.text = text;
-    delivery.signallingPending = !sent.msgId.isEmpty();
-    delivery.mqttToken = sent.mqttToken;
-    if (sent.mqttToken > 0)
-        m_deliveryByToken.insert(sent.mqttToken, deliveryId);
+    m_deliveries.track(deliveryId, text, !sent.msgId.isEmpty(), sent.mqttToken);
     return deliveryId;
 }
 
 bool SendAndReceiveMsg::resendForDelivery(const QString& deliveryId)
 {
-    auto found = m_deliveries.find(deliveryId);
-    if (found == m_deliveries.end() || !found->failed)
+    QString text;
+    if (!m_deliveries.failedText(deliveryId, &text))
         return false;
     // The signalling copy goes again under its id when the signalling layer kept it; the MQTT copy
     // goes as a new publish.
-    const bool signalling = Singleton<AgoraIMSdk>::instance()->reSendChannelMsg(deliveryId);
-    const int token = Singleton<MqttImSdk>::instance()->sendMsg(found->text);
+    const bool signalling = m_signalling && m_signalling->reSendChannelMsg(deliveryId);
+    const int token = m_mqtt ? m_mqtt->sendMsg(text) : -1;
     qInfo().noquote() << QStringLiteral("resend msg %1: signalling:%2, mqtt token:%3")
                              .arg(deliveryId)
                              .arg(signalling ? 1 : 0)
                              .arg(token);
-    if (!signalling && token <= 0)
-        return false;
-    found->failed = false;
-    found->signallingPending = signalling;
-    found->mqttToken = token;
-    if (token > 0)
-        m_deliveryByToken.insert(token, deliveryId);
-    return true;
+    return m_deliveries.resent(deliveryId, signalling, token);
 }
 
-void SendAndReceiveMsg::onDeliveryReport(const QString& deliveryId, bool signalling, bool delivered)
+void SendAndReceiveMsg::reportDelivery(const QString& deliveryId, DeliveryTracker::Outcome outcome)
 {
-    auto found = m_deliveries.find(deliveryId);
-    if (found == m_deliveries.end() || found->failed)
-        return;
-    if (signalling)
-        found->signallingPending = false;
-    else
-        found->mqttToken = -1;
-    if (delivered) {
-        m_deliveries.erase(found);
+    switch (outcome) {
+    case DeliveryTracker::Outcome::Delivered:
         emit signal_messageDelivered(deliveryId);
-        return;
+        break;
+    case DeliveryTracker::Outcome::Failed:
+        qCritical().noquote() << QStringLiteral("no transport delivered msg %1").arg(deliveryId);
+        emit signal_messageDeliveryFailed(deliveryId);
+        break;
+    case DeliveryTracker::Outcome::None:
+        break;
     }
-    if (found->signallingPending || found->mqttToken > 0)
-        return; // another transport may still deliver it
-    found->failed = true;
-    qCritical().noquote() << QStringLiteral("no transport delivered msg %1").arg(deliveryId);
-    emit signal_messageDeliveryFailed(deliveryId);
 }
 
 void SendAndReceiveMsg::sendPeerText(
     const QString& text, const QString& uuid, int type, const QString& dstUid)
 {
-    const QString msgId = Singleton<AgoraIMSdk>::instance()->sendPeerMsg(dstUid, text);
+    const QString msgId = m_signalling ? m_signalling->sendPeerMsg(dstUid, text) : QString();
     qInfo().noquote() << QStringLiteral("send IM Peer msg, dstUid:%1, msgId:%2, msg:%3 ")
                              .arg(dstUid, msgId, ImText::cut(text));
     sendStream(dstUid, text, uuid);
-    Singleton<MqttImSdk>::instance()->sendPeerMsg(dstUid, text);
+    if (m_mqtt)
+        m_mqtt->sendPeerMsg(dstUid, text);
     qInfo().noquote() << "Send mqtt msg.";
     ActionLog::instance()->ImInfo(QStringLiteral("im_send_") + msgTypeName(type), ImText::cut(text));
 }
 
 int SendAndReceiveMsg::sendServerText(const QString& text, int type)
 {
-    const int token = Singleton<MqttImSdk>::instance()->sendMsgToServer(text);
+    const int token = m_mqtt ? m_mqtt->sendMsgToServer(text) : -1;
     const QString key = QStringLiteral("im_send_") + msgTypeName(type);
     qInfo().noquote()
         << QStringLiteral("have sent mqtt msg. content:%1").arg(key + QLatin1Char(' ') + ImText::cut(text));
@@ -159,25 +216,27 @@ int SendAndReceiveMsg::sendServerText(const QString& text, int type)
 
 void SendAndReceiveMsg::slot_onMessageSendSuccess(QString msgId)
 {
-    AgoraIMSdk* agora = Singleton<AgoraIMSdk>::instance();
     AgoraMsgRecord record;
-    agora->getSentMsg(msgId, record);
-    agora->removeSentMsg(msgId);
+    if (m_signalling) {
+        m_signalling->getSentMsg(msgId, record);
+        m_signalling->removeSentMsg(msgId);
+    }
     qDebug().noquote() << QStringLiteral("send msg ok,msg:%1").arg(record.toString());
     ActionLog::instance()->NormalInfo(
         QStringLiteral("sig_message_send_success"), QStringLiteral("{msgId:%1}").arg(msgId));
-    onDeliveryReport(msgId, true, true);
+    reportDelivery(msgId, m_deliveries.onSignallingReport(msgId, true));
 }
 
 void SendAndReceiveMsg::slot_onMessageSendError(QString msgId, int ecode)
 {
     AgoraMsgRecord record;
-    Singleton<AgoraIMSdk>::instance()->getSentMsg(msgId, record);
+    if (m_signalling)
+        m_signalling->getSentMsg(msgId, record);
     emit signal_onMessageSendError(msgId, ecode);
     qCritical().noquote() << QStringLiteral("send msg failed,msg:%1").arg(record.toString());
     ActionLog::instance()->ErrorInfo(QStringLiteral("sig_message_send_failure"),
         QStringLiteral("{code:%1, msgId:%2}").arg(ecode).arg(msgId));
-    onDeliveryReport(msgId, true, false);
+    reportDelivery(msgId, m_deliveries.onSignallingReport(msgId, false));
 }
 
 void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const QString& errMsg)
@@ -186,16 +245,16 @@ void SendAndReceiveMsg::slot_mqtt_sendMsgFailure(int token, int errCode, const Q
                                  .arg(token)
                                  .arg(errCode)
                                  .arg(errMsg);
-    const QString deliveryId = m_deliveryByToken.take(token);
-    if (!deliveryId.isEmpty())
-        onDeliveryReport(deliveryId, false, false);
+    QString deliveryId;
+    const DeliveryTracker::Outcome outcome = m_deliveries.onMqttReport(token, false, &deliveryId);
+    reportDelivery(deliveryId, outcome);
 }
 
 void SendAndReceiveMsg::slot_mqtt_sendMsgSuccess(int token)
 {
-    const QString deliveryId = m_deliveryByToken.take(token);
-    if (!deliveryId.isEmpty())
-        onDeliveryReport(deliveryId, false, true);
+    QString deliveryId;
+    const DeliveryTracker::Outcome outcome = m_deliveries.onMqttReport(token, true, &deliveryId);
+    reportDelivery(deliveryId, outcome);
 }
 
 // ---- receiving ----
@@ -231,18 +290,6 @@ void SendAndReceiveMsg::onZoLiveMessage(const QString& type, const KxAny& data)
         return;
     }
     receiveMsg(map.value(QStringLiteral("message")).toString());
-}
-
-void SendAndReceiveMsg::setReceivedUuidLimit(int limit)
-{
-    m_verifiedIds.setPerSenderLimit(limit);
-    m_unverifiedIds.setPerSenderLimit(limit);
-}
-
-void SendAndReceiveMsg::rememberUuid(const BaseMessageEntity& header, ImVerifiedBy by)
-{
-    // A verified copy names its account: only that account's own messages count against its memory.
-    (by == ImVerifiedBy::None ? m_unverifiedIds : m_verifiedIds).remember(header.sender, header.uuid);
 }
 
 void SendAndReceiveMsg::receiveMsg(const QString& text)
@@ -363,7 +410,7 @@ bool SendAndReceiveMsg::accepts(
     const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by, const Route* route) const
 {
     const BaseMessageEntity& header = envelope.header;
-    if (header.sender == Singleton<GlobalCurrentUser>::instance()->getUserId()) {
+    if (header.sender == ownUid()) {
         qInfo().noquote() << "The msg that received is from current user.";
         return false;
     }
@@ -375,9 +422,7 @@ bool SendAndReceiveMsg::accepts(
                                     .arg(header.type);
         return false;
     }
-    if (!header.uuid.isEmpty()
-        && (m_verifiedIds.contains(header.sender, header.uuid)
-            || m_unverifiedIds.contains(header.sender, header.uuid))) {
+    if (m_repeats.isRepeat(header.sender, header.uuid)) {
         qWarning().noquote() << QStringLiteral("already received msg. uuid:") + ImText::cut(header.uuid);
         return false;
     }
@@ -389,7 +434,7 @@ bool SendAndReceiveMsg::accepts(
                                  .arg(ImText::cut(header.sender), ImText::cut(header.uuid));
         return false;
     }
-    if (!header.classId.isEmpty() && header.classId != UserList::instance()->getClassId())
+    if (!header.classId.isEmpty() && header.classId != classId())
         return false;
     return true;
 }
@@ -418,7 +463,8 @@ void SendAndReceiveMsg::receive(
     qInfo().noquote() << QStringLiteral("receiveMsg msgType:") + typeName + QStringLiteral("\n json:")
             + logged;
     ActionLog::instance()->ImInfo(QStringLiteral("im_receive_") + typeName, logged);
-    rememberUuid(header, by);
+    // A verified copy names its account: only that account's own messages count against its memory.
+    m_repeats.remember(header.sender, header.uuid, verified);
     if (!route) {
         qInfo().noquote() << QStringLiteral("no receiver for msg type %1: dropped").arg(header.type);
         return;

@@ -3,21 +3,29 @@
 #include "live/kxany.h"
 #include "mgr/message/chatmsg.h"
 #include "mgr/message/classcontrolmsg.h"
+#include "mgr/message/deliverytracker.h"
 #include "mgr/message/devicemsg.h"
 #include "mgr/message/immsgtype.h"
 #include "mgr/message/memberratelimit.h"
 #include "mgr/message/messageentity.h"
 #include "mgr/message/messageenvelope.h"
 #include "mgr/message/receivedenvelope.h"
-#include "mgr/message/receivedids.h"
+#include "mgr/message/repeatfilter.h"
 #include "mgr/message/whiteboardmsg.h"
 #include "mgr/singletonmgrbase.h"
+#include "session/lessoncontext.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <utility>
+
+class AgoraIMSdk;
+class MqttImSdk;
+class StreamMessenger;
+class UserList;
 
 // The message layer. Every classroom message goes out as one envelope text on the signalling
 // channel, the live data stream and the MQTT broker; every copy that comes back is read once into a
@@ -33,22 +41,41 @@
 // from a verified copy: an unverified copy of one is not remembered either, so it never stands in
 // the way of the verified copy of the same message.
 //
-// Repeats: the uuids dispatched are remembered per sender (the verified account; for an unverified
-// copy, the name it gives, apart), so a flood from one member makes the layer forget only that
-// member's older uuids.
+// Repeats: RepeatFilter. Deliveries of the chat: DeliveryTracker.
+//
+// The lesson: the layer filters (other lessons, own messages) and addresses the data stream by the
+// lesson context handed to it (setLesson); without one, by the member list and the signed-in user
+// it was made with. Its per-lesson records (deliveries, remembered uuids, rate buckets) end with
+// the lesson: endLesson(), or a new lesson handed in.
 class SendAndReceiveMsg : public SingletonMgrBase
 {
     Q_OBJECT
 public:
-    // How many received uuids are remembered per sender; its oldest is forgotten first. Copies of
-    // one message arrive within moments of each other, far inside this window.
-    static constexpr int kDefaultReceivedUuidLimit = 10000;
-    // Senders remembered at most (verified and unverified apart); a new one beyond takes the place
-    // of the one heard from least recently.
-    static constexpr int kMaxRememberedSenders = 256;
+    static constexpr int kDefaultReceivedUuidLimit = RepeatFilter::kDefaultPerSender;
+    static constexpr int kMaxRememberedSenders = RepeatFilter::kMaxSenders;
 
+    // What the layer sends and listens through, and what it reads while no lesson is handed in.
+    struct Parts
+    {
+        AgoraIMSdk* signalling = nullptr;
+        MqttImSdk* mqtt = nullptr;
+        // The live engine's data stream; null (or unset) while there is no engine.
+        std::function<StreamMessenger*()> stream;
+        UserList* members = nullptr;
+        std::function<QString()> signedInUid;
+    };
+    // The parts of the process: its transports, engine, member list and signed-in user.
     SendAndReceiveMsg();
+    explicit SendAndReceiveMsg(Parts parts);
     ~SendAndReceiveMsg() override;
+
+    // The lesson entered: the filter and the data stream follow it. Handing in another lesson (or
+    // none) first ends the one before.
+    void setLesson(LessonPtr lesson);
+    // The lesson ended: its deliveries (and the signalling layer's copies of its sent messages),
+    // remembered uuids and rate buckets are forgotten.
+    void endLesson();
+    const LessonContext* lesson() const { return m_lesson.get(); }
 
     // {envelope text, uuid} of a new message (next sequence number, fresh uuid).
     template <typename T> QPair<QString, QString> buildMsg(T payload, IMMsgType type, const QString& sender)
@@ -116,14 +143,13 @@ public:
     void onZoLiveMessage(const QString& type, const KxAny& data);
 
     const MemberRateLimit& rateLimit() const { return m_rateLimit; }
+    const RepeatFilter& repeatFilter() const { return m_repeats; }
+    const DeliveryTracker& deliveries() const { return m_deliveries; }
     // The uuids remembered, over every sender.
-    int receivedUuidCount() const { return m_verifiedIds.count() + m_unverifiedIds.count(); }
-    bool hasReceivedUuid(const QString& uuid) const
-    {
-        return m_verifiedIds.containsAny(uuid) || m_unverifiedIds.containsAny(uuid);
-    }
+    int receivedUuidCount() const { return m_repeats.count(); }
+    bool hasReceivedUuid(const QString& uuid) const { return m_repeats.containsAny(uuid); }
     // The uuids remembered per sender.
-    void setReceivedUuidLimit(int limit);
+    void setReceivedUuidLimit(int limit) { m_repeats.setPerSenderLimit(limit); }
 
 signals:
     void signal_receiveTextMsg(const ImMsgInfo& info, const TextMessage& data);
@@ -178,13 +204,16 @@ private:
     };
     ChannelSent sendChannelText(const QString& text, const QString& uuid, int type);
     QString sendChannelTextForDelivery(const QString& text, const QString& uuid, int type);
-    // A transport's report on a followed message: delivered at the first confirmation, failed when
-    // no transport is left that may still confirm it.
-    void onDeliveryReport(const QString& deliveryId, bool signalling, bool delivered);
+    // Emits what a transport's report on a followed message settled.
+    void reportDelivery(const QString& deliveryId, DeliveryTracker::Outcome outcome);
     void sendPeerText(const QString& text, const QString& uuid, int type, const QString& dstUid);
     int sendServerText(const QString& text, int type);
     void sendStream(const QString& targetUid, const QString& text, const QString& uuid);
-    void rememberUuid(const BaseMessageEntity& header, ImVerifiedBy by);
+    // The lesson's class id, the signed-in user and the member list: the lesson's when one was
+    // handed in.
+    QString classId() const;
+    QString ownUid() const;
+    const UserList* members() const;
 
     // One row of the dispatch table: a message type, whether only a verified copy of it is
     // obeyed, and the function that reads its payload and emits its signal.
@@ -203,19 +232,15 @@ private:
     bool accepts(
         const ReceivedEnvelope& envelope, const QString& account, ImVerifiedBy by, const Route* route) const;
 
-    // A message followed for its delivery, by delivery id.
-    struct Delivery
-    {
-        QString text;
-        bool signallingPending = false;
-        int mqttToken = -1; // pending while > 0
-        bool failed = false; // reported failed; kept for a resend
-    };
-    QHash<QString, Delivery> m_deliveries;
-    QHash<int, QString> m_deliveryByToken;
+    QPointer<AgoraIMSdk> m_signalling;
+    QPointer<MqttImSdk> m_mqtt;
+    std::function<StreamMessenger*()> m_stream;
+    UserList* m_members = nullptr; // while no lesson is handed in
+    std::function<QString()> m_signedInUid; // while no lesson is handed in
+    LessonPtr m_lesson;
 
     MessageEnvelope m_envelope;
-    ReceivedIds m_verifiedIds {kDefaultReceivedUuidLimit, kMaxRememberedSenders};
-    ReceivedIds m_unverifiedIds {kDefaultReceivedUuidLimit, kMaxRememberedSenders};
+    DeliveryTracker m_deliveries;
+    RepeatFilter m_repeats;
     MemberRateLimit m_rateLimit; // received messages per sender, see MemberRateLimit
 };

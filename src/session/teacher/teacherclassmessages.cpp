@@ -14,9 +14,9 @@ SendAndReceiveMsg* layer()
     return Singleton<SendAndReceiveMsg>::instance();
 }
 
-QString teacherUid()
+QString teacherUid(const LessonPtr& lesson)
 {
-    return UserList::instance()->getTeacher().uid;
+    return lesson ? lesson->teacherUid() : QString();
 }
 
 QString currentUid()
@@ -27,36 +27,39 @@ QString currentUid()
 
 namespace TeacherClassMessages {
 
-void sendPage(const QString& classId, int toPage)
+void sendPage(const LessonPtr& lesson, int toPage)
 {
     TurnToPageData page;
-    page.classid = classId;
+    page.classid = lessonClassId(lesson);
     page.prePage = 0;
     page.toPage = toPage;
-    layer()->sendMsg(page, IMMsgType::WBPage, teacherUid());
+    layer()->sendMsg(page, IMMsgType::WBPage, teacherUid(lesson));
 }
 
-void sendSharingDesktop(const QString& classId, bool sharing)
+void sendSharingDesktop(const LessonPtr& lesson, bool sharing)
 {
     SharingDesktop desktop;
     desktop.status = sharing ? 1 : 0;
-    desktop.classid = classId;
-    layer()->sendMsg(desktop, IMMsgType::ShareingDesktop, teacherUid());
+    desktop.classid = lessonClassId(lesson);
+    layer()->sendMsg(desktop, IMMsgType::ShareingDesktop, teacherUid(lesson));
 }
 
-void sendHighlight(const QString& classId, const QString& uid, bool highlight)
+void sendHighlight(const LessonPtr& lesson, const QString& uid, bool highlight)
 {
     HighlightPerson person;
-    person.classid = classId;
+    person.classid = lessonClassId(lesson);
     person.uid = uid;
     person.highlight = highlight ? 1 : 0;
-    layer()->sendMsg(person, IMMsgType::HighlightPerson, teacherUid());
+    layer()->sendMsg(person, IMMsgType::HighlightPerson, teacherUid(lesson));
 }
 
-int sendWithdrawnPermissions(const QString& classId)
+int sendWithdrawnPermissions(const LessonPtr& lesson)
 {
-    const UserList* members = UserList::instance();
-    const QString sender = currentUid();
+    const UserList* members = lesson ? lesson->members() : nullptr;
+    if (!members)
+        return 0;
+    const QString classId = lesson->classId();
+    const QString sender = lesson->ownUid();
     int sent = 0;
     for (int i = 0; i < members->getUserCount(); ++i) {
         const UserInfo member = members->getUserInfoByIdx(i);
@@ -82,12 +85,12 @@ void sendSwitchClass(const QString& nextClassId)
     layer()->sendMsg(next, IMMsgType::SwitchClass, currentUid());
 }
 
-void resendToJoinedMember(const QString& classId, int currentPage, bool sharing)
+void resendToJoinedMember(const LessonPtr& lesson, int currentPage, bool sharing)
 {
     if (sharing)
-        sendSharingDesktop(classId, true);
-    sendWithdrawnPermissions(classId);
-    sendPage(classId, currentPage + 1);
+        sendSharingDesktop(lesson, true);
+    sendWithdrawnPermissions(lesson);
+    sendPage(lesson, currentPage + 1);
 }
 
 } // namespace TeacherClassMessages

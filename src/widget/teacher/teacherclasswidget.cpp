@@ -140,7 +140,7 @@ void TeacherClassWidget::slot_onChannelUserJoined(QString uid)
     WidgetWhiteBoard* board = getWhiteBoard();
     if (board)
         board->sendTurnToPage(page + 1);
-    TeacherClassMessages::resendToJoinedMember(getClassId(), page, isInSharingDesktop());
+    TeacherClassMessages::resendToJoinedMember(lesson(), page, isInSharingDesktop());
 }
 
 void TeacherClassWidget::slot_onImLoginSuccess(uint32_t uidParam, int fd)
@@ -148,7 +148,7 @@ void TeacherClassWidget::slot_onImLoginSuccess(uint32_t uidParam, int fd)
     ClassWidget::slot_onImLoginSuccess(uidParam, fd);
     if (!isInClass())
         return; // a late login after the lesson was left tells nobody anything
-    TeacherClassMessages::sendPage(getClassId(), boardPage() + 1);
+    TeacherClassMessages::sendPage(lesson(), boardPage() + 1);
 }
 
 void TeacherClassWidget::slot_onChannelUserLeaved(QString uid)
@@ -172,14 +172,14 @@ void TeacherClassWidget::slot_switchBigVideo(WidgetVideoItem* widget)
     ClassWidget::slot_switchBigVideo(widget);
     // The students follow only a selection the page made (not an absent member's or the teacher's).
     if (widget && lastClickedTile() == widget)
-        TeacherClassMessages::sendHighlight(getClassId(), widget->getUserInfo().uid, true);
+        TeacherClassMessages::sendHighlight(lesson(), widget->getUserInfo().uid, true);
 }
 
 void TeacherClassWidget::slot_switchSmallVideo(WidgetVideoItem* widget)
 {
     hideSelectVideo(widget);
     if (widget)
-        TeacherClassMessages::sendHighlight(getClassId(), widget->getUserInfo().uid, false);
+        TeacherClassMessages::sendHighlight(lesson(), widget->getUserInfo().uid, false);
 }
 
 void TeacherClassWidget::cancelSelectVideo()
@@ -190,7 +190,7 @@ void TeacherClassWidget::cancelSelectVideo()
                              .arg(address(last));
     if (!last)
         return;
-    TeacherClassMessages::sendHighlight(getClassId(), last->getUserInfo().uid, false);
+    TeacherClassMessages::sendHighlight(lesson(), last->getUserInfo().uid, false);
     ClassWidget::cancelSelectVideo();
     qInfo().noquote() << QStringLiteral(
         "<selectSomeOne> end Teacher cancelSelectVideo, lastClickedVideoItem:%1")
@@ -218,8 +218,8 @@ void TeacherClassWidget::onStartClass()
 void TeacherClassWidget::slot_switchClass()
 {
     // The student of a one-to-one lesson: the member beside the teacher.
-    const UserList* members = UserList::instance();
-    const UserInfo student = members->getUserInfoByIdx(1 - members->getTeacherIdx());
+    const UserList* members = lesson() ? lesson()->members() : nullptr;
+    const UserInfo student = members ? members->getUserInfoByIdx(1 - members->getTeacherIdx()) : UserInfo();
     m_classSwitch->press(getClassId(), classIdList(), student.isInChannel);
 }
 
@@ -270,7 +270,7 @@ void TeacherClassWidget::slot_startScreenCapture(QSize size)
     setInSharingDesktop(true);
     if (WidgetVideoItem* own = getVideoList()->getCurUserWidget()) {
         own->setRenderFlag(false);
-        TeacherClassMessages::sendSharingDesktop(getClassId(), true);
+        TeacherClassMessages::sendSharingDesktop(lesson(), true);
     }
 }
 
@@ -280,12 +280,12 @@ void TeacherClassWidget::slot_stopScreenCapture()
     setInSharingDesktop(false);
     if (WidgetVideoItem* own = getVideoList()->getCurUserWidget())
         own->setRenderFlag(true);
-    TeacherClassMessages::sendSharingDesktop(getClassId(), false);
+    TeacherClassMessages::sendSharingDesktop(lesson(), false);
 }
 
 void TeacherClassWidget::slot_show_big_video(bool isZoom)
 {
-    TeacherClassMessages::sendSharingDesktop(getClassId(), isZoom);
+    TeacherClassMessages::sendSharingDesktop(lesson(), isZoom);
 }
 
 // ---- the teacher's video player and help ----

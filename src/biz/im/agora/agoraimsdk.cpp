@@ -145,6 +145,11 @@ void AgoraIMSdk::removeSentMsg(const QString& msgId)
     m_msgMgr->removeSentMsg(msgId);
 }
 
+void AgoraIMSdk::clearSentMsgs()
+{
+    m_msgMgr->clearSentMsgs();
+}
+
 void AgoraIMSdk::runNetworkThread()
 {
     qInfo().noquote() << "begin runAgoraNetworkThread";

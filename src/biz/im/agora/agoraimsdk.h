@@ -43,6 +43,9 @@ public:
     bool reSendChannelMsg(const QString& msgId);
     bool getSentMsg(const QString& msgId, AgoraMsgRecord& record) const;
     void removeSentMsg(const QString& msgId);
+    // Forgets every sent message still kept (those not confirmed, failed ones included): the
+    // lesson they were sent in ended. A later report on one of them finds nothing.
+    void clearSentMsgs();
 
     // On the network thread: runs the SDK's loop until the wrapper ends.
     void runNetworkThread();

@@ -20,6 +20,7 @@ public:
     bool reSendChannelMsg(const QString& msgId);
     bool getSentMsg(const QString& msgId, AgoraMsgRecord& record) const;
     void removeSentMsg(const QString& msgId);
+    void clearSentMsgs() { m_records.clear(); }
 
     // Called on the SDK's thread.
     void onMessagePeerReceive(const QString& peerId, const QString& msg);
