@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/moduleapi.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -24,7 +26,7 @@ class StreamMessenger;
 // before start() or after release() is a safe no-op (an int result is then
 // ZoLiveResult::NotInitialized, a bool false, a pointer null), except the log file and the channel
 // factory, which may be set at any time. start() on a started engine releases it first.
-class LiveEngine : public QObject
+class NORVALE_MODULE_API LiveEngine : public QObject
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/moduleapi.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,7 +12,7 @@ class QWidget;
 // live in the module libnorvale-media.so (widget/media/), which alone links Qt Multimedia:
 // MediaPlayerFactory loads it with the first player made. The values of the enumerations are Qt
 // Multimedia's.
-class MediaPlayer : public QObject
+class NORVALE_MODULE_API MediaPlayer : public QObject
 {
     Q_OBJECT
 public:
