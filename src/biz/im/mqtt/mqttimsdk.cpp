@@ -84,10 +84,13 @@ public:
     }
 
 private:
+    // Made on first use and never deleted: the library reports the requests still open when a
+    // client is destroyed, which for the client of a singleton happens at exit, after the statics
+    // made later than the singleton are gone.
     static QMutex& mutex()
     {
-        static QMutex instance;
-        return instance;
+        static QMutex* const instance = new QMutex;
+        return *instance;
     }
     static quintptr& lastId()
     {
@@ -96,8 +99,8 @@ private:
     }
     static std::map<quintptr, MqttClientContext::Request*>& live()
     {
-        static std::map<quintptr, MqttClientContext::Request*> requests;
-        return requests;
+        static auto* const requests = new std::map<quintptr, MqttClientContext::Request*>;
+        return *requests;
     }
 };
 
