@@ -8,8 +8,8 @@
 // search.
 
 #include "biz/httpapi/entity/classinfoentity.h"
+#include "live/liveengine.h"
 #include "live/livegst.h"
-#include "live/rtcengine.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/singleton.h"

@@ -1,5 +1,5 @@
 #include "biz/im/mqtt/mqttimsdk.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
@@ -67,7 +67,7 @@ private:
     SignedInStudent m_lesson;
     StandInApi m_api;
     ImPeer m_teacher;
-    RtcEngine* m_engine = nullptr;
+    LiveEngine* m_engine = nullptr;
     std::unique_ptr<QWidget> m_room;
     WidgetVideoItemList m_tiles;
     WidgetWhiteBoardStudent* m_board = nullptr;
@@ -161,7 +161,8 @@ private slots:
         m_controls->setLesson(testLesson(kClassId, kSelf, false));
         connect(layer, &SendAndReceiveMsg::signal_receiveFunctionControl, m_controls.get(),
             &ClassControls::followFunctionControl);
-        connect(m_controls.get(), &ClassControls::signal_ownAudioMuted, m_engine, &RtcEngine::muteLocalAudio);
+        connect(
+            m_controls.get(), &ClassControls::signal_ownAudioMuted, m_engine, &LiveEngine::muteLocalAudio);
         connect(
             m_controls.get(), &ClassControls::signal_ownPenEnabled, m_board, &WidgetWhiteBoard::setEnablePen);
 

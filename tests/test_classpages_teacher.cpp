@@ -7,7 +7,7 @@
 
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
@@ -235,7 +235,7 @@ private slots:
         HttpMgr::instance()->setPhpSessionId(QStringLiteral("teacher-session"));
         Singleton<AgoraIMSdk>::instance()->init();
         Singleton<MqttImSdk>::instance()->init(teacherUid());
-        RtcEngine::instance()->setChannelFactory(
+        LiveEngine::instance()->setChannelFactory(
             LoopbackChannel::factory(std::make_shared<LoopbackChannel::Shared>()));
         ZoLiveInitParams params;
         params.userId = teacherUid();
@@ -258,7 +258,7 @@ private slots:
         if (m_page)
             m_page->destoryMode();
         m_room.reset();
-        if (RtcEngine* engine = ZoStrovaMgr::instance()->engine())
+        if (LiveEngine* engine = ZoStrovaMgr::instance()->engine())
             engine->release();
         Singleton<MqttImSdk>::instance()->destory();
     }

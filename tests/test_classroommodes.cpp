@@ -1,4 +1,4 @@
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
 #include "support/memberlistbuilder.h"
@@ -54,7 +54,7 @@ private slots:
     void initTestCase()
     {
         SignedInStudent::signIn(kOwnUid, QStringLiteral("9001"));
-        ZoStrovaMgr::instance()->setEngine(RtcEngine::instance());
+        ZoStrovaMgr::instance()->setEngine(LiveEngine::instance());
     }
 
     void init()

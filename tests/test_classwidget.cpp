@@ -3,7 +3,7 @@
 // teacher's orders and who may give them, the renewed channel keys from the stand-in API, leaving,
 // and the supervision page that never opens the observer's microphone.
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveutils.h"
 #include "mgr/globaldatamgr.h"
 #include "mgr/http/httpmgr.h"
@@ -133,7 +133,7 @@ class TestClassWidget : public QObject
     Q_OBJECT
 private:
     StandInApi m_api;
-    RtcEngine* m_engine = nullptr;
+    LiveEngine* m_engine = nullptr;
     std::shared_ptr<LoopbackChannel::Shared> m_channel = std::make_shared<LoopbackChannel::Shared>();
     std::shared_ptr<QStringList> m_calls;
     QVector<ManualTimer*> m_timers;
@@ -186,7 +186,7 @@ private slots:
         StudentLoginDataEntity login;
         login.id = kSelf;
         Singleton<StudentCurrentUser>::instance()->setLoginData(login);
-        RtcEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
+        LiveEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
         ZoLiveInitParams params;
         params.userId = kSelf;
         ZoStrovaMgr::instance()->init(params);
@@ -198,7 +198,7 @@ private slots:
     {
         fillLesson(m_classId);
         m_channel->failJoin = false;
-        RtcEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
+        LiveEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
     }
 
     void cleanup()
@@ -574,7 +574,7 @@ private slots:
     void observerRetriesARefusedJoin()
     {
         fillLesson(m_classId, false);
-        RtcEngine::instance()->setChannelFactory(RtcEngine::ChannelFactory());
+        LiveEngine::instance()->setChannelFactory(LiveEngine::ChannelFactory());
         auto* page = makePage<SupervisionClassWidget>();
         MessageCapture capture;
         page->StartClass(nullptr, signedInLesson(false), lessonInfo(), false);

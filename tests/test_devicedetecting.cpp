@@ -3,7 +3,7 @@
 // microphone, silent speaker). Also the lobby's first-run test that opens it.
 
 #include "live/kxany.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveutils.h"
 #include "mgr/languageinternationalization.h"
 #include "mgr/zodevicemgr.h"
@@ -370,7 +370,7 @@ private slots:
     void startWaitsForTheEngine()
     {
         QFETCH(bool, engineReady);
-        RtcEngine* engine = m_mgr->engine();
+        LiveEngine* engine = m_mgr->engine();
         if (!engineReady)
             engine->release();
         const QString initEvent = QLatin1String(ZoLiveEvent::EngineInit);

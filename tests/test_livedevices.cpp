@@ -1,5 +1,5 @@
 #include "live/devicemanager.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveresult.h"
 #include "live/zoliveutils.h"
 #include "mgr/zodevicemgr.h"
@@ -28,7 +28,7 @@ class TestLiveDevices : public QObject
     Q_OBJECT
 private:
     PulseAudioServer m_pulse;
-    RtcEngine* m_engine = nullptr;
+    LiveEngine* m_engine = nullptr;
     const QString m_speaker = QStringLiteral("pulsesink:speakers");
     const QString m_headset = QStringLiteral("pulsesink:headset");
     const QString m_microphone = QStringLiteral("pulsesrc:tone");
@@ -50,7 +50,7 @@ private slots:
         ZoLiveInitParams params;
         params.userId = QStringLiteral("1001");
         ZoLiveUtils::instance()->setInitParams(params);
-        m_engine = RtcEngine::instance();
+        m_engine = LiveEngine::instance();
         m_engine->start();
         ZoStrovaMgr::instance()->setEngine(m_engine);
     }

@@ -1,6 +1,6 @@
 #include "live/audiomixer.h"
 #include "live/devicemanager.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/streammessenger.h"
 #include "live/zoliveresult.h"
 #include "live/zoliveutils.h"
@@ -32,7 +32,7 @@ class TestLiveEngine : public QObject
 {
     Q_OBJECT
 private:
-    RtcEngine* m_engine = nullptr;
+    LiveEngine* m_engine = nullptr;
     QTemporaryDir m_dir;
     std::shared_ptr<LoopbackChannel::Shared> m_channel = std::make_shared<LoopbackChannel::Shared>();
 
@@ -59,7 +59,7 @@ private slots:
     {
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(m_dir.isValid());
-        m_engine = RtcEngine::instance();
+        m_engine = LiveEngine::instance();
         m_engine->setChannelFactory(LoopbackChannel::factory(m_channel));
     }
 
@@ -158,7 +158,7 @@ private slots:
         startEngine();
         ZoCpuVideoRender preview;
         ZoVideoRender nobody;
-        m_engine->setupLocalVideo(&preview, RtcEngine::kPreviewUid);
+        m_engine->setupLocalVideo(&preview, LiveEngine::kPreviewUid);
         m_engine->setupLocalVideo(&nobody, 0);
         QTest::qWait(300);
         QCOMPARE(preview.frameCount(), 0); // no camera test, no own view: the camera is off
@@ -182,7 +182,7 @@ private slots:
         delete view;
         // Frames keep coming for nobody; a crash here would mean a view left dangling.
         ZoVideoRender other;
-        m_engine->setupLocalVideo(&other, RtcEngine::kPreviewUid);
+        m_engine->setupLocalVideo(&other, LiveEngine::kPreviewUid);
         m_engine->deviceManager()->enableCameraTest(true);
         QTRY_VERIFY_WITH_TIMEOUT(other.frameCount() >= 3, kWait);
     }

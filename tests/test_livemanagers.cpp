@@ -1,5 +1,5 @@
 #include "live/audiomixer.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveresult.h"
 #include "live/zoliveutils.h"
 #include "mgr/agoraaudiomgr.h"
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(PathUtil::getDeviceIniPath()));
         LiveEventRecorder events({QLatin1String(ZoLiveEvent::EngineInit)});
         login();
-        RtcEngine* engine = m_mgr->engine();
+        LiveEngine* engine = m_mgr->engine();
         QVERIFY(engine && engine->isInitialized());
         QVERIFY(m_mgr->deviceManager() && m_mgr->audioMixer() && m_mgr->streamMessenger());
         QTRY_COMPARE_WITH_TIMEOUT(events.count(QLatin1String(ZoLiveEvent::EngineInit)), 1, kWait);
@@ -125,7 +125,7 @@ private slots:
 
     void aSecondLoginStartsTheEngineAgainWithANewLogFile()
     {
-        RtcEngine* engine = m_mgr->engine();
+        LiveEngine* engine = m_mgr->engine();
         const QString first = engine->logFileName();
         QTest::qWait(5); // the name carries the milliseconds
         LiveEventRecorder events({QLatin1String(ZoLiveEvent::EngineInit)});
@@ -192,7 +192,7 @@ private slots:
 
     void withoutAnEngineARefreshChangesNothing()
     {
-        RtcEngine* engine = m_mgr->engine();
+        LiveEngine* engine = m_mgr->engine();
         m_mgr->setEngine(nullptr);
         ZoDeviceMgr* devices = ZoDeviceMgr::instance();
         QSignalSpy updates(devices, &ZoDeviceMgr::onDeviceUpdate);

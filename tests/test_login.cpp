@@ -5,7 +5,7 @@
 #include "biz/httpapi/baseapis.h"
 #include "biz/httpapi/entity/loginentity.h"
 #include "biz/httpapi/studentapis.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/http/entitynetworkreplyholder.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/signalqueuemgr.h"

@@ -1,5 +1,5 @@
-// The teaching-media play controllers over a real QMediaPlayer and a real sound file: the length
-// texts, the play/pause/resume cycle, the one finish at the end of the media, and the media length
+// The teaching-media play controllers over a real player of the media module and a real sound file: the
+// length texts, the play/pause/resume cycle, the one finish at the end of the media, and the media length
 // asked from the storage service ("?avinfo") of a loopback server and of the stand-in.
 
 #include "mgr/http/httpmgr.h"
@@ -8,10 +8,11 @@
 #include "standin-server/standinfiles.h"
 #include "support/testsupport.h"
 #include "utility/widget/mediamixingcontrolutil.h"
+#include "utility/widget/mediaplayer.h"
+#include "widget/mediaplayerfactory.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -26,16 +27,17 @@ constexpr int kWait = 15000;
 struct Rig
 {
     explicit Rig(bool video, const QString& file)
+        : player(MediaPlayerFactory::create(nullptr))
     {
-        player.setMedia(QUrl::fromLocalFile(file));
-        player.setMuted(true);
+        player->setMedia(QUrl::fromLocalFile(file));
+        player->setMuted(true);
         if (video)
             controller = std::make_unique<MediaWithAgoraMixingControlUtil>();
         else
             controller = std::make_unique<AudioMediaWithAgoraMixingControlUtil>();
-        controller->init(&player, &button, &slider, &current, &whole);
+        controller->init(player.get(), &button, &slider, &current, &whole);
     }
-    QMediaPlayer player;
+    std::unique_ptr<MediaPlayer> player;
     QPushButton button;
     QSlider slider {Qt::Horizontal};
     QLabel current;
@@ -104,14 +106,14 @@ private slots:
         c->onPlayButtonClicked();
         QVERIFY(c->isPlaying() && !c->isPaused());
         QVERIFY(rig.button.styleSheet().contains(QStringLiteral("icon_audio_pause.png")));
-        QCOMPARE(rig.player.state(), QMediaPlayer::PlayingState);
+        QCOMPARE(rig.player->state(), MediaPlayer::PlayingState);
         c->onPlayButtonClicked();
         QVERIFY(c->isPlaying() && c->isPaused());
         QVERIFY(rig.button.styleSheet().contains(QStringLiteral("icon_audio_play.png")));
-        QCOMPARE(rig.player.state(), QMediaPlayer::PausedState);
+        QCOMPARE(rig.player->state(), MediaPlayer::PausedState);
         c->onPlayButtonClicked();
         QVERIFY(c->isPlaying() && !c->isPaused());
-        QCOMPARE(rig.player.state(), QMediaPlayer::PlayingState);
+        QCOMPARE(rig.player->state(), MediaPlayer::PlayingState);
         QCOMPARE(plays.count(), 1);
         QCOMPARE(pauses.count(), 1);
         QCOMPARE(resumes.count(), 1);

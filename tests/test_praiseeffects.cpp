@@ -1,3 +1,4 @@
+#include "utility/widget/mediaplayer.h"
 #include "widget/praisecontroller.h"
 #include "widget/praiseeffectswidget.h"
 #include "widget/widgetvideoitems.h"
@@ -5,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTimer>
@@ -155,7 +155,7 @@ private slots:
         clock.start();
         auto* overlay = new PraiseEffectsWidget(room.window.get());
         overlay->setTargetWidget(room.tile);
-        QPointer<QMediaPlayer> player = overlay->soundPlayer();
+        QPointer<MediaPlayer> player = overlay->soundPlayer();
         QVERIFY(player);
         QCOMPARE(player->parent(), overlay);
         QSignalSpy closed(overlay, &PraiseEffectsWidget::signal_close);

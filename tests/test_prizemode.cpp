@@ -3,7 +3,7 @@
 // are the files installed beside the program; the tiles attach to a live engine that is not
 // started.
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
 #include "support/memberlistbuilder.h"
@@ -92,7 +92,7 @@ private slots:
     void initTestCase()
     {
         SignedInStudent::signIn(kOwnUid, QStringLiteral("9001"));
-        ZoStrovaMgr::instance()->setEngine(RtcEngine::instance());
+        ZoStrovaMgr::instance()->setEngine(LiveEngine::instance());
         // The pictures installed beside the program are this test's fixture.
         for (const char* name :
             {"crown_big.png", "medal_big.png", "flower_big.png", "star1.png", "star2.png", "rope.png"})

@@ -9,7 +9,7 @@
 
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
@@ -240,7 +240,7 @@ private slots:
         Singleton<SendAndReceiveMsg>::instance()->init();
         Singleton<AgoraIMSdk>::instance()->init();
         Singleton<MqttImSdk>::instance()->init(teacherUid());
-        RtcEngine::instance()->setChannelFactory(
+        LiveEngine::instance()->setChannelFactory(
             LoopbackChannel::factory(std::make_shared<LoopbackChannel::Shared>()));
         ZoLiveInitParams params;
         params.userId = teacherUid();
@@ -258,7 +258,7 @@ private slots:
         if (m_room)
             m_room->close();
         QTRY_VERIFY_WITH_TIMEOUT(!m_room, 5000);
-        if (RtcEngine* engine = ZoStrovaMgr::instance()->engine())
+        if (LiveEngine* engine = ZoStrovaMgr::instance()->engine())
             engine->release();
         Singleton<MqttImSdk>::instance()->destory();
     }

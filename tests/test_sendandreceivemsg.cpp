@@ -1,6 +1,6 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveutils.h"
 #include "mgr/message/sendandreceivemsg.h"
 #include "mgr/singleton.h"
@@ -88,7 +88,7 @@ private:
     // The engine of a login, joined to its (loopback) media channel.
     void useLiveEngine()
     {
-        RtcEngine* engine = RtcEngine::instance();
+        LiveEngine* engine = LiveEngine::instance();
         if (!engine->isInChannel()) {
             ZoLiveInitParams params;
             params.userId = kOwnUid;

@@ -4,7 +4,7 @@
 // microphone back as it was when it closes.
 
 #include "biz/httpapi/entity/classinfoentity.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
 #include "mgr/singleton.h"
@@ -25,7 +25,6 @@
 #include "widget/student/studentvideoplayerwidget.h"
 
 #include <QFile>
-#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -70,7 +69,7 @@ class TestStudentVideo : public QObject
 private:
     ClassInfoEntity m_info;
 
-    RtcEngine* engine() const { return ZoStrovaMgr::instance()->engine(); }
+    LiveEngine* engine() const { return ZoStrovaMgr::instance()->engine(); }
 
 private slots:
     void initTestCase()

@@ -1,3 +1,4 @@
+#include "platform/modulelibrary.h"
 #include "platform/systemvolumesource.h"
 #include "utility/systemvolumeutil.h"
 
@@ -7,6 +8,7 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <memory>
 #include <pulse/def.h>
 
 namespace {
@@ -43,13 +45,23 @@ struct PulseRead
     int volume = -1;
 };
 
-QThread* startPulseRead(PulseRead& read, int timeoutMs)
+// The media module's source of the desktop's volume, as SystemVolumeUtil makes it.
+std::unique_ptr<SystemVolumeSource> pulseSource(int timeoutMs)
 {
-    return QThread::create([&read, timeoutMs] {
-        PulseVolumeSource source(timeoutMs);
+    QString error;
+    const auto entry = reinterpret_cast<SystemVolumeSourceEntry>(
+        ModuleLibrary::resolve(QString::fromLatin1(kVolumeModuleName), kSystemVolumeSourceSymbol, &error));
+    if (!entry)
+        qWarning().noquote() << error;
+    return std::unique_ptr<SystemVolumeSource>(entry ? entry(timeoutMs) : nullptr);
+}
+
+QThread* startPulseRead(PulseRead& read, std::shared_ptr<SystemVolumeSource> source)
+{
+    return QThread::create([&read, source] {
         double scalar = 0;
-        read.ok = source.readMasterVolume(scalar, read.errorCode);
-        read.volume = SystemVolumeUtil::getSystemVolume(source);
+        read.ok = source->readMasterVolume(scalar, read.errorCode);
+        read.volume = SystemVolumeUtil::getSystemVolume(*source);
         read.done = true;
     });
 }
@@ -107,7 +119,9 @@ private slots:
         qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socketPath));
 
         PulseRead read;
-        QThread* thread = startPulseRead(read, 300);
+        std::shared_ptr<SystemVolumeSource> source = pulseSource(300);
+        QVERIFY(source);
+        QThread* thread = startPulseRead(read, source);
         thread->start();
         QTRY_VERIFY_WITH_TIMEOUT(read.done.load(), 15000);
         QVERIFY(thread->wait(5000));

@@ -10,7 +10,7 @@
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "biz/whiteboard/drawunit.h"
 #include "live/kxany.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveutils.h"
 #include "mgr/appcontext.h"
 #include "mgr/http/httpmgr.h"
@@ -139,7 +139,7 @@ private:
     MosquittoBroker m_broker;
     StandInApi m_api;
     ImPeer m_student;
-    RtcEngine* m_engine = nullptr;
+    LiveEngine* m_engine = nullptr;
     std::shared_ptr<LoopbackChannel::Shared> m_channel = std::make_shared<LoopbackChannel::Shared>();
     std::unique_ptr<QWidget> m_room;
     TeacherClassWidget* m_page = nullptr;
@@ -228,7 +228,7 @@ private slots:
         me.id = kTeacherUid;
         Singleton<TeacherCurrentUser>::instance()->setLoginData(me);
         setMembers(0, true);
-        RtcEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
+        LiveEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
         ZoLiveInitParams params;
         params.userId = kTeacherUid;
         ZoStrovaMgr::instance()->init(params);

@@ -16,6 +16,7 @@
 #include "support/testsupport.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
+#include "utility/widget/mediaplayer.h"
 #include "widget/teacher/listitemteacheraudio.h"
 #include "widget/teacher/listitemteachervideo.h"
 #include "widget/teacher/teacheraudiolistwidget.h"
@@ -27,7 +28,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -209,14 +209,14 @@ private slots:
         auto* nameA = a->findChild<QLabel*>(QStringLiteral("labelName"));
         auto* nameB = b->findChild<QLabel*>(QStringLiteral("labelName"));
         QCOMPARE(nameA->text(), QStringLiteral("Listen"));
-        QCOMPARE(list.findChildren<QMediaPlayer*>().size(), 0);
+        QCOMPARE(list.findChildren<MediaPlayer*>().size(), 0);
 
         QTest::mouseClick(a->findChild<QPushButton*>(QStringLiteral("btnPlay")), Qt::LeftButton);
         QVERIFY(a->controller().isPlaying());
         QVERIFY(nameA->styleSheet().contains(QStringLiteral("#ff8278")));
         QCOMPARE(list.listWidget()->currentRow(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(a->findChild<QSlider*>(QStringLiteral("sliderMedia"))->value() > 1, kWait);
-        QCOMPARE(list.findChildren<QMediaPlayer*>().size(), 1);
+        QCOMPARE(list.findChildren<MediaPlayer*>().size(), 1);
         QVERIFY(a->player());
 
         QTest::mouseClick(b->findChild<QPushButton*>(QStringLiteral("btnPlay")), Qt::LeftButton);
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(nameB->styleSheet().contains(QStringLiteral("#ff8278")));
         QCOMPARE(list.listWidget()->currentRow(), 1);
         QVERIFY(!a->player() && b->player());
-        QTRY_COMPARE(list.findChildren<QMediaPlayer*>().size(), 1);
+        QTRY_COMPARE(list.findChildren<MediaPlayer*>().size(), 1);
         const QString shots = qEnvironmentVariable("NORVALE_TEST_SCREENSHOTS");
         if (!shots.isEmpty()) {
             QTest::qWait(1200);
@@ -238,7 +238,7 @@ private slots:
         // Closing the list stops the playing row.
         list.close();
         QVERIFY(!b->controller().isPlaying());
-        QTRY_COMPARE(list.findChildren<QMediaPlayer*>().size(), 0);
+        QTRY_COMPARE(list.findChildren<MediaPlayer*>().size(), 0);
     }
 
     // A file not yet downloaded gets a download row; its download puts a playable row in the same

@@ -1,4 +1,4 @@
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveutils.h"
 #include "mgr/singleton.h"
 #include "mgr/studentcurrentuser.h"
@@ -128,7 +128,7 @@ class TestVideoTiles : public QObject
 {
     Q_OBJECT
 private:
-    RtcEngine* m_engine = nullptr;
+    LiveEngine* m_engine = nullptr;
     std::shared_ptr<LoopbackChannel::Shared> m_channel = std::make_shared<LoopbackChannel::Shared>();
 
 private slots:
@@ -140,7 +140,7 @@ private slots:
         signIn(kOwnUid);
         fillLesson();
         m_channel->echoUid = kEchoUid;
-        RtcEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
+        LiveEngine::instance()->setChannelFactory(LoopbackChannel::factory(m_channel));
         ZoLiveInitParams params;
         params.userId = kOwnUid;
         ZoStrovaMgr::instance()->init(params);

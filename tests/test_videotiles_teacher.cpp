@@ -1,4 +1,4 @@
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/teachercurrentuser.h"
@@ -58,7 +58,7 @@ class TestVideoTilesTeacher : public QObject
 {
     Q_OBJECT
 private:
-    RtcEngine* m_engine = nullptr;
+    LiveEngine* m_engine = nullptr;
 
 private slots:
     void initTestCase()

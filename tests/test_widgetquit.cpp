@@ -1,4 +1,4 @@
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/languageinternationalization.h"
 #include "mgr/zostrovamgr.h"
 #include "utility/constants.h"
@@ -154,10 +154,11 @@ private slots:
     void rememberedQuitReleasesTheEngineAndEndsTheLoop()
     {
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
-        RtcEngine engine;
-        engine.start();
-        QVERIFY(engine.isInitialized());
-        ZoStrovaMgr::instance()->setEngine(&engine);
+        LiveEngine* engine = LiveEngine::instance();
+        QVERIFY2(engine, qPrintable(LiveEngine::loadError()));
+        engine->start();
+        QVERIFY(engine->isInitialized());
+        ZoStrovaMgr::instance()->setEngine(engine);
         Dialog d;
         QSignalSpy changed(d.dialog, &WidgetQuit::quitInfoChange);
         QSignalSpy tray(d.dialog, &WidgetQuit::minToTray);
@@ -166,14 +167,14 @@ private slots:
 
         QString storedBeforeRelease;
         QObject::connect(d.dialog, &WidgetQuit::quitInfoChange, [&] {
-            QVERIFY(engine.isInitialized());
+            QVERIFY(engine->isInitialized());
             storedBeforeRelease = storedText();
         });
         QCOMPARE(runEventLoopAfter([&] { d.ok(); }), 0);
         QCOMPARE(storedBeforeRelease, QStringLiteral(R"({"quit":1,"remember":1})"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(tray.count(), 0);
-        QVERIFY(!engine.isInitialized());
+        QVERIFY(!engine->isInitialized());
         // The released engine is forgotten: nothing reaches it any more.
         QVERIFY(!ZoStrovaMgr::instance()->engine());
         QVERIFY(!d.dialog->isVisible());

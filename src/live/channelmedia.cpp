@@ -20,7 +20,7 @@ int levelFromMessage(const GstStructure* structure)
     if (!rms)
         return -1;
     double loudest = -200.0;
-    if (G_VALUE_HOLDS(rms, gst_value_array_get_type())) {
+    if (GST_VALUE_HOLDS_ARRAY(rms)) {
         for (guint i = 0; i < gst_value_array_get_size(rms); ++i)
             loudest = qMax(loudest, g_value_get_double(gst_value_array_get_value(rms, i)));
     } else {
@@ -78,7 +78,7 @@ GstCaps* rawVideoCaps(const ChannelVideoFormat& format)
 {
     return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
         qMax(16, format.width), "height", G_TYPE_INT, qMax(16, format.height), "pixel-aspect-ratio",
-        gst_fraction_get_type(), 1, 1, nullptr);
+        GST_TYPE_FRACTION, 1, 1, nullptr);
 }
 
 bool linkMany(std::initializer_list<GstElement*> elements)

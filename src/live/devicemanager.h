@@ -28,7 +28,7 @@ public:
     virtual int setCamera(const QString& id) = 0;
 
     // Camera test: the camera runs and its picture goes to the local view of the preview user
-    // (RtcEngine::kPreviewUid) while on.
+    // (LiveEngine::kPreviewUid) while on.
     virtual int enableCameraTest(bool on) = 0;
     // Microphone test: the microphone runs and its level is raised as "ZOLIVE_VOLUME_CHANGE" (map
     // "volume", 0-255, with "uid" the own user id) five times a second while on.

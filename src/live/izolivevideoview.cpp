@@ -1,8 +1,8 @@
 #include "live/izolivevideoview.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 
 IZoLiveVideoView::~IZoLiveVideoView()
 {
-    RtcEngine::forgetView(this);
+    LiveEngine::forgetView(this);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/moduleapi.h"
+
 #include <QImage>
 #include <QSize>
 #include <memory>
@@ -25,7 +27,7 @@ using ZoLiveVideoFramePtr = std::shared_ptr<const ZoLiveVideoFrame>;
 
 // Something the engine renders one member's picture into. The engine calls it on the GUI thread
 // only. A view that is destroyed detaches itself from the engine.
-class IZoLiveVideoView
+class NORVALE_MODULE_API IZoLiveVideoView
 {
 public:
     virtual ~IZoLiveVideoView();

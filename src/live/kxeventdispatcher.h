@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/kxany.h"
+#include "platform/moduleapi.h"
 
 #include <QHash>
 #include <QMutex>
@@ -31,7 +32,7 @@ struct KxEventHandle
 // thread is handed over to that thread first. A handler may remove itself or any other handle while
 // an event is being dispatched; a removed handle is not called again, a handle registered during a
 // dispatch is first called for the next event.
-class KxEventDispatcher : public QObject
+class NORVALE_MODULE_API KxEventDispatcher : public QObject
 {
     Q_OBJECT
 public:

@@ -28,7 +28,7 @@ struct ZoLiveVideoProfile
 //    microphone (silence while muted, or while a mixing file replaces it) mixed with the sent mixing
 //    file.
 //  - createRemoteVideoSink(uid): a sink bin, sink pad "sink", any raw video: its pictures are shown
-//    in the views set up for uid (RtcEngine::setupRemoteVideo).
+//    in the views set up for uid (LiveEngine::setupRemoteVideo).
 //  - createRemoteAudioSink(uid): a sink bin, sink pad "sink", any raw audio: played on the chosen
 //    speaker with the playback volume multiple, silenced by muteRemoteAudio(uid), and its level
 //    raised as "ZOLIVE_VOLUME_CHANGE" {"uid", "volume"}.
@@ -61,7 +61,7 @@ public:
 
 // A media channel that the engine can join: it carries the local media to the others and theirs
 // back, and the data stream. The engine makes one per joinChannel through the factory set with
-// RtcEngine::setChannelFactory, calls it on the GUI thread only, and deletes it after leave().
+// LiveEngine::setChannelFactory, calls it on the GUI thread only, and deletes it after leave().
 class LiveChannel
 {
 public:

@@ -1,7 +1,5 @@
 #include "live/livegst.h"
 
-#include "live/livegstlibrary.h"
-
 #include <QDebug>
 #include <mutex>
 
@@ -12,8 +10,6 @@ bool ensureInitialized()
     static std::once_flag once;
     static bool initialized = false;
     std::call_once(once, [] {
-        if (!liveGstLibrary().load())
-            return; // the reason is logged
         GError* error = nullptr;
         initialized = gst_init_check(nullptr, nullptr, &error);
         if (!initialized) {

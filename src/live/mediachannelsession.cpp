@@ -979,7 +979,7 @@ void MediaChannelSession::onStats()
         const int fields = gst_structure_n_fields(stats);
         for (int i = 0; i < fields; ++i) {
             const GValue* value = gst_structure_get_value(stats, gst_structure_nth_field_name(stats, i));
-            if (!value || !G_VALUE_HOLDS(value, gst_structure_get_type()))
+            if (!value || !GST_VALUE_HOLDS_STRUCTURE(value))
                 continue;
             const GstStructure* entry = gst_value_get_structure(value);
             GstWebRTCStatsType type;

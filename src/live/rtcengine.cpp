@@ -299,10 +299,9 @@ RtcEngine* RtcEngine::instance()
     return Singleton<RtcEngine>::instance();
 }
 
-void RtcEngine::forgetView(IZoLiveVideoView* view)
+void RtcEngine::detachView(IZoLiveVideoView* view)
 {
-    if (Singleton<RtcEngine>::exists())
-        instance()->d->hub->forget(view);
+    d->hub->forget(view);
 }
 
 RtcEngine::RtcEngine()

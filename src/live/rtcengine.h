@@ -1,101 +1,58 @@
 #pragma once
 
+#include "live/liveengine.h"
 #include "live/zoliveparams.h"
 
-#include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 
-class AudioMixer;
-class DeviceManager;
-class IZoLiveVideoView;
 class KxAny;
-class LiveChannel;
 struct ZoLiveError;
-class StreamMessenger;
 
-// The live audio/video engine, built on GStreamer: devices, camera preview and the own picture in
-// views, the microphone level, the speaker test, mixing a sound file into the local playback and
-// the sent audio, the playback volume, and the media channel of a lesson through a LiveChannel made
-// by the channel factory. Every event is raised on ZoLiveUtils on the GUI thread.
-//
-// One engine per process (instance()); it lives on the GUI thread and is called there only. Every
-// operation before start() or after release() is a safe no-op (an int result is then
-// ZoLiveResult::NotInitialized, a bool false, a pointer null), except the log file and the channel
-// factory, which may be set at any time. start() on a started engine releases it first.
-class RtcEngine : public QObject
+// The live engine of the module libnorvale-live.so (see LiveEngine), built on GStreamer. One engine
+// per process (instance()); the module hands it out through its entry.
+class RtcEngine : public LiveEngine
 {
     Q_OBJECT
 public:
-    // The local uid of the device preview (setupLocalVideo).
-    static constexpr unsigned kPreviewUid = static_cast<unsigned>(-1000);
-
-    using ChannelFactory = std::function<std::unique_ptr<LiveChannel>()>;
-
     static RtcEngine* instance();
-    // A view that is destroyed calls this; it is then detached wherever it was set up.
-    static void forgetView(IZoLiveVideoView* view);
 
     RtcEngine();
     ~RtcEngine() override;
 
-    // Opens the devices and raises "ZOLIVE_ENGIN_INIT" (or "ZOLIVE_ENGIN_INIT_FAIL" with the reason)
-    // at the next turn of the event loop. Uses the init parameters of ZoLiveUtils.
-    void start();
-    // Joins the media channel of ZoLiveUtils's join parameters through a new channel of the factory;
-    // true when the join started (ZOLIVE_JOIN_SUCCESS or ZOLIVE_JOIN_FAIL follows).
-    bool joinChannel();
-    void leaveChannel();
-    bool isInitialized() const;
-    // Leaves the channel, stops every capture and playback, detaches every view. A second call does
-    // nothing.
-    void release();
+    void start() override;
+    bool joinChannel() override;
+    void leaveChannel() override;
+    bool isInitialized() const override;
+    void release() override;
 
-    // Stops sending the own sound (the microphone level drops to 0) / picture (the own views, except
-    // the device preview, are cleared and get no frames).
-    void muteLocalAudio(bool mute);
-    void muteLocalVideo(bool mute);
-    // Holds the own sound back while a teaching video plays, apart from muteLocalAudio: releasing
-    // the hold gives the microphone back as muteLocalAudio last left it (never opens a microphone
-    // that the user or the teacher closed meanwhile). isLocalAudioMuted reports muteLocalAudio's
-    // state only.
-    void setLocalAudioHeld(bool held);
-    bool isLocalAudioHeld() const;
-    // Renders the own camera (uid the own user id, or kPreviewUid for the device preview) or member
-    // uid into view; a null view detaches the view of that uid. uid 0 is refused. One view shows one
-    // user: setting a view up again moves it.
-    void setupLocalVideo(IZoLiveVideoView* view, unsigned uid);
-    void setupRemoteVideo(IZoLiveVideoView* view, unsigned uid);
-    void muteRemoteAudio(unsigned uid, bool mute);
-    bool isLocalAudioMuted() const;
-    bool isLocalVideoMuted() const;
+    void muteLocalAudio(bool mute) override;
+    void muteLocalVideo(bool mute) override;
+    void setLocalAudioHeld(bool held) override;
+    bool isLocalAudioHeld() const override;
+    void setupLocalVideo(IZoLiveVideoView* view, unsigned uid) override;
+    void setupRemoteVideo(IZoLiveVideoView* view, unsigned uid) override;
+    void detachView(IZoLiveVideoView* view) override;
+    void muteRemoteAudio(unsigned uid, bool mute) override;
+    bool isLocalAudioMuted() const override;
+    bool isLocalVideoMuted() const override;
 
-    // The others' sound plays at n x 25 %; n is kept within 0 to 4.
-    void setVolumeMultiple(int n);
-    int volumeMultiple() const;
+    void setVolumeMultiple(int n) override;
+    int volumeMultiple() const override;
 
-    // From now on the engine writes its log into folder/fileName (0600, appended).
-    void setLogFile(const QString& folder, const QString& fileName);
-    // One of the profile numbers of LiveVideoProfiles; 0 or a negative ZoLiveResult.
-    int setVideoProfile(int profile);
-    // The folder of the current log file, ending with a separator; empty before setLogFile.
-    QString logDir() const;
-    QString logFileName() const;
+    void setLogFile(const QString& folder, const QString& fileName) override;
+    // One of the profile numbers of LiveVideoProfiles.
+    int setVideoProfile(int profile) override;
+    QString logDir() const override;
+    QString logFileName() const override;
 
-    DeviceManager* deviceManager();
-    AudioMixer* audioMixer();
-    StreamMessenger* streamMessenger();
+    DeviceManager* deviceManager() override;
+    AudioMixer* audioMixer() override;
+    StreamMessenger* streamMessenger() override;
 
-    // Makes the channel of each joinChannel: by default the Janus media server's (JanusLiveChannel,
-    // server address from the start-up configuration); tests put their own in. Without one,
-    // joinChannel fails.
-    void setChannelFactory(ChannelFactory factory);
-    bool isInChannel() const;
-
-signals:
-    // The log file changed (setLogFile): its folder (with separator) and name.
-    void signal_logFileChanged(const QString& folder, const QString& fileName);
+    // By default the channel is the Janus media server's (JanusLiveChannel).
+    void setChannelFactory(ChannelFactory factory) override;
+    bool isInChannel() const override;
 
 private:
     friend class RtcDeviceManager;

@@ -2,13 +2,14 @@
 
 #include "live/kxeventdispatcher.h"
 #include "live/zoliveparams.h"
+#include "platform/moduleapi.h"
 
 #include <QMutex>
 
 // The live engine's helpers and event dispatcher: the hooks through which the engine writes to the
 // action log, the parameters of the login and of the next join, and every live event (stream
 // messages, device changes, joins, network state), which reaches its handlers on the GUI thread.
-class ZoLiveUtils : public KxEventDispatcher
+class NORVALE_MODULE_API ZoLiveUtils : public KxEventDispatcher
 {
     Q_OBJECT
 public:

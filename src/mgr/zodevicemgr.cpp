@@ -1,7 +1,7 @@
 #include "mgr/zodevicemgr.h"
 
 #include "live/devicemanager.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveresult.h"
 #include "live/zoliveutils.h"
 #include "mgr/zostrovamgr.h"
@@ -147,11 +147,11 @@ void ZoDeviceMgr::setDeviceConfig(const QString& key, const QString& value)
 
 int ZoDeviceMgr::setCameraPreview(IZoLiveVideoView* view, bool on)
 {
-    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    LiveEngine* engine = ZoStrovaMgr::instance()->engine();
     DeviceManager* manager = ZoStrovaMgr::instance()->deviceManager();
     if (!engine || !manager)
         return ZoLiveResult::NotInitialized;
-    engine->setupLocalVideo(on ? view : nullptr, RtcEngine::kPreviewUid);
+    engine->setupLocalVideo(on ? view : nullptr, LiveEngine::kPreviewUid);
     return manager->enableCameraTest(on);
 }
 

@@ -42,7 +42,7 @@ public:
     QString getDeviceConfig(const QString& key) const;
     void setDeviceConfig(const QString& key, const QString& value);
 
-    // The device preview into view (uid RtcEngine::kPreviewUid) and the camera test.
+    // The device preview into view (uid LiveEngine::kPreviewUid) and the camera test.
     virtual int setCameraPreview(IZoLiveVideoView* view, bool on);
     virtual int setMicrophoneTest(bool on);
     // Plays the test sound file (an empty name stops it); the flag goes to the engine unchanged.

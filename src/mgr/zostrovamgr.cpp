@@ -1,6 +1,6 @@
 #include "mgr/zostrovamgr.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveutils.h"
 #include "mgr/actionlog.h"
 #include "mgr/minidumpmgr.h"
@@ -39,10 +39,16 @@ void ZoStrovaMgr::init(ZoLiveInitParams& params)
     utils->setLogNormalFunc(&logNormalHook);
     utils->setLogErrorFunc(&logErrorHook);
     utils->setInitParams(params);
-    m_engine = RtcEngine::instance();
+    m_engine = LiveEngine::instance();
+    if (!m_engine) {
+        // The module is missing or cannot load (logged with the reason): no sound or video, while
+        // the rest of the lesson goes on, as with an engine that found no devices.
+        ActionLog::instance()->ErrorInfo(QStringLiteral("live_engine_unavailable"), LiveEngine::loadError());
+        return;
+    }
     if (!m_logFileFollowed) {
         // A crash copies the engine's current log beside the dump.
-        QObject::connect(m_engine, &RtcEngine::signal_logFileChanged, m_engine,
+        QObject::connect(m_engine, &LiveEngine::signal_logFileChanged, m_engine,
             [](const QString& folder, const QString& fileName) {
                 MiniDumpMgr::setEngineLogFile(folder, fileName);
             });

@@ -6,7 +6,7 @@
 
 class AudioMixer;
 class DeviceManager;
-class RtcEngine;
+class LiveEngine;
 class StreamMessenger;
 
 // The playback volume multiple as stored under "enhance/multiple": {"number": n}, n from 1 (25 %)
@@ -34,14 +34,14 @@ public:
     void initVolume();
 
     // The engine taken at login; null before.
-    RtcEngine* engine() const { return m_engine; }
+    LiveEngine* engine() const { return m_engine; }
     // The engine's sub-interfaces; null without an engine or while it is not started.
     DeviceManager* deviceManager() const;
     AudioMixer* audioMixer() const;
     StreamMessenger* streamMessenger() const;
 
     // Replaces the engine taken at login (null forgets it); for the exit path and tests.
-    void setEngine(RtcEngine* engine) { m_engine = engine; }
+    void setEngine(LiveEngine* engine) { m_engine = engine; }
 
     // The stored multiple: 1 when none is stored or it cannot be read, else kept within 1 to 4.
     static int readVolumeMultiple();
@@ -50,6 +50,6 @@ public:
 
 private:
     ZoStrovaMgr() = default;
-    RtcEngine* m_engine = nullptr;
+    LiveEngine* m_engine = nullptr;
     bool m_logFileFollowed = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/modulelibrary.h"
 
+#include "utility/startupconfig.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +11,9 @@ namespace ModuleLibrary {
 
 QStringList searchFolders()
 {
+    const QString configured = StartupConfig::value(QStringLiteral("modules/folder")).trimmed();
+    if (!configured.isEmpty())
+        return {configured};
     QStringList folders;
     if (QCoreApplication::instance())
         folders.append(QCoreApplication::applicationDirPath());

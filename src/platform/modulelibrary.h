@@ -8,6 +8,8 @@
 // its own and loaded on first use, so that starting the program does not load those libraries.
 // A module "name" is the file "lib<name>.so" beside the program; the builds with tests also look in
 // the build's folder, where the tests and the benchmarks, which run from other folders, find it.
+// The deployment setting "modules/folder" (NORVALE_MODULES_FOLDER, utility/startupconfig.h) names
+// the one folder to look in instead, for an installation that keeps its modules apart.
 namespace ModuleLibrary {
 
 // The folders looked in, in order.

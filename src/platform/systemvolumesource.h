@@ -10,14 +10,10 @@ public:
     virtual bool readMasterVolume(double& scalar, int& errorCode) = 0;
 };
 
-// The desktop's sound server through libpulse: the volume of its default sink. Every step is bounded
-// by the time-out, so a server that never answers cannot hold the caller.
-class PulseVolumeSource : public SystemVolumeSource
-{
-public:
-    explicit PulseVolumeSource(int timeoutMs = 2000);
-    bool readMasterVolume(double& scalar, int& errorCode) override;
-
-private:
-    int m_timeoutMs;
-};
+// The desktop's sound server through libpulse, asked for the volume of its default sink; every step
+// is bounded by the time-out. It lives in the module libnorvale-volume.so (platform/volume/), which
+// alone links libpulse: the entry makes a new source, owned by the caller. The number in the symbol
+// changes with SystemVolumeSource.
+using SystemVolumeSourceEntry = SystemVolumeSource* (*)(int timeoutMs);
+constexpr const char* kVolumeModuleName = "norvale-volume";
+constexpr const char* kSystemVolumeSourceSymbol = "norvale_volume_source_v1";

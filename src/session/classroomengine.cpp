@@ -1,6 +1,6 @@
 #include "session/classroomengine.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveresult.h"
 #include "mgr/zostrovamgr.h"
 #include "utility/pathutil.h"
@@ -33,9 +33,9 @@ LiveEngineLogCopy LiveEngineLogCopy::run(
 }
 
 namespace {
-RtcEngine* liveEngine(const char* what)
+LiveEngine* liveEngine(const char* what)
 {
-    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    LiveEngine* engine = ZoStrovaMgr::instance()->engine();
     if (!engine)
         qWarning("no live engine: %s skipped", what);
     return engine;
@@ -44,30 +44,30 @@ RtcEngine* liveEngine(const char* what)
 
 void LiveClassroomEngine::leaveChannel()
 {
-    if (RtcEngine* engine = liveEngine("leaving the media channel"))
+    if (LiveEngine* engine = liveEngine("leaving the media channel"))
         engine->leaveChannel();
 }
 
 int LiveClassroomEngine::setVideoProfile(int profile)
 {
-    RtcEngine* engine = liveEngine("the video profile");
+    LiveEngine* engine = liveEngine("the video profile");
     return engine ? engine->setVideoProfile(profile) : ZoLiveResult::NotInitialized;
 }
 
 QString LiveClassroomEngine::logDir() const
 {
-    RtcEngine* engine = liveEngine("the engine log");
+    LiveEngine* engine = liveEngine("the engine log");
     return engine ? engine->logDir() : QString();
 }
 
 QString LiveClassroomEngine::logFileName() const
 {
-    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    LiveEngine* engine = ZoStrovaMgr::instance()->engine();
     return engine ? engine->logFileName() : QString();
 }
 
 void LiveClassroomEngine::setLogFile(const QString& folder, const QString& fileName)
 {
-    if (RtcEngine* engine = liveEngine("the new engine log file"))
+    if (LiveEngine* engine = liveEngine("the new engine log file"))
         engine->setLogFile(folder, fileName);
 }

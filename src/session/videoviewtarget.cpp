@@ -1,7 +1,7 @@
 #include "session/videoviewtarget.h"
 
 #include "biz/im/imtext.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
@@ -28,7 +28,7 @@ bool VideoViewTarget::attach(IZoLiveVideoView* view, const QString& memberUid)
                               << ImText::cut(memberUid);
         return false;
     }
-    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    LiveEngine* engine = ZoStrovaMgr::instance()->engine();
     if (!engine) {
         qWarning() << "setupVideoView: no live engine yet, uid:" << target.uid;
         return false;

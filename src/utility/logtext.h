@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/moduleapi.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,5 +22,5 @@ bool isSecretName(const QString& name);
 // also where the "=" is percent-encoded ("%3D", as in an address inside another address's query).
 // A value ends at white space, a quote, "&" (or "%26"), "#", ";", ",", "<", ">" or a closing
 // bracket. Everything else stays as it stands.
-QString maskSecrets(const QString& line);
+NORVALE_MODULE_API QString maskSecrets(const QString& line);
 } // namespace LogText

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/moduleapi.h"
+
 #include <QString>
 
 // Deployment settings read at start: server origins, the server environment, switches. Each key
@@ -7,7 +9,7 @@
 // "." turned into "_", e.g. "server/main_api_origin" -> NORVALE_SERVER_MAIN_API_ORIGIN), then in
 // the INI file "norvale.ini" beside the per-user settings store, then the caller's default.
 // The file is read once, on first use; reload() reads it again.
-class StartupConfig
+class NORVALE_MODULE_API StartupConfig
 {
 public:
     static QString value(const QString& key, const QString& defaultValue = QString());

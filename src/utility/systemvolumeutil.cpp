@@ -1,15 +1,30 @@
 #include "utility/systemvolumeutil.h"
 
+#include "platform/modulelibrary.h"
 #include "platform/systemvolumesource.h"
 
+#include <QtDebug>
 #include <QtGlobal>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+
+namespace {
+// Each step of a read waits at most this long for the sound server.
+constexpr int kReadTimeoutMs = 2000;
+} // namespace
 
 int SystemVolumeUtil::getSystemVolume()
 {
-    PulseVolumeSource source;
-    return getSystemVolume(source);
+    QString error;
+    const auto entry = reinterpret_cast<SystemVolumeSourceEntry>(
+        ModuleLibrary::resolve(QString::fromLatin1(kVolumeModuleName), kSystemVolumeSourceSymbol, &error));
+    if (!entry) {
+        qWarning().noquote() << "system volume unavailable:" << error;
+        return kFallbackVolume;
+    }
+    const std::unique_ptr<SystemVolumeSource> source(entry(kReadTimeoutMs));
+    return getSystemVolume(*source);
 }
 
 int SystemVolumeUtil::getSystemVolume(SystemVolumeSource& source)

@@ -3,7 +3,7 @@
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
 #include "live/kxany.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveutils.h"
 #include "mgr/actionlog.h"
 #include "mgr/globalcurrentuser.h"

@@ -23,7 +23,7 @@ class ClassWidgetSetting;
 class KxAny;
 class NetworkDisconnect;
 class PraiseController;
-class RtcEngine;
+class LiveEngine;
 class WidgetColorPallet;
 class WidgetInteraction;
 class WidgetMessage;
@@ -184,7 +184,7 @@ protected:
     bool joinMediaChannel(const QString& channel, const QString& key);
     // The alert a tile update gives the tile of uid (ClassTileEvents::alertFor).
     QString tileAlert(const QString& uid, const QString& alert) const;
-    RtcEngine* engine() const { return m_engine; }
+    LiveEngine* engine() const { return m_engine; }
     WidgetVideoItemList* videoList() const { return m_videoList; }
     // The mode chooser on the tool row ("widget_switchmode").
     QWidget* modeChooser() const;
@@ -197,7 +197,7 @@ private:
     WidgetInteraction* m_interaction = nullptr;
     WidgetColorPallet* m_colorPallet = nullptr;
     ClassWidgetSetting* m_setting = nullptr;
-    RtcEngine* m_engine = nullptr;
+    LiveEngine* m_engine = nullptr;
     WidgetVideoItemList* m_videoList;
     bool m_inClass = false;
     LessonPtr m_lesson; // from StartClass until destoryMode

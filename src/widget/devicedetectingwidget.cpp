@@ -2,7 +2,7 @@
 
 #include "live/devicemanager.h"
 #include "live/kxany.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/zoliveutils.h"
 #include "mgr/actionlog.h"
 #include "mgr/zodevicemgr.h"
@@ -114,7 +114,7 @@ DeviceDetectingWidget::DeviceDetectingWidget()
     ui->progressBarSpeaker->setRange(0, kMeterMax);
     ui->progressBarSpeaker->setValue(0);
 
-    const RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    const LiveEngine* engine = ZoStrovaMgr::instance()->engine();
     if (engine && engine->isInitialized()) {
         ui->pushButtonStart->setEnabled(true);
     } else {

@@ -1,9 +1,9 @@
 #include "widget/joinsoundplayer.h"
 
+#include "utility/widget/mediaplayer.h"
 #include "widget/mediaplayerfactory.h"
 
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QUrl>
 #include <QtDebug>
 
@@ -20,17 +20,13 @@ void MediaJoinSoundPlayer::play(const QString& filePath, int volume)
     }
     if (!m_player) {
         m_player = MediaPlayerFactory::create(this);
-        // By name: Qt Multimedia loads with the first player (see src/CMakeLists.txt), and a
-        // connection by member pointer would make the program link it.
-        connect(m_player, SIGNAL(error(QMediaPlayer::Error)), this, SLOT(reportError()));
+        if (!m_player)
+            return; // the reason is logged
+        connect(m_player, &MediaPlayer::signal_error, this,
+            [this] { qWarning().noquote() << "join sound:" << m_player->errorString(); });
     }
     m_player->stop();
     m_player->setMedia(QUrl::fromLocalFile(filePath));
     m_player->setVolume(clampVolume(volume));
     m_player->play();
-}
-
-void MediaJoinSoundPlayer::reportError()
-{
-    qWarning().noquote() << "join sound:" << m_player->errorString();
 }

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-class QMediaPlayer;
+class MediaPlayer;
 
 // Plays the short sound of a member coming into or leaving the lesson: one file, once, at a volume
 // in percent (kept within 0 to 100).
@@ -16,7 +16,7 @@ public:
     static int clampVolume(int volume) { return volume < 0 ? 0 : (volume > 100 ? 100 : volume); }
 };
 
-// The player of the running program (Qt Multimedia). One player for every sound: a new sound
+// The player of the running program (the media module's). One player for every sound: a new sound
 // replaces one that is still playing, so a burst of joins never stacks players.
 class MediaJoinSoundPlayer : public QObject, public JoinSoundPlayer
 {
@@ -25,9 +25,6 @@ public:
     explicit MediaJoinSoundPlayer(QObject* parent = nullptr);
     void play(const QString& filePath, int volume) override;
 
-private slots:
-    void reportError();
-
 private:
-    QMediaPlayer* m_player = nullptr;
+    MediaPlayer* m_player = nullptr;
 };

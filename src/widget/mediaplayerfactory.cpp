@@ -1,34 +1,59 @@
 #include "widget/mediaplayerfactory.h"
 
-#include "live/livegst.h"
+#include "platform/modulelibrary.h"
+#include "utility/widget/mediaplayer.h"
 
-#include <QMediaPlayer>
 #include <QThreadPool>
 #include <QtDebug>
 #include <mutex>
 
+// Beside the factory: a program that makes players holds the interface's own code, which the
+// module's players take from it.
+MediaPlayer::~MediaPlayer() = default;
+
 namespace MediaPlayerFactory {
 
 namespace {
-const char* const kExcludedVideoSinks[] = {"kmssink"};
-// What a player's pipeline brings up first: the playback bin and the audio output it picks.
-const char* const kFirstPlayerElements[] = {"playbin", "autoaudiosink"};
-
-std::once_flag g_settled;
-
-void settleVideoOutput()
+struct MediaModule
 {
-    for (const char* sink : kExcludedVideoSinks) {
-        if (LiveGst::excludeFromAutomaticChoice(sink))
-            qInfo("media players: the console video sink %s is kept out of the window sinks", sink);
-    }
+    MediaPlayerEntry player = nullptr;
+    MediaPrepareEntry prepare = nullptr;
+};
+
+// The module's entries, loaded once from any thread; null entries when it cannot be loaded.
+const MediaModule& mediaModule()
+{
+    static std::once_flag once;
+    static MediaModule module;
+    std::call_once(
+        once, [] {
+            const QString name = QString::fromLatin1(kMediaModuleName);
+            QString error;
+            module.player = reinterpret_cast<MediaPlayerEntry>(
+                ModuleLibrary::resolve(name, kMediaPlayerSymbol, &error));
+            if (module.player) {
+                module.prepare = reinterpret_cast<MediaPrepareEntry>(
+                    ModuleLibrary::resolve(name, kMediaPrepareSymbol, &error));
+            }
+            if (!module.player || !module.prepare) {
+                module = MediaModule();
+                qCritical().noquote()
+                    << "media players unavailable, the lesson goes on without its sounds and videos:"
+                    << error;
+            }
+        });
+    return module;
 }
 } // namespace
 
-QMediaPlayer* create(QObject* parent)
+MediaPlayer* create(QObject* parent)
 {
-    std::call_once(g_settled, settleVideoOutput);
-    return new QMediaPlayer(parent);
+    const MediaModule& module = mediaModule();
+    if (!module.player) {
+        qWarning("media players: no player, the media module is missing");
+        return nullptr;
+    }
+    return module.player(parent);
 }
 
 void prepareInBackground()
@@ -36,11 +61,8 @@ void prepareInBackground()
     static std::once_flag started;
     std::call_once(started, [] {
         QThreadPool::globalInstance()->start([] {
-            std::call_once(g_settled, settleVideoOutput);
-            for (const char* element : kFirstPlayerElements) {
-                if (!LiveGst::openAndClose(element))
-                    qWarning("media players: %s could not be prepared", element);
-            }
+            if (MediaPrepareEntry prepare = mediaModule().prepare)
+                prepare();
         });
     });
 }

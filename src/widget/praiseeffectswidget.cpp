@@ -3,12 +3,12 @@
 #include "ui_praiseeffectswidget.h"
 #include "utility/pathutil.h"
 #include "utility/systemvolumeutil.h"
+#include "utility/widget/mediaplayer.h"
 #include "widget/mediaplayerfactory.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QPropertyAnimation>
 #include <QUrl>
 #include <QtDebug>
@@ -80,6 +80,8 @@ void PraiseEffectsWidget::playSound()
     }
     // A child of the overlay: it goes with the overlay, whose life is longer than the sound's.
     m_player = MediaPlayerFactory::create(this);
+    if (!m_player)
+        return; // the reason is logged
     m_player->setVolume(soundVolumeFor(SystemVolumeUtil::getSystemVolume()));
     m_player->setMedia(QUrl::fromLocalFile(file));
     m_player->play();

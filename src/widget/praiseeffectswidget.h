@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QLabel;
-class QMediaPlayer;
+class MediaPlayer;
 class QPropertyAnimation;
 
 namespace Ui {
@@ -47,8 +47,8 @@ public:
 
     int frameNumber() const { return m_frame; }
     QLabel* trophyLabel() const;
-    // The sound's player; null when the sound file is missing.
-    QMediaPlayer* soundPlayer() const { return m_player; }
+    // The sound's player; null when the sound file or the media module is missing.
+    MediaPlayer* soundPlayer() const { return m_player; }
 
 signals:
     void signal_close();
@@ -70,6 +70,6 @@ private:
     bool m_enlarged = false;
     QPointer<QWidget> m_target;
     QTimer m_frameTimer;
-    QMediaPlayer* m_player = nullptr;
+    MediaPlayer* m_player = nullptr;
     QPropertyAnimation* m_flight = nullptr;
 };

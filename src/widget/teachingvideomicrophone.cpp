@@ -1,6 +1,6 @@
 #include "widget/teachingvideomicrophone.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
@@ -11,7 +11,7 @@ namespace {
 void hold(bool held)
 {
     Singleton<SignalQueueMgr>::instance()->signalplayingVideo(held);
-    if (RtcEngine* engine = ZoStrovaMgr::instance()->engine())
+    if (LiveEngine* engine = ZoStrovaMgr::instance()->engine())
         engine->setLocalAudioHeld(held);
     else
         qWarning("no live engine: the microphone is not held");

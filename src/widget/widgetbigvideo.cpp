@@ -1,7 +1,7 @@
 #include "widget/widgetbigvideo.h"
 
 #include "biz/im/imtext.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/actionlog.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/signalqueuemgr.h"
@@ -68,7 +68,7 @@ void WidgetBigVideo::on_btnAudio_clicked()
     qDebug() << "on_btnAudio_clicked";
     m_audioMuted = !m_audioMuted;
     ui->btnAudio->setChecked(m_audioMuted);
-    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    LiveEngine* engine = ZoStrovaMgr::instance()->engine();
     if (!engine) {
         qWarning() << "on_btnAudio_clicked: no live engine";
         return;

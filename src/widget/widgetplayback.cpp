@@ -1,6 +1,6 @@
 #include "widget/widgetplayback.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/zostrovamgr.h"
 #include "ui_widgetplayback.h"
 
@@ -14,7 +14,7 @@ WidgetPlayback::WidgetPlayback(QWidget* parent)
     ui->setupUi(this);
     connect(this, &WidgetPlayback::mulInfoChange, this, [](int num) {
         // Before the first login there is no engine; the stored value is applied at login.
-        if (RtcEngine* engine = ZoStrovaMgr::instance()->engine())
+        if (LiveEngine* engine = ZoStrovaMgr::instance()->engine())
             engine->setVolumeMultiple(num);
     });
     // The scale starts at 0 so that the handle stands where its number says (25 a quarter up); the

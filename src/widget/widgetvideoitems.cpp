@@ -1,6 +1,6 @@
 #include "widget/widgetvideoitems.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/actionlog.h"
 #include "mgr/zostrovamgr.h"
 #include "ui_widgetvideoitem.h"
@@ -155,7 +155,7 @@ void WidgetVideoItemS::slot_clickePraise()
 void WidgetVideoItemS::slot_setEnableVideo(bool bEnable)
 {
     qDebug() << "enable video: " << 1 - int(bEnable);
-    if (RtcEngine* engine = ZoStrovaMgr::instance()->engine())
+    if (LiveEngine* engine = ZoStrovaMgr::instance()->engine())
         engine->muteLocalVideo(bEnable);
     else
         qWarning() << "slot_setEnableVideo: no live engine";

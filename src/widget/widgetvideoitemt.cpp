@@ -1,6 +1,6 @@
 #include "widget/widgetvideoitemt.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
@@ -71,7 +71,7 @@ void WidgetVideoItemT::setAudioEnabled(bool enabled)
 void WidgetVideoItemT::slot_setEnableVideo(bool bEnable)
 {
     qDebug() << "teacher enable video: " << 1 - int(bEnable);
-    if (RtcEngine* engine = ZoStrovaMgr::instance()->engine())
+    if (LiveEngine* engine = ZoStrovaMgr::instance()->engine())
         engine->muteLocalVideo(!bEnable);
     else
         qWarning() << "slot_setEnableVideo: no live engine";

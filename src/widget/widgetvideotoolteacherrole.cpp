@@ -1,6 +1,6 @@
 #include "widget/widgetvideotoolteacherrole.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/actionlog.h"
 #include "mgr/zostrovamgr.h"
 #include "role/buildrole.h"
@@ -64,7 +64,7 @@ void WidgetVideoToolTeacherRole::on_btnAudio_clicked()
     m_audioOn = !m_audioOn;
     qDebug() << "on_btnAudio_clicked";
     ActionLog::instance()->ClickInfo(QStringLiteral("click_teacher_mute_audio"), clickInfo(m_audioOn));
-    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    LiveEngine* engine = ZoStrovaMgr::instance()->engine();
     if (!engine) {
         qWarning() << "on_btnAudio_clicked: no live engine";
         return;

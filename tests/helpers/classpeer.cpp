@@ -6,7 +6,7 @@
 // for the client.
 
 #include "biz/im/mqtt/mqttimsdk.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/singleton.h"
 #include "mgr/zostrovamgr.h"
 #include "support/lessonrunner.h"
@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QMediaPlayer>
 #include <memory>
 
 namespace {
@@ -62,7 +61,7 @@ void run(const QJsonObject& command)
         // a picture of the player window is saved there.
         auto* page = qobject_cast<StudentClassWidget*>(g_runner->page());
         StudentVideoPlayerWidget* player = page ? page->videoControl()->player() : nullptr;
-        RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+        LiveEngine* engine = ZoStrovaMgr::instance()->engine();
         const QString path = arg(command, "path");
         const bool saved = player && !path.isEmpty() && player->grab().save(path);
         report(QStringLiteral("video"),

@@ -1,4 +1,4 @@
-// A lesson member with the client's whole live engine (RtcEngine on the virtual devices: a test
+// A lesson member with the client's whole live engine (LiveEngine on the virtual devices: a test
 // camera and tone) and its default media channel on the Janus server of the environment
 // (NORVALE_LIVE_JANUS_URL), driven by JSON command lines on stdin, reporting every live event and
 // the pictures its views get as JSON lines on stdout ({"event": name, "args": [...]}).
@@ -11,7 +11,7 @@
 #include "live/izolivevideoview.h"
 #include "live/januslivechannel.h"
 #include "live/livechannel.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "live/streammessenger.h"
 #include "live/zoliveerror.h"
 #include "live/zoliveparams.h"
@@ -150,7 +150,7 @@ public:
     }
     ~Client() override
     {
-        RtcEngine::instance()->release();
+        LiveEngine::instance()->release();
         m_views.clear();
         for (const char* name : kEvents)
             ZoLiveUtils::instance()->removeEventHandle(QLatin1String(name), &Client::onLiveEvent, this);
@@ -165,7 +165,7 @@ public:
 private:
     void run(const QJsonObject& command)
     {
-        RtcEngine* engine = RtcEngine::instance();
+        LiveEngine* engine = LiveEngine::instance();
         const QString name = command.value("cmd").toString();
         if (name == QLatin1String("start")) {
             ZoLiveInitParams params;

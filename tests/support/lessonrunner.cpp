@@ -6,7 +6,7 @@
 #include "biz/httpapi/teacherapis.h"
 #include "biz/im/agora/agoraimsdk.h"
 #include "biz/im/mqtt/mqttimsdk.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/globalcurrentuser.h"
 #include "mgr/globaldatamgr.h"
 #include "mgr/http/entitynetworkreplyholder.h"
@@ -271,7 +271,7 @@ int LessonRunner::boardPage() const
 
 bool LessonRunner::isOwnAudioMuted() const
 {
-    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    LiveEngine* engine = ZoStrovaMgr::instance()->engine();
     return engine && engine->isLocalAudioMuted();
 }
 

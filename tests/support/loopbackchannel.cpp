@@ -2,7 +2,7 @@
 
 #include <QtDebug>
 
-RtcEngine::ChannelFactory LoopbackChannel::factory(std::shared_ptr<Shared> shared)
+LiveEngine::ChannelFactory LoopbackChannel::factory(std::shared_ptr<Shared> shared)
 {
     return [shared]() -> std::unique_ptr<LiveChannel> { return std::make_unique<LoopbackChannel>(shared); };
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "live/livechannel.h"
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 
 #include <QString>
 #include <QVector>
@@ -30,7 +30,7 @@ public:
         bool failJoin = false; // the join is reported failed (error 433)
     };
 
-    static RtcEngine::ChannelFactory factory(std::shared_ptr<Shared> shared);
+    static LiveEngine::ChannelFactory factory(std::shared_ptr<Shared> shared);
 
     explicit LoopbackChannel(std::shared_ptr<Shared> shared);
     ~LoopbackChannel() override;

@@ -1,7 +1,6 @@
 #include "live/engine/enginegst.h"
 
 #include "live/engine/liveenginelog.h"
-#include "live/livegstlibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +29,6 @@ bool EngineGst::init(QString* error)
     static bool ok = false;
     static QString reason;
     std::call_once(once, [] {
-        if (!liveGstLibrary().load(&reason))
-            return;
         GError* gerror = nullptr;
         ok = gst_init_check(nullptr, nullptr, &gerror);
         if (!ok) {

@@ -12,7 +12,7 @@ const char* const kPauseImage = "url(:/image/class/icon_audio_pause.png)";
 const char* const kHandleSelector = "QSlider::handle";
 } // namespace
 
-void AudioMediaControlUtil::init(QMediaPlayer* player, QPushButton* button, QAbstractSlider* slider,
+void AudioMediaControlUtil::init(MediaPlayer* player, QPushButton* button, QAbstractSlider* slider,
     QLabel* curTimeLabel, QLabel* wholeTimeLabel)
 {
     m_button = button;
@@ -25,21 +25,18 @@ void AudioMediaControlUtil::init(QMediaPlayer* player, QPushButton* button, QAbs
     setPlayPauseButton(button, QLatin1String(kPlayImage), QLatin1String(kPauseImage));
 }
 
-void AudioMediaControlUtil::setPlayer(QMediaPlayer* player)
+void AudioMediaControlUtil::setPlayer(MediaPlayer* player)
 {
     if (m_mediaPlayer)
         disconnect(m_mediaPlayer, nullptr, this, nullptr);
     m_mediaPlayer = player;
     if (!player)
         return;
-    // By name: Qt Multimedia loads with the first player (see src/CMakeLists.txt), and a
-    // connection by member pointer would make the program link it.
-    connect(
-        player, SIGNAL(error(QMediaPlayer::Error)), this, SLOT(slot_mediaplayer_error(QMediaPlayer::Error)));
-    connect(player, SIGNAL(positionChanged(qint64)), this, SLOT(slot_positionChanged(qlonglong)));
-    connect(player, SIGNAL(mediaStatusChanged(QMediaPlayer::MediaStatus)), this,
-        SLOT(slot_mediaStatusChanged(QMediaPlayer::MediaStatus)));
-    connect(player, SIGNAL(durationChanged(qint64)), this, SLOT(slot_durationChanged(qlonglong)));
+    connect(player, &MediaPlayer::signal_error, this, &AudioMediaControlUtil::slot_mediaplayer_error);
+    connect(player, &MediaPlayer::signal_positionChanged, this, &AudioMediaControlUtil::slot_positionChanged);
+    connect(player, &MediaPlayer::signal_mediaStatusChanged, this,
+        &AudioMediaControlUtil::slot_mediaStatusChanged);
+    connect(player, &MediaPlayer::signal_durationChanged, this, &AudioMediaControlUtil::slot_durationChanged);
 }
 
 void AudioMediaControlUtil::onPlay()
@@ -143,10 +140,10 @@ void AudioMediaControlUtil::slot_positionChanged(qlonglong position)
     }
 }
 
-void AudioMediaControlUtil::slot_mediaStatusChanged(QMediaPlayer::MediaStatus status)
+void AudioMediaControlUtil::slot_mediaStatusChanged(MediaPlayer::MediaStatus status)
 {
     qInfo("media_status:%d", int(status));
-    if (status != QMediaPlayer::EndOfMedia)
+    if (status != MediaPlayer::EndOfMedia)
         return;
     qInfo("reach the end");
     qInfo("mediaPlayer:EndOfMedia");
@@ -164,7 +161,7 @@ void AudioMediaControlUtil::slot_durationChanged(qlonglong duration)
     applyLength(int(qMin<qlonglong>(duration, INT_MAX)));
 }
 
-void AudioMediaControlUtil::slot_mediaplayer_error(QMediaPlayer::Error error)
+void AudioMediaControlUtil::slot_mediaplayer_error(MediaPlayer::Error error)
 {
     qCritical("slot_mediaplayer_error error:%d, description:%s", int(error),
         m_mediaPlayer ? qUtf8Printable(m_mediaPlayer->errorString()) : "");
@@ -178,7 +175,7 @@ void MediaControlUtil::reset()
         return;
     }
     qInfo("mediaPlayer:stop");
-    QMediaPlayer* player = m_mediaPlayer;
+    MediaPlayer* player = m_mediaPlayer;
     m_mediaPlayer = nullptr;
     disconnect(player, nullptr, this, nullptr);
     player->stop();

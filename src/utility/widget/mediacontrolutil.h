@@ -1,14 +1,14 @@
 #pragma once
 
+#include "utility/widget/mediaplayer.h"
 #include "utility/widget/mediaplaypausecontrolutil.h"
 
-#include <QMediaPlayer>
 #include <QPointer>
 
 class QAbstractSlider;
 class QLabel;
 
-// A teaching-audio player's controls over a QMediaPlayer: the play/pause state drives the player,
+// A teaching-audio player's controls over a MediaPlayer: the play/pause state drives the player,
 // and the player's position shows in an optional slider and current-time label. The total length
 // is set from outside (onWholeDuation, the storage service's answer); the player's own length
 // stands in only until then. The end of the media, or reset(),
@@ -22,11 +22,11 @@ public:
 
     // Stores the player and the controls (none owned; each may be null; the player must outlive
     // this object or be destroyed with it); a slider's minimum becomes 1.
-    void init(QMediaPlayer* player, QPushButton* button, QAbstractSlider* slider, QLabel* curTimeLabel,
+    void init(MediaPlayer* player, QPushButton* button, QAbstractSlider* slider, QLabel* curTimeLabel,
         QLabel* wholeTimeLabel);
     // The player the controls drive from now on (not owned; may be null): a player made only when
     // something plays comes after init().
-    void setPlayer(QMediaPlayer* player);
+    void setPlayer(MediaPlayer* player);
 
     void onPlay() override;
     void onPause() override;
@@ -38,7 +38,7 @@ public:
     void resetCurTime();
     void onWholeDuation(int duration);
     int wholeDuration() const { return m_audioTotalDuration; }
-    QMediaPlayer* mediaPlayer() const { return m_mediaPlayer; }
+    MediaPlayer* mediaPlayer() const { return m_mediaPlayer; }
 
     // "mm:ss" below an hour, "hh:mm:ss" from an hour on; milliseconds are dropped.
     static QString formatAudioDuration(int milliseconds);
@@ -48,16 +48,16 @@ signals:
 
 public slots:
     void slot_positionChanged(qlonglong position);
-    void slot_mediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void slot_mediaStatusChanged(MediaPlayer::MediaStatus status);
     void slot_durationChanged(qlonglong duration);
-    void slot_mediaplayer_error(QMediaPlayer::Error error);
+    void slot_mediaplayer_error(MediaPlayer::Error error);
 
 protected:
     // The common end of a play (the player was stopped, or there is none).
     void finishControls();
     void applyLength(int duration);
 
-    QPointer<QMediaPlayer> m_mediaPlayer;
+    QPointer<MediaPlayer> m_mediaPlayer;
     QPushButton* m_button = nullptr;
     QPointer<QAbstractSlider> m_slider;
     QPointer<QLabel> m_curTimeLabel;

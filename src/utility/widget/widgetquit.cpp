@@ -1,6 +1,6 @@
 #include "utility/widget/widgetquit.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "mgr/zostrovamgr.h"
 #include "ui_widgetquit.h"
 #include "utility/translatelanguage.h"
@@ -42,7 +42,7 @@ WidgetQuit::~WidgetQuit()
 
 void WidgetQuit::releaseLiveEngine()
 {
-    RtcEngine* engine = ZoStrovaMgr::instance()->engine();
+    LiveEngine* engine = ZoStrovaMgr::instance()->engine();
     if (!engine) {
         qInfo("widgetquit: no live engine to release");
         return;

@@ -7,6 +7,7 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "utility/pathutil.h"
+#include "utility/widget/mediaplayer.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/windowplacement.h"
 #include "widget/mediaplayerfactory.h"
@@ -14,13 +15,11 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QMediaPlayer>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <QtDebug>
 
 namespace {
@@ -94,11 +93,10 @@ void StudentVideoPlayerWidget::initVideoWidget()
 {
     qInfo("initVideoWidget");
     m_player = MediaPlayerFactory::create(this);
-    m_videoWidget = new QVideoWidget(this);
+    m_videoWidget = m_player ? m_player->createVideoOutput(this) : new QWidget(this);
     m_videoWidget->setObjectName(QStringLiteral("videoWidget"));
-    m_player->setVideoOutput(m_videoWidget);
     m_layout->insertWidget(0, m_videoWidget);
-    if (!m_player->isAvailable()) {
+    if (!m_player || !m_player->isAvailable()) {
         qCritical("videoWidget->widget() is null");
         auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("MIRELO"),
             QStringLiteral("视频播放器创建失败,请关闭重试"), QMessageBox::Ok, this);
@@ -146,10 +144,12 @@ void StudentVideoPlayerWidget::open(const ClassInfoEntity& classInfo, const Vide
         const QString videoFile = NetWorkDownloadReplyHolder::getFinalFilePath(material.getVideoUrl(), dir);
         const bool soundDownloaded = !material.voice.isEmpty()
             && NetWorkDownloadReplyHolder::isFileAlreadyDownloaded(material.voice, dir);
-        m_player->setMedia(QUrl::fromLocalFile(videoFile));
+        if (m_player)
+            m_player->setMedia(QUrl::fromLocalFile(videoFile));
         if (soundDownloaded) {
             // The video's own sound gives way to the separate sound file, mixed for this student.
-            m_player->setMuted(true);
+            if (m_player)
+                m_player->setMuted(true);
             m_mediaUtil.setAudioFile(
                 QString(), NetWorkDownloadReplyHolder::getFinalFilePath(material.voice, dir));
         } else {
@@ -158,7 +158,8 @@ void StudentVideoPlayerWidget::open(const ClassInfoEntity& classInfo, const Vide
     } else {
         qWarning("not shouldLocalPlayVideo, play online");
         qInfo("setMedia url:%s", qUtf8Printable(material.getVideoUrl()));
-        m_player->setMedia(QUrl(material.getVideoUrl()));
+        if (m_player)
+            m_player->setMedia(QUrl(material.getVideoUrl()));
     }
     sendReadyMsg();
 }

@@ -7,10 +7,9 @@
 #include <QPointer>
 #include <QSize>
 
-class QMediaPlayer;
+class MediaPlayer;
 class QTimer;
 class QVBoxLayout;
-class QVideoWidget;
 
 // The student's window for the teacher's teaching video: it plays the lesson's downloaded copy
 // (its separate sound file mixed for this student alone) or else streams the video, tells the
@@ -45,7 +44,7 @@ public:
 
     bool didVideoPlayMsgReceived() const { return m_didVideoPlayMsgReceived; }
     const MediaWithAgoraMixingControlUtil& mediaUtil() const { return m_mediaUtil; }
-    QMediaPlayer* player() const { return m_player; }
+    MediaPlayer* player() const { return m_player; }
     VideoMaterial material() const { return m_material; }
 
 public slots:
@@ -68,8 +67,8 @@ private:
     void bringToTop(bool on);
 
     QVBoxLayout* m_layout;
-    QVideoWidget* m_videoWidget = nullptr;
-    QMediaPlayer* m_player = nullptr;
+    QWidget* m_videoWidget = nullptr;
+    MediaPlayer* m_player = nullptr;
     QTimer* m_selfStart;
     MediaWithAgoraMixingControlUtil m_mediaUtil;
     ClassInfoEntity m_classInfo;

@@ -1,6 +1,6 @@
 #include "widget/student/supervisionclasswidget.h"
 
-#include "live/rtcengine.h"
+#include "live/liveengine.h"
 #include "widget/student/widgetinteractionstudent.h"
 #include "widget/widgetmessage.h"
 #include "widget/widgetvideoitems.h"

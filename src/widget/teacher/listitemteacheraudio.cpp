@@ -5,13 +5,13 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "utility/download/downloadutil.h"
+#include "utility/widget/mediaplayer.h"
 #include "utility/widget/stylesheetutil.h"
 #include "widget/mediaplayerfactory.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
 #include <QUrl>
@@ -126,6 +126,8 @@ void ListItemTeacherAudio::makePlayer()
     if (m_player)
         return;
     m_player = MediaPlayerFactory::create(this);
+    if (!m_player)
+        return; // the reason is logged; the controls run without a player
     m_player->setMedia(QUrl::fromLocalFile(m_audioFilePath));
     // The students hear the file through the mixing; the local player only drives the controls.
     m_player->setMuted(true);

@@ -9,7 +9,7 @@
 class NetWorkDownloadReplyHolder;
 class QLabel;
 class QListWidgetItem;
-class QMediaPlayer;
+class MediaPlayer;
 class QPushButton;
 class QSlider;
 
@@ -30,7 +30,7 @@ public:
     void setAudioNameStatus();
     const AudioMediaWithAgoraMixingControlUtil& controller() const { return m_mediaUtil; }
     // The local player while the row plays; null otherwise.
-    QMediaPlayer* player() const { return m_player; }
+    MediaPlayer* player() const { return m_player; }
     QListWidgetItem* item() const { return m_item; }
 
 public slots:
@@ -51,7 +51,7 @@ private:
     QSlider* m_sliderMedia;
     QLabel* m_labelCurTime;
     QLabel* m_labelWholeTime;
-    QMediaPlayer* m_player = nullptr;
+    MediaPlayer* m_player = nullptr;
     QString m_audioFilePath;
     AudioMediaWithAgoraMixingControlUtil m_mediaUtil;
     QListWidgetItem* m_item = nullptr;

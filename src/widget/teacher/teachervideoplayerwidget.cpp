@@ -6,6 +6,7 @@
 #include "mgr/singleton.h"
 #include "session/teacher/teachingvideoroster.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/mediaplayer.h"
 #include "utility/widget/messagebox.h"
 #include "widget/mediaplayerfactory.h"
 #include "widget/teachingvideomicrophone.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <QtDebug>
 
 namespace {
@@ -43,15 +42,14 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(TeachingVideoRoster* roster, 
     setWindowTitle(QStringLiteral("Video"));
 
     m_player = MediaPlayerFactory::create(this);
-    m_videoWidget = new QVideoWidget(this);
+    m_videoWidget = m_player ? m_player->createVideoOutput(this) : new QWidget(this);
     m_videoWidget->setObjectName(QStringLiteral("videoWidget"));
     QPalette black = m_videoWidget->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_videoWidget->setPalette(black);
     m_videoWidget->setAutoFillBackground(true);
-    m_player->setVideoOutput(m_videoWidget);
     m_layout->insertWidget(0, m_videoWidget);
-    if (!m_player->isAvailable()) {
+    if (!m_player || !m_player->isAvailable()) {
         qCritical("the media player has no back end");
         MessageBox::open(this, QMessageBox::Critical, uiText("mirelo"), uiText("cannotplayvideo"));
     }
@@ -131,10 +129,12 @@ void TeacherVideoPlayerWidget::open(const ClassInfoEntity& classInfo, const Vide
         qUtf8Printable(audioFilePath), qUtf8Printable(audioUrl));
     m_classInfo = classInfo;
     m_material = material;
-    m_player->setMedia(QUrl::fromLocalFile(videoFilePath));
+    if (m_player)
+        m_player->setMedia(QUrl::fromLocalFile(videoFilePath));
     if (!audioFilePath.isEmpty() && QFile::exists(audioFilePath)) {
         // The video's own sound gives way to the separate sound file, mixed into the live audio.
-        m_player->setMuted(true);
+        if (m_player)
+            m_player->setMuted(true);
         m_mediaUtil.setAudioFile(audioUrl, audioFilePath);
     } else {
         qCritical("audioFilePath:%s not exists", qUtf8Printable(audioFilePath));

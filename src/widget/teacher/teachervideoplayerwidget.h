@@ -9,13 +9,12 @@
 #include <QPointer>
 
 class QLabel;
-class QMediaPlayer;
+class MediaPlayer;
 class QProgressDialog;
 class QPushButton;
 class QSlider;
 class QTimer;
 class QVBoxLayout;
-class QVideoWidget;
 class TeachingVideoRoster;
 
 // The teacher's window for one teaching video of the lesson: the downloaded video with a control
@@ -52,7 +51,7 @@ public:
     bool isWaiting() const;
     int loadingCount() const { return m_loadingCount; }
     const MediaWithAgoraMixingControlUtil& mediaUtil() const { return m_mediaUtil; }
-    QMediaPlayer* player() const { return m_player; }
+    MediaPlayer* player() const { return m_player; }
 
 public slots:
     void slot_onPlay();
@@ -77,8 +76,8 @@ private:
     QPushButton* m_btnPlayPause = nullptr;
     QSlider* m_slider = nullptr;
     QLabel* m_labelPosition = nullptr;
-    QVideoWidget* m_videoWidget = nullptr;
-    QMediaPlayer* m_player = nullptr;
+    QWidget* m_videoWidget = nullptr;
+    MediaPlayer* m_player = nullptr;
     MediaWithAgoraMixingControlUtil m_mediaUtil;
     QPointer<TeachingVideoRoster> m_roster;
     ClassInfoEntity m_classInfo;

@@ -1,8 +1,11 @@
-#include "platform/lazylibrary.h"
+// The master volume of the desktop's sound server, the module libnorvale-volume.so: only a process
+// that reads the volume loads libpulse.
+
 #include "platform/systemvolumesource.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QtGlobal>
 #include <pulse/pulseaudio.h>
 
 namespace {
@@ -53,10 +56,19 @@ bool runUntil(pa_mainloop* loop, const QElapsedTimer& clock, int timeoutMs, Done
     return true;
 }
 
-} // namespace
+// The desktop's sound server through libpulse: the volume of its default sink. Every step is bounded
+// by the time-out, so a server that never answers cannot hold the caller.
+class PulseVolumeSource : public SystemVolumeSource
+{
+public:
+    explicit PulseVolumeSource(int timeoutMs);
+    bool readMasterVolume(double& scalar, int& errorCode) override;
 
-// libpulse, opened on the first read (the programs do not link it; see src/CMakeLists.txt).
-LazyLibrary& pulseLibrary();
+private:
+    int m_timeoutMs;
+};
+
+} // namespace
 
 PulseVolumeSource::PulseVolumeSource(int timeoutMs)
     : m_timeoutMs(timeoutMs)
@@ -65,10 +77,6 @@ PulseVolumeSource::PulseVolumeSource(int timeoutMs)
 
 bool PulseVolumeSource::readMasterVolume(double& scalar, int& errorCode)
 {
-    if (!pulseLibrary().load()) { // the reason is logged
-        errorCode = -PA_ERR_NOTSUPPORTED;
-        return false;
-    }
     QElapsedTimer clock;
     clock.start();
     pa_mainloop* loop = pa_mainloop_new();
@@ -119,4 +127,9 @@ bool PulseVolumeSource::readMasterVolume(double& scalar, int& errorCode)
         pa_context_unref(context);
     pa_mainloop_free(loop);
     return ok;
+}
+
+extern "C" Q_DECL_EXPORT SystemVolumeSource* norvale_volume_source_v1(int timeoutMs)
+{
+    return new PulseVolumeSource(timeoutMs);
 }
