@@ -881,6 +881,12 @@ void SignalClient::flushOutbox()
             m_inflight.insert(token, std::move(message));
             continue;
         }
+        if (rc == MQTTCLIENT_DISCONNECTED) {
+            // The library saw the connection go before its report reached this loop: the message
+            // waits, first, for the reconnect with those not acknowledged (connectionLost).
+            m_outbox.push_front(std::move(message));
+            return;
+        }
         error("publish", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
         if (!message.messageId.isEmpty()) {
             if (ICallBack* cb = callback())
