@@ -13,6 +13,8 @@
 #include "support/logcollector.h"
 #include "support/standinclient.h"
 #include "support/testsupport.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/dialogframe.h"
 #include "utility/widget/loadingwidget.h"
 #include "widget/student/coursedetailsitem.h"
 #include "widget/student/coursemainwidget.h"
@@ -233,7 +235,10 @@ void TestCourseMainWidget::sessionRefusedBoxOnce()
     m_api->setFailure(kSummary, StandInApi::Failure::Refuse, 401, "session expired");
     QTest::mouseClick(lobby.findChild<QPushButton*>("pushButtonNorvale"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(boxes(lobby).size(), 1, kWaitMs);
-    QCOMPARE(boxes(lobby).first()->windowTitle(), QStringLiteral("MIRELO"));
+    // The program's box, in the interface language (Chinese in this program).
+    QCOMPARE(boxes(lobby).first()->windowTitle(), Translatelanguage::instance()->getText("mirelo"));
+    QCOMPARE(boxes(lobby).first()->text(), QStringLiteral("服务器错误,请退出上课平台重新登录！"));
+    QVERIFY(DialogFrame::of(boxes(lobby).first()));
     QVERIFY2(lobby.loadingWidget()->getState() == LoadingWidget::StateFailed,
         "a failed visible load shows failure");
 
@@ -269,6 +274,7 @@ void TestCourseMainWidget::supervisionRefusedClosesTheLobby()
     RecordingLobby& lobby = openLobby();
     QTRY_COMPARE_WITH_TIMEOUT(boxes(lobby).size(), 1, kWaitMs);
     QCOMPARE(boxes(lobby).first()->windowTitle(), QStringLiteral("监课"));
+    QVERIFY(DialogFrame::of(boxes(lobby).first()));
     QVERIFY(lobby.joined.isEmpty());
     boxes(lobby).first()->accept();
     // The lobby leaves as its minimising close does: without a tray (as here) to the task bar.

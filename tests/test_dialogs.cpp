@@ -94,6 +94,22 @@ private slots:
         QCOMPARE(box->icon(), QMessageBox::Warning);
     }
 
+    // A box with buttons of its own texts (the review offer): the first is the default and coloured,
+    // the second plain, and the click is told apart.
+    void boxWithOwnButtonsDefaultsToTheFirst()
+    {
+        std::unique_ptr<QMessageBox> box(MessageBox::create(&m_window, QMessageBox::Information,
+            QStringLiteral("T"), QStringLiteral("Rate the lesson?"), QMessageBox::NoButton));
+        QPushButton* rate = MessageBox::addButton(box.get(), QStringLiteral("Rate"), QMessageBox::YesRole);
+        QPushButton* later = MessageBox::addButton(box.get(), QStringLiteral("Later"), QMessageBox::NoRole);
+        QCOMPARE(box->defaultButton(), rate);
+        QVERIFY(!rate->property("secondary").toBool());
+        QVERIFY(later->property("secondary").toBool());
+        QTimer::singleShot(0, later, &QPushButton::click);
+        box->exec();
+        QCOMPARE(box->clickedButton(), later);
+    }
+
     // A box is framed by the program, belongs to its window (the window manager keeps it above), and
     // is placed in the middle of that window with the size it shows with.
     void boxIsFramedTransientAndCentredOnItsWindow_data()

@@ -191,7 +191,7 @@ void BaseCourseMainWidget::closeCourseMainWidget()
 {
     if (isLessonOpen()) {
         Translatelanguage* texts = Translatelanguage::instance();
-        const QMessageBox::StandardButton answer = QMessageBox::warning(this,
+        const QMessageBox::StandardButton answer = MessageBox::ask(this, QMessageBox::Warning,
             texts->getText(QStringLiteral("Norvale")), texts->getText(QStringLiteral("suretoleaveplatform")),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         if (answer != QMessageBox::Yes) {
@@ -339,6 +339,7 @@ void BaseCourseMainWidget::enterRestartLesson()
 
 void BaseCourseMainWidget::slot_fatal(const QString& text)
 {
-    QMessageBox::information(this, Translatelanguage::instance()->getText(QStringLiteral("mirelo")), text);
+    MessageBox::ask(this, QMessageBox::Information,
+        Translatelanguage::instance()->getText(QStringLiteral("mirelo")), text, QMessageBox::Ok);
     LobbyShell::exitForRestart();
 }

@@ -20,6 +20,7 @@
 #include "ui_classwidget.h"
 #include "utility/translatelanguage.h"
 #include "utility/userlist.h"
+#include "utility/widget/messagebox.h"
 #include "widget/classcontrols.h"
 #include "widget/classpanels.h"
 #include "widget/classwidgetsetting.h"
@@ -80,11 +81,9 @@ ClassWidget::ClassWidget(
         m_connections->setSigKey(keys.sig_key);
     });
     connect(m_keyRenewal, &ClassKeyRenewal::signal_failed, this, [this] {
-        auto* box = new QMessageBox(QMessageBox::Information, uiText("mirelo"),
-            uiText("videoerrorenteragain"), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
+        QMessageBox* box = MessageBox::open(
+            this, QMessageBox::Information, uiText("mirelo"), uiText("videoerrorenteragain"));
         box->setObjectName(QStringLiteral("keyRenewalFailedBox"));
-        box->open();
     });
     m_controls = new ClassControls(m_videoList, this);
     // The flows call the page's own versions (a role page may change them).
@@ -425,14 +424,13 @@ void ClassWidget::onLiveEvent(const QString& name, const KxAny& data)
         break;
     case ClassLiveOutcome::JoinFailed: {
         // Shown without waiting for it: the handler runs inside the engine's event dispatch.
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("error"),
-            QStringLiteral("%1 %2 %3 %4 %5")
-                .arg(QStringLiteral("join channel failed !"), QStringLiteral("\n code : "),
-                    QString::number(outcome.error.code), QStringLiteral("\n message"), outcome.error.message),
+        // It blocks nothing: the page goes on while it is up.
+        QMessageBox* box = MessageBox::create(this, QMessageBox::Warning, uiText("error"),
+            uiText("joinchannelfailed").arg(QString::number(outcome.error.code), outcome.error.message),
             QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("joinFailedBox"));
-        box->open();
+        box->show();
         break;
     }
     case ClassLiveOutcome::RenewKey:
@@ -808,7 +806,7 @@ void ClassWidget::slot_openHelpCentre()
 
 int ClassWidget::deviceChangeMessageBox(QString msg)
 {
-    return QMessageBox::information(this, uiText("mirelo"),
+    return MessageBox::ask(this, QMessageBox::Information, uiText("mirelo"),
         Translatelanguage::instance()->getText(QString::fromLatin1(msg.toLatin1())),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
 }

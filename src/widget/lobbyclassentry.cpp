@@ -2,6 +2,7 @@
 
 #include "utility/translatelanguage.h"
 #include "utility/widget/loadingwidget.h"
+#include "utility/widget/messagebox.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "widget/basecoursemainwidget.h"
 #include "widget/widgetclassroom.h"
@@ -36,14 +37,14 @@ bool LobbyClassEntry::askSwitchClass(const QString& runningBeginTime, const QStr
 {
     Q_UNUSED(runningBeginTime)
     Q_UNUSED(classId)
-    const QMessageBox::StandardButton answer = QMessageBox::information(
-        m_lobby, text("Norvale"), text("switchclass"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const QMessageBox::StandardButton answer = MessageBox::ask(m_lobby, QMessageBox::Information,
+        text("Norvale"), text("switchclass"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes;
 }
 
 void LobbyClassEntry::showNotToday()
 {
-    QMessageBox::information(m_lobby, text("Norvale"), text("notToday"), QMessageBox::Ok);
+    MessageBox::ask(m_lobby, QMessageBox::Information, text("Norvale"), text("notToday"), QMessageBox::Ok);
 }
 
 void LobbyClassEntry::showEntryFailure(const BaseEntity& result)
@@ -52,8 +53,9 @@ void LobbyClassEntry::showEntryFailure(const BaseEntity& result)
         promptMessageWidget::showPrompt(result.errorMsg, m_lobby, kRefusalSeconds, false);
         return;
     }
-    QMessageBox::about(m_lobby, text("mirelo"),
-        text("startclassfailedchecknetwork") + QStringLiteral("\n[%1]").arg(result.errorCode));
+    MessageBox::ask(m_lobby, QMessageBox::Information, text("mirelo"),
+        text("startclassfailedchecknetwork") + QStringLiteral("\n[%1]").arg(result.errorCode),
+        QMessageBox::Ok);
 }
 
 void LobbyClassEntry::showLoadingCover()

@@ -432,11 +432,17 @@ void WidgetClassRoom::slot_closeWidget()
 
 void WidgetClassRoom::offerReview()
 {
-    QMessageBox box(QMessageBox::Information, text("mirelo"), text("requestReview"), QMessageBox::NoButton);
-    QPushButton* review = box.addButton(text("webReview"), QMessageBox::YesRole);
-    box.addButton(text("noReview"), QMessageBox::NoRole);
-    box.exec();
-    if (box.clickedButton() != review)
+    // On the heap and watched: should the window go while the box is open, the box goes with it.
+    QPointer<QMessageBox> box = MessageBox::create(
+        this, QMessageBox::Information, text("mirelo"), text("requestReview"), QMessageBox::NoButton);
+    QPushButton* review = MessageBox::addButton(box, text("webReview"), QMessageBox::YesRole);
+    MessageBox::addButton(box, text("noReview"), QMessageBox::NoRole);
+    box->exec();
+    if (!box)
+        return;
+    const bool reviewChosen = box->clickedButton() == review;
+    delete box;
+    if (!reviewChosen)
         return;
     const QString page = QStringLiteral("/MemberCenter/Index?ccid=%1").arg(getClassId());
     // The address carries the sign-in token: the page opener sends it only to a configured origin
@@ -576,8 +582,8 @@ void WidgetClassRoom::showSystemBox(const QString& content)
         m_systemBox->setText(shown);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, text("mirelo"), shown, QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
+    QMessageBox* box
+        = MessageBox::create(this, QMessageBox::Information, text("mirelo"), shown, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     m_systemBox = box;

@@ -169,6 +169,15 @@ QMessageBox* create(QWidget* over, QMessageBox::Icon icon, const QString& title,
     return box;
 }
 
+QPushButton* addButton(QMessageBox* box, const QString& text, QMessageBox::ButtonRole role)
+{
+    QPushButton* button = box->addButton(text, role);
+    if (!box->defaultButton())
+        box->setDefaultButton(button);
+    markButtons(box);
+    return button;
+}
+
 QMessageBox* open(QWidget* over, QMessageBox::Icon icon, const QString& title, const QString& text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {

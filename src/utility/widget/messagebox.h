@@ -15,6 +15,10 @@ namespace MessageBox {
 QMessageBox* create(QWidget* over, QMessageBox::Icon icon, const QString& title, const QString& text,
     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+// Adds a button of the caller's own text to a box made by create(); the first button a box gets is
+// its default one unless another was named.
+QPushButton* addButton(QMessageBox* box, const QString& text, QMessageBox::ButtonRole role);
+
 // Shows a box that deletes itself once answered and does not block; window-modal over `over`.
 QMessageBox* open(QWidget* over, QMessageBox::Icon icon, const QString& title, const QString& text,
     QMessageBox::StandardButtons buttons = QMessageBox::Ok,

@@ -4,6 +4,8 @@
 #include "mgr/actionlog.h"
 #include "session/login/studentlogincontroller.h"
 #include "ui_baseloginwidget.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/messagebox.h"
 #include "utility/widget/widgettitlebar.h"
 
 #include <QDesktopServices>
@@ -29,7 +31,9 @@ void studentloginwidget::init()
 
 void studentloginwidget::forgotPassword()
 {
-    QMessageBox::about(this, QStringLiteral("MIRELO"), QStringLiteral("跳转到官网修改密码"));
+    Translatelanguage* texts = Translatelanguage::instance();
+    MessageBox::ask(this, QMessageBox::Information, texts->getText(QStringLiteral("mirelo")),
+        texts->getText(QStringLiteral("forgotpasswordstudent")), QMessageBox::Ok);
     QDesktopServices::openUrl(QUrl(BaseApis::origins().mainWeb));
 }
 

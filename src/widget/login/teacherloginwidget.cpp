@@ -3,6 +3,8 @@
 #include "mgr/actionlog.h"
 #include "session/login/teacherlogincontroller.h"
 #include "ui_baseloginwidget.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/messagebox.h"
 #include "utility/widget/widgettitlebar.h"
 
 #include <QDesktopServices>
@@ -35,8 +37,9 @@ void teacherloginwidget::init()
 
 void teacherloginwidget::forgotPassword()
 {
-    QMessageBox::about(this, QStringLiteral("mirelo"),
-        QStringLiteral("Please contact your Group leader(FM/TC) to reset your password."));
+    Translatelanguage* texts = Translatelanguage::instance();
+    MessageBox::ask(this, QMessageBox::Information, texts->getText(QStringLiteral("mirelo")),
+        texts->getText(QStringLiteral("forgotpasswordteacher")), QMessageBox::Ok);
 }
 
 void teacherloginwidget::goToHelpCenter()

@@ -11,6 +11,7 @@
 #include "ui_coursedetailsitem.h"
 #include "utility/jsonutil.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/messagebox.h"
 
 #include <QMessageBox>
 #include <QtDebug>
@@ -22,11 +23,12 @@ QString text(const char* key)
     return Translatelanguage::instance()->getText(QLatin1String(key), Translatelanguage::ByRole);
 }
 
-// A modal box without parent and with one OK button. It does not wait in a nested event loop, so a
-// reload that replaces the card meanwhile cannot pull the card from under its own click.
-void showBox(QMessageBox::Icon icon, const QString& title, const QString& message)
+// A modal box over the card's window with one OK button. It belongs to the window, not the card,
+// and does not wait in a nested event loop, so a reload that replaces the card meanwhile cannot pull
+// the card from under its own click.
+void showBox(QWidget* window, QMessageBox::Icon icon, const QString& title, const QString& message)
 {
-    auto* box = new QMessageBox(icon, title, message, QMessageBox::Ok);
+    QMessageBox* box = MessageBox::create(window, icon, title, message, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
@@ -114,19 +116,19 @@ void CourseDetailsItem::on_pushButtonJoinClass_clicked()
         = LessonCardRules::joinOutcome(m_lesson, m_view.joinIsRecording, LessonCardRules::now().date());
     switch (outcome) {
     case Outcome::NoRecordingBox:
-        showBox(QMessageBox::Warning, text("Norvale"), text("norecord"));
+        showBox(window(), QMessageBox::Warning, text("Norvale"), text("norecord"));
         return;
     case Outcome::RecordingPage:
         requestToken(&CourseDetailsItem::slot_onSuccess_getRecordUrl);
         return;
     case Outcome::RecordingOtherPlatformBox:
-        showBox(QMessageBox::Warning, text("Norvale"), text("norecord2"));
+        showBox(window(), QMessageBox::Warning, text("Norvale"), text("norecord2"));
         return;
     case Outcome::NotTodayBox:
-        showBox(QMessageBox::Information, text("Norvale"), text("notToday"));
+        showBox(window(), QMessageBox::Information, text("Norvale"), text("notToday"));
         return;
     case Outcome::ChangePlatformBox:
-        showBox(QMessageBox::Information, text("mirelo"), text("changePlatform"));
+        showBox(window(), QMessageBox::Information, text("mirelo"), text("changePlatform"));
         return;
     case Outcome::Join:
         emit signal_clickedJoinClass(m_lesson);

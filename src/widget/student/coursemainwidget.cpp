@@ -7,7 +7,9 @@
 #include "session/student/bannerrotation.h"
 #include "ui_coursemainwidget.h"
 #include "utility/download/downloadutil.h"
+#include "utility/translatelanguage.h"
 #include "utility/widget/loadingwidget.h"
+#include "utility/widget/messagebox.h"
 #include "widget/student/coursedetailsitem.h"
 #include "widget/student/darkeneffect.h"
 #include "widget/student/onedayclasswidget.h"
@@ -28,6 +30,11 @@
 #include <QtDebug>
 
 namespace {
+
+QString uiText(const char* key)
+{
+    return Translatelanguage::instance()->getText(QLatin1String(key));
+}
 
 // The lobby's title bar; the notice panel hangs below it.
 constexpr int kTitleBarHeight = 40;
@@ -257,8 +264,8 @@ void CourseMainWidget::slot_clickedJoinClass(BookedCourseDetail lesson)
 void CourseMainWidget::showServerErrorBox()
 {
     // Not run in a nested event loop: replies and the reload timer go on while the box is up.
-    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("MIRELO"),
-        QStringLiteral("服务器错误,请退出上课平台重新登录！"), QMessageBox::Ok, this);
+    QMessageBox* box = MessageBox::create(
+        this, QMessageBox::Critical, uiText("mirelo"), uiText("servererrorrelogin"), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::finished, m_lobby, &StudentLobby::serverErrorBoxClosed);
@@ -267,8 +274,8 @@ void CourseMainWidget::showServerErrorBox()
 
 void CourseMainWidget::showSupervisionRefusedBox()
 {
-    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("监课"),
-        QStringLiteral("监课权限验证失败，请从后台重新点击‘监课’进入！"), QMessageBox::Ok, this);
+    QMessageBox* box = MessageBox::create(
+        this, QMessageBox::Critical, uiText("supervision"), uiText("supervisionrefused"), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::finished, this, &CourseMainWidget::closeCourseMainWidget);

@@ -7,7 +7,9 @@
 #include "mgr/signalqueuemgr.h"
 #include "mgr/singleton.h"
 #include "utility/pathutil.h"
+#include "utility/translatelanguage.h"
 #include "utility/widget/mediaplayer.h"
+#include "utility/widget/messagebox.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "utility/widget/windowplacement.h"
 #include "widget/mediaplayerfactory.h"
@@ -98,8 +100,10 @@ void StudentVideoPlayerWidget::initVideoWidget()
     m_layout->insertWidget(0, m_videoWidget);
     if (!m_player || !m_player->isAvailable()) {
         qCritical("videoWidget->widget() is null");
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("MIRELO"),
-            QStringLiteral("视频播放器创建失败,请关闭重试"), QMessageBox::Ok, this);
+        Translatelanguage* texts = Translatelanguage::instance();
+        QMessageBox* box
+            = MessageBox::create(this, QMessageBox::Critical, texts->getText(QStringLiteral("mirelo")),
+                texts->getText(QStringLiteral("playercreatefailed")), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
         box->open();

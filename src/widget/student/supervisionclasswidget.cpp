@@ -1,6 +1,8 @@
 #include "widget/student/supervisionclasswidget.h"
 
 #include "live/liveengine.h"
+#include "utility/translatelanguage.h"
+#include "utility/widget/messagebox.h"
 #include "widget/student/widgetinteractionstudent.h"
 #include "widget/widgetmessage.h"
 #include "widget/widgetvideoitems.h"
@@ -62,9 +64,10 @@ void SupervisionClassWidget::joinVideoChannel(QString channel, QString uid, cons
 void SupervisionClassWidget::askRetry(const QString& channel, const QString& uid, const QString& key)
 {
     // Asked without a nested event loop; the answer continues the join.
-    m_retryBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("监课"),
-        QStringLiteral("加入课堂失败，是否重试？"), QMessageBox::Yes | QMessageBox::No, this);
-    m_retryBox->setDefaultButton(QMessageBox::Yes);
+    Translatelanguage* texts = Translatelanguage::instance();
+    m_retryBox = MessageBox::create(this, QMessageBox::Warning, texts->getText(QStringLiteral("supervision")),
+        texts->getText(QStringLiteral("supervisionjoinretry")), QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::Yes);
     m_retryBox->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_retryBox, &QMessageBox::finished, this, [this, channel, uid, key](int result) {
         m_retryBox = nullptr;

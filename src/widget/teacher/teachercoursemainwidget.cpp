@@ -10,6 +10,7 @@
 #include "utility/download/downloadutil.h"
 #include "utility/translatelanguage.h"
 #include "utility/widget/loadingwidget.h"
+#include "utility/widget/messagebox.h"
 #include "widget/classentrycontroller.h"
 #include "widget/downloadclassresourceutil.h"
 #include "widget/teacher/classlistitem.h"
@@ -176,9 +177,10 @@ void TeacherCourseMainWidget::showNoClass()
 void TeacherCourseMainWidget::showReloginBox()
 {
     // Not run in a nested event loop: replies and the reload timer go on while the box is up.
-    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("mirelo"),
-        QStringLiteral("server error, please logout and re-login!"), QMessageBox::Ok, this);
-    box->setDefaultButton(QMessageBox::Ok);
+    Translatelanguage* texts = Translatelanguage::instance();
+    QMessageBox* box
+        = MessageBox::create(this, QMessageBox::Critical, texts->getText(QStringLiteral("mirelo")),
+            texts->getText(QStringLiteral("servererrorrelogin")), QMessageBox::Ok, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::finished, m_lobby, &TeacherLobby::reloginBoxClosed);
@@ -346,12 +348,9 @@ void TeacherCourseMainWidget::on_btnClassDownloadAll_clicked()
         slot_on_stop_download_resource();
         return;
     }
-    QMessageBox::about(this, QStringLiteral("mirelo"),
-        QStringLiteral(
-            "Clicking the \"Ok\" button to download all the resources of classes for both today and "
-            "tomorrow by One-Click,  including materials, audios, and videos.\nWhen you're entering "
-            "into the classroom, downloading will stop automatically as not to influence the "
-            "network.\nTo pause the downloading, click the downloading percent text"));
+    Translatelanguage* texts = Translatelanguage::instance();
+    MessageBox::ask(this, QMessageBox::Information, texts->getText(QStringLiteral("mirelo")),
+        texts->getText(QStringLiteral("downloadallhint")), QMessageBox::Ok);
     m_downloader->start();
     ui->btnClassDownload->setText(QStringLiteral("Download"));
 }
