@@ -19,12 +19,15 @@
 #include "support/verifiedsender.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
+#include "utility/widget/dialogframe.h"
 #include "utility/widget/promptmessagewidget.h"
 #include "widget/student/studentclasswidget.h"
 #include "widget/student/studentvideocontrolutil.h"
 #include "widget/student/studentvideoplayerwidget.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -193,6 +196,31 @@ private slots:
         QVERIFY(!engine()->isLocalAudioHeld());
         QVERIFY(engine()->isLocalAudioMuted());
         engine()->muteLocalAudio(false);
+    }
+
+    // The player is framed by the program (header with its title and a close button, nothing of the
+    // system's) and the close button ends it while the video plays: the player goes and the
+    // microphone is given back.
+    void closeButtonEndsThePlayingVideo()
+    {
+        StudentVideoControlUtil follower;
+        follower.setClassInfo(m_info);
+        follower.setLesson(testLesson(kStudent, false));
+        follower.slot_receiveVideoControl(from(kTeacher), order(5));
+        follower.slot_receiveVideoControl(from(kTeacher), order(1));
+        QPointer<StudentVideoPlayerWidget> player = follower.player();
+        QVERIFY(player);
+        QVERIFY(QTest::qWaitForWindowExposed(player));
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 0, kWait);
+        QVERIFY(engine()->isLocalAudioHeld());
+        DialogFrame* frame = DialogFrame::of(player);
+        QVERIFY2(frame, "the player has no frame of the program's own");
+        QVERIFY(frame->closeButton()->isVisible());
+        QCOMPARE(frame->titleLabel()->text(), player->windowTitle());
+        QTest::mouseClick(frame->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!player, kWait);
+        QVERIFY(!follower.player());
+        QVERIFY(!engine()->isLocalAudioHeld());
     }
 
     // The class page hands its follower itself: the player opens on the page's screen, closes

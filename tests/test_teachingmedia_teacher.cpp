@@ -16,6 +16,7 @@
 #include "support/testsupport.h"
 #include "utility/pathutil.h"
 #include "utility/userlist.h"
+#include "utility/widget/dialogframe.h"
 #include "utility/widget/mediaplayer.h"
 #include "widget/teacher/listitemteacheraudio.h"
 #include "widget/teacher/listitemteachervideo.h"
@@ -189,6 +190,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!player, kWait);
         QCOMPARE(countOf(log, QStringLiteral("type:VIDEO_FINISHED")), synchronised ? 1 : 0);
         QVERIFY(!UserList::instance()->getVideoReadyForPlaying(QStringLiteral("s1")));
+    }
+
+    // The player is framed by the program (no system title bar) and its own close button ends it
+    // while the video plays.
+    void closeButtonEndsThePlayingVideo()
+    {
+        setMembers(true, true);
+        QPointer<TeacherVideoPlayerWidget> player = new TeacherVideoPlayerWidget(nullptr);
+        player->setAttribute(Qt::WA_DeleteOnClose);
+        VideoMaterial video;
+        video.id = QStringLiteral("900101");
+        player->open(lesson(), video, m_video, QString(), QString());
+        player->show();
+        QVERIFY(QTest::qWaitForWindowExposed(player));
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 0, kWait);
+        DialogFrame* frame = DialogFrame::of(player);
+        QVERIFY2(frame, "the player has no frame of the program's own");
+        QVERIFY(player->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(frame->closeButton()->isVisible());
+        QCOMPARE(frame->titleLabel()->text(), player->windowTitle());
+        // The picture lies below the header.
+        const QWidget* picture = player->findChild<QWidget*>(QStringLiteral("videoWidget"));
+        QVERIFY(picture && picture->geometry().top() >= DialogFrame::kHeaderHeight);
+        QTest::mouseClick(frame->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!player, kWait);
     }
 
     // Pressing play on row B while row A plays resets A (time, slider, grey name) and plays B. A

@@ -8,6 +8,7 @@
 #include "mgr/singleton.h"
 #include "utility/pathutil.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/dialogframe.h"
 #include "utility/widget/mediaplayer.h"
 #include "utility/widget/messagebox.h"
 #include "utility/widget/promptmessagewidget.h"
@@ -63,6 +64,7 @@ void StudentVideoPlayerWidget::init()
 {
     qInfo("init");
     setWindowTitle(QStringLiteral("播放视频"));
+    DialogFrame::install(this);
     initSize();
     initVideoWidget();
     initMediaPlayUtil();

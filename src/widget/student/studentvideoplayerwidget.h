@@ -17,7 +17,8 @@ class QVBoxLayout;
 // finish. Without the teacher's play within 4000 ms of the ready message it starts by itself; a
 // later play is ignored. While the video plays the own microphone is held back. It closes when its
 // video finishes, when another teaching video starts, when the class page closes or the teacher
-// leaves. A frameless window without controls; made with delete-on-close by its opener, which
+// leaves. A window in the program's own frame (its title and a close button that ends the video)
+// without other controls; made with delete-on-close by its opener, which
 // hands it the class page it is centred over and prompts on (none: the primary screen, no parent)
 // and closes it when the teacher leaves.
 class StudentVideoPlayerWidget : public BaseMainWidget

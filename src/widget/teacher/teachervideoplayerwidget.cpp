@@ -6,6 +6,7 @@
 #include "mgr/singleton.h"
 #include "session/teacher/teachingvideoroster.h"
 #include "utility/translatelanguage.h"
+#include "utility/widget/dialogframe.h"
 #include "utility/widget/mediaplayer.h"
 #include "utility/widget/messagebox.h"
 #include "widget/mediaplayerfactory.h"
@@ -37,9 +38,10 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(TeachingVideoRoster* roster, 
     , m_loadingTimer(new QTimer(this))
 {
     buildForm();
-    setWindowFlags(Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-        | Qt::WindowCloseButtonHint);
+    // The program's own frame (header with the title and a close button) in place of the system's.
+    setWindowFlags(Qt::Window);
     setWindowTitle(QStringLiteral("Video"));
+    DialogFrame::install(this);
 
     m_player = MediaPlayerFactory::create(this);
     m_videoWidget = m_player ? m_player->createVideoOutput(this) : new QWidget(this);

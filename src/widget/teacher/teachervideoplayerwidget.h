@@ -24,10 +24,10 @@ class TeachingVideoRoster;
 // ticks, then every play, pause, resume and finish goes to them as VideoControl, the sound is mixed
 // for the teacher alone and the teacher's microphone is held back while the video plays. Local mode
 // otherwise: playback starts by itself after 200 ms and the sound goes to the lesson through the
-// mixing; nothing is sent. A top-level window with the system's title bar, made with
-// delete-on-close by its list row; it closes at the end of the video, when another video or a
-// teaching audio starts, or when the class page closes. It learns about the students from the
-// lesson's roster handed to it (without one it plays in local mode).
+// mixing; nothing is sent. A top-level window in the program's own frame, whose close button ends
+// the video, made with delete-on-close by its list row; it closes at the end of the video, when another video
+// or a teaching audio starts, or when the class page closes. It learns about the students from the lesson's
+// roster handed to it (without one it plays in local mode).
 class TeacherVideoPlayerWidget : public CloseSignalWidget
 {
     Q_OBJECT
