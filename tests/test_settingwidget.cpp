@@ -128,6 +128,8 @@ private slots:
         // Nothing stored: the page shows what closing the lobby offers first (minimise) and
         // stores nothing until a choice is clicked, the one shown included.
         QVERIFY(child<QRadioButton>(dialog, "minRadioButton")->isChecked());
+        // Here there is no tray: the choice names the task bar, where the lobby goes.
+        QVERIFY(child<QRadioButton>(dialog, "minRadioButton")->text().contains(QLatin1String("task bar")));
         QVERIFY(!child<QRadioButton>(dialog, "exitRadioButton")->isChecked());
         QVERIFY(SettingsUtil::value(QString::fromLatin1(kQuitKey)).toString().isEmpty());
         QCOMPARE(changed.size(), 0);

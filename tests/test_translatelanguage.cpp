@@ -39,7 +39,7 @@ const QVector<QPair<const char*, int>> kShippedKeys {{"allclear", 0}, {"alreadyl
     {"classTime", 3}, {"ConfigFiles", 0}, {"countDownEnd", 0}, {"countDownStart", 1}, {"day", 1},
     {"dontsupport", 0}, {"downloadedtoinstall", 0}, {"downloading", 0}, {"downloadingfailedtoretry", 0},
     {"exitApp", 0}, {"hour", 1}, {"Imagestype", 0}, {"isPlayingVideo", 0}, {"localetime", 0},
-    {"loginedonanotherdevice", 0}, {"Me", 0}, {"minTray", 0}, {"minute", 1}, {"mirelo", 0},
+    {"loginedonanotherdevice", 0}, {"Me", 0}, {"minTaskbar", 0}, {"minTray", 0}, {"minute", 1}, {"mirelo", 0},
     {"newversionreminder", 0}, {"noclass", 0}, {"noMoreNotice", 0}, {"norecord", 0}, {"norecord2", 0},
     {"noReview", 0}, {"Norvale", 0}, {"notanymicrophonedevices", 0}, {"notanyspeakerdevices", 0},
     {"notcomingyet", 0}, {"notmorethan", 0}, {"notpluggedcameradevice", 0}, {"notToday", 0}, {"Ok", 0},
@@ -141,7 +141,7 @@ private slots:
                 }
             }
         }
-        QCOMPARE(kShippedKeys.size(), 70);
+        QCOMPARE(kShippedKeys.size(), 71);
         // The date pattern formats a date in both languages.
         const QDateTime sample(QDate(2024, 3, 5), QTime(9, 7));
         QVERIFY(sample.toString(table->getText(QStringLiteral("localetime"), 1))

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QtTest>
 
@@ -108,8 +109,9 @@ private slots:
         QCOMPARE(d.dialog->size(), QSize(358, 201));
         // The student build reads the Chinese texts.
         QCOMPARE(d.child<QRadioButton>("radioButton_2")->text(), QStringLiteral("退出程序"));
-        QCOMPARE(
-            d.child<QRadioButton>("radioButton")->text(), QStringLiteral("隐藏任务到通知区域，不退出程序"));
+        // Here there is no tray: keeping the program running minimises it, and the choice says so.
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QCOMPARE(d.child<QRadioButton>("radioButton")->text(), QStringLiteral("最小化到任务栏，不退出程序"));
         QCOMPARE(d.child<QCheckBox>("checkBox")->text(), QStringLiteral("下次不再提示"));
         QCOMPARE(d.child<QPushButton>("pushButton")->text(), QStringLiteral("确定"));
         QCOMPARE(d.child<QPushButton>("pushButton_2")->text(), QStringLiteral("取消"));

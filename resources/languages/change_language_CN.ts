@@ -853,6 +853,10 @@ Pausing the video will make both sides be able to hear the other side again</sou
         <translation>最小化到托盘，不退出程序</translation>
     </message>
     <message>
+        <source> Minimize to the task bar</source>
+        <translation>最小化到任务栏，不退出程序</translation>
+    </message>
+    <message>
         <source> Exit program</source>
         <translation>退出程序</translation>
     </message>

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QUrl>
 #include <QtDebug>
@@ -47,6 +48,9 @@ SettingWidget::SettingWidget(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setResizable(false);
     ui->labelHeading->setText(windowTitle());
+    // Without a tray, keeping the program running minimises it to the task bar: say so.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        ui->minRadioButton->setText(tr(" Minimize to the task bar"));
     ui->closePushButton->setAccessibleName(tr("Close"));
     ui->closePushButton->setToolTip(tr("Close"));
     connect(ui->minRadioButton, &QRadioButton::clicked, this, [this] {

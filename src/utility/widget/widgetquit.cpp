@@ -7,6 +7,7 @@
 #include "utility/widget/quitinfo.h"
 
 #include <QCoreApplication>
+#include <QSystemTrayIcon>
 #include <QtDebug>
 
 WidgetQuit::WidgetQuit(QWidget* parent)
@@ -32,7 +33,8 @@ WidgetQuit::WidgetQuit(QWidget* parent)
     setText(ui->pushButton, "Ok");
     setText(ui->pushButton_2, "Cancel");
     setText(ui->radioButton_2, "exitApp");
-    setText(ui->radioButton, "minTray");
+    // Without a tray, keeping the program running minimises it to the task bar: say so.
+    setText(ui->radioButton, QSystemTrayIcon::isSystemTrayAvailable() ? "minTray" : "minTaskbar");
 }
 
 WidgetQuit::~WidgetQuit()
