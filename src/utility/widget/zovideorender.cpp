@@ -30,6 +30,9 @@ void ZoVideoRender::onFrame(const ZoLiveVideoFramePtr& frame)
         return;
     m_frame = frame;
     ++m_frameCount;
+    // A picture that fills the view covers everything beneath it, which then is not painted again
+    // for every picture.
+    setAttribute(Qt::WA_OpaquePaintEvent, getRenderMode() == ZoLiveRenderHidden);
     update();
 }
 
@@ -38,6 +41,7 @@ void ZoVideoRender::clear()
     if (!m_frame)
         return;
     m_frame.reset();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
 }
 
@@ -49,9 +53,11 @@ QSize ZoVideoRender::getRenderSize() const
 void ZoVideoRender::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QStyleOption option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
     if (!m_frame || width() <= 0 || height() <= 0)
         return;
     const QImage& image = m_frame->image;
