@@ -898,6 +898,13 @@ void SignalClient::flushOutbox()
             m_inflight.insert(token, std::move(parts));
             continue;
         }
+        if (rc == MQTTCLIENT_DISCONNECTED) {
+            // The connection died and its loss is on its way to the loop: like those in flight,
+            // these go first once it is back.
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+                m_outbox.push_front(std::move(*part));
+            return;
+        }
         error("publish", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
         for (const Outgoing& part : parts) {
             if (part.messageId.isEmpty())
