@@ -4,10 +4,11 @@
 //   round trip: a channel message from one session to another and its echo back (p50 of many),
 //     against a bare Paho ping-pong (QoS 1 publish on the channel's topics, echoed by a second
 //     client);
-//   burst drain: 10,000 channel messages sent at once until every one is confirmed, against a bare
-//     Paho asynchronous client with an open window sending as many packets of the same size into the
-//     same channel (the same members receive them), and into a topic nobody reads (as bench_mqtt's
-//     reference);
+//   burst drain: 10,000 channel messages sent at once until every one is confirmed (and the other
+//     member must receive every one; the SDK sends those that wait for room in its window together,
+//     in fewer packets), against a bare Paho asynchronous client with an open window sending as many
+//     packets of one message's size into the same channel (the same members receive them), and into
+//     a topic nobody reads (as bench_mqtt's reference);
 //   chat during a join flood: a member floods the channel with 10,000 join notices; how late a
 //     chat message sent meanwhile arrives.
 // The short form (NORVALE_BENCH_QUICK=1) takes 100 round trips and bursts and floods of 2,000.

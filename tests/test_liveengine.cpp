@@ -1,5 +1,6 @@
 #include "live/audiomixer.h"
 #include "live/devicemanager.h"
+#include "live/engine/liveviewsize.h"
 #include "live/liveengine.h"
 #include "live/streammessenger.h"
 #include "live/zoliveresult.h"
@@ -399,6 +400,89 @@ private slots:
                      .value(QStringLiteral("message"))
                      .toString(),
             QStringLiteral("short"));
+    }
+
+    void thePictureSizeForAView_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QSize>("made");
+        const int cover = ZoLiveRenderHidden;
+        const int fit = ZoLiveRenderFit;
+        QTest::newRow("tile-covered-width-leads")
+            << QSize(640, 480) << QSize(268, 140) << cover << QSize(268, 201);
+        QTest::newRow("tall-tile-covered-height-leads")
+            << QSize(640, 480) << QSize(180, 268) << cover << QSize(358, 268);
+        QTest::newRow("wide-view-fitted-height-leads")
+            << QSize(640, 480) << QSize(400, 200) << fit << QSize(267, 200);
+        QTest::newRow("tall-view-fitted-width-leads")
+            << QSize(640, 480) << QSize(200, 400) << fit << QSize(200, 150);
+        QTest::newRow("larger-view-as-they-come")
+            << QSize(640, 480) << QSize(1000, 700) << cover << QSize(640, 480);
+        QTest::newRow("cover-wider-than-source")
+            << QSize(640, 480) << QSize(640, 100) << cover << QSize(640, 480);
+        QTest::newRow("view-without-size") << QSize(640, 480) << QSize() << cover << QSize(640, 480);
+        QTest::newRow("view-of-no-width") << QSize(640, 480) << QSize(0, 140) << fit << QSize(640, 480);
+        QTest::newRow("tiny-view-two-pixels") << QSize(640, 480) << QSize(1, 1) << cover << QSize(2, 2);
+        QTest::newRow("no-picture-yet") << QSize() << QSize(268, 140) << cover << QSize();
+    }
+
+    void thePictureSizeForAView()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, view);
+        QFETCH(int, mode);
+        QFETCH(QSize, made);
+        QCOMPARE(LiveViewSize::forView(source, view, ZoLiveRenderMode(mode)), made);
+        QVERIFY(!LiveViewSize::idle(source).isValid() || LiveViewSize::idle(source).width() <= 160);
+    }
+
+    // The engine converts each picture once, at the size its view draws it: a tile gets pictures
+    // that just cover it, a view larger than the pictures gets them as they come.
+    void picturesAreMadeAtTheSizeOfTheirView()
+    {
+        m_channel->echoUid = kEchoUid;
+        startEngine();
+        ZoVideoRender remote;
+        remote.resize(268, 140);
+        ZoVideoRender own;
+        own.resize(180, 268);
+        m_engine->setupRemoteVideo(&remote, kEchoUid);
+        m_engine->setupLocalVideo(&own, kOwn);
+        QVERIFY(m_engine->joinChannel());
+        QTRY_COMPARE_WITH_TIMEOUT(remote.frameSize(), QSize(268, 201), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(own.frameSize(), QSize(358, 268), kWait);
+        remote.resize(1000, 700);
+        QTRY_COMPARE_WITH_TIMEOUT(remote.frameSize(), QSize(640, 480), kWait);
+        // Without a view the member's pictures shrink to a thumbnail; a view bound again gets its size.
+        m_engine->setupRemoteVideo(nullptr, kEchoUid);
+        ZoVideoRender again;
+        again.resize(320, 240);
+        QTest::qWait(300);
+        m_engine->setupRemoteVideo(&again, kEchoUid);
+        QTRY_COMPARE_WITH_TIMEOUT(again.frameSize(), QSize(320, 240), kWait);
+    }
+
+    // A picture made at the view's size is copied, not scaled: a pattern of one-pixel lines comes
+    // out unblurred, the middle of the picture, whatever the view's shape cuts off.
+    void aPictureMadeForItsViewIsDrawnPixelForPixel()
+    {
+        QImage picture(268, 201, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(y, 0, 0));
+        }
+        ZoVideoRender view;
+        view.resize(268, 140);
+        auto frame = std::make_shared<ZoLiveVideoFrame>();
+        frame->image = picture;
+        view.onFrame(frame);
+        const QImage drawn = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(drawn.size(), QSize(268, 140));
+        const int middle = (201 - 140) / 2;
+        QVERIFY2(drawn == picture.copy(0, middle, 268, 140) || drawn == picture.copy(0, middle + 1, 268, 140),
+            "the picture was scaled or shifted by part of a pixel");
     }
 
     void aNewVideoProfileRestartsTheCamera()

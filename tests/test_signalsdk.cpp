@@ -4,6 +4,7 @@
 #include "support/mosquittobroker.h"
 #include "support/rawmqtt.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
@@ -171,6 +172,7 @@ private slots:
     {
         QString error;
         m_broker.addUser(QStringLiteral("4004"), QStringLiteral("key"));
+        m_broker.addUser(QStringLiteral("4005"), QStringLiteral("key"));
         ImPeer::admit(m_broker, QStringLiteral("5005"));
         QVERIFY2(m_broker.start(&error), qPrintable(error));
         m_broker.exportToEnvironment();
@@ -489,14 +491,19 @@ private slots:
             qPrintable(report));
     }
 
-    // More messages than the window holds are sent at once: each is confirmed and arrives, in
-    // order, without the loop waiting for room.
+    // More messages than the window holds are sent at once: each is confirmed and arrives, once and
+    // in order, at a member and on the wire, without the loop waiting for room; those that waited for
+    // room went together, in fewer packets than messages.
     void aBurstBeyondTheWindowIsSentInOrder()
     {
         Session session(m_broker.uri());
+        Session member(m_broker.uri());
         session.login("4004");
+        member.login("4005");
         session.join("room-8");
+        member.join("room-8");
         QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-8")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(member.recorder.has(QStringLiteral("joined:room-8")), 5000);
         RawMqtt watcher;
         QVERIFY(watcher.connect(m_broker.uri(), QStringLiteral("watcher-burst")));
         const QString topic = QStringLiteral("nvsig/%1/channel/room-8/msg/4004").arg(QLatin1String(kAppId));
@@ -505,12 +512,80 @@ private slots:
         for (int i = 0; i < kCount; ++i)
             session.sendChannel("room-8", QByteArray::number(i), "m" + QByteArray::number(i));
         QTRY_COMPARE_WITH_TIMEOUT(session.recorder.count(QStringLiteral("sendSuccess:")), kCount, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.messagesOn(topic).size(), kCount, 5000);
-        const auto messages = watcher.messagesOn(topic);
+        QTRY_COMPARE_WITH_TIMEOUT(member.recorder.count(QStringLiteral("channelMessage:")), kCount, 10000);
+        QStringList sent;
+        QStringList arrived;
         for (int i = 0; i < kCount; ++i) {
-            const QJsonObject object = QJsonDocument::fromJson(messages.at(i).text.toUtf8()).object();
-            QCOMPARE(object.value(QLatin1String("msg")).toString(), QString::number(i));
+            sent.append(QStringLiteral("m%1").arg(i));
+            arrived.append(QStringLiteral("channelMessage:4004,%1").arg(i));
         }
+        QStringList confirmed;
+        for (const QString& event : session.recorder.events()) {
+            if (event.startsWith(QLatin1String("sendSuccess:")))
+                confirmed.append(event.mid(12));
+        }
+        QCOMPARE(confirmed, sent);
+        QStringList received;
+        for (const QString& event : member.recorder.events()) {
+            if (event.startsWith(QLatin1String("channelMessage:")))
+                received.append(event);
+        }
+        QCOMPARE(received, arrived);
+        // On the wire: every packet under the sender's name, its texts in order.
+        QStringList onWire;
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.messagesOn(topic).isEmpty(), 5000);
+        const auto wireDone = [&] {
+            onWire.clear();
+            for (const RawMqtt::Message& packet : watcher.messagesOn(topic)) {
+                const QJsonObject object = QJsonDocument::fromJson(packet.text.toUtf8()).object();
+                if (object.value(QLatin1String("from")).toString() != QLatin1String("4004"))
+                    return false;
+                if (object.contains(QLatin1String("msg")))
+                    onWire.append(object.value(QLatin1String("msg")).toString());
+                for (const QJsonValue& text : object.value(QLatin1String("msgs")).toArray())
+                    onWire.append(text.toString());
+            }
+            return onWire.size() == kCount;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(wireDone(), 5000);
+        for (int i = 0; i < kCount; ++i)
+            QCOMPARE(onWire.at(i), QString::number(i));
+        QVERIFY2(watcher.messagesOn(topic).size() < kCount,
+            qPrintable(QStringLiteral("%1 packets for %2 messages")
+                           .arg(watcher.messagesOn(topic).size())
+                           .arg(kCount)));
+    }
+
+    // A packet of several messages is read like as many packets; one whose list holds anything but
+    // texts carries nothing.
+    void aPacketOfSeveralMessagesArrivesAsEach()
+    {
+        Session session(m_broker.uri());
+        session.login("4004");
+        session.join("room-6");
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("joined:room-6")), 5000);
+        RawMqtt sender;
+        QVERIFY(sender.connectAsMember(
+            m_broker.uri(), QStringLiteral("5005"), QLatin1String(ImPeer::kSignallingKey)));
+        const QString topic = QStringLiteral("nvsig/%1/channel/room-6/msg/5005").arg(QLatin1String(kAppId));
+        const auto packet = [](const QJsonArray& texts) {
+            QJsonObject object {{QStringLiteral("from"), QStringLiteral("5005")},
+                {QStringLiteral("msgs"), texts}, {QStringLiteral("session"), QStringLiteral("s-5005")},
+                {QStringLiteral("uid"), 5005}};
+            return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        };
+        QVERIFY(sender.publish(topic, packet({QStringLiteral("one"), 2, QStringLiteral("three")})));
+        QVERIFY(sender.publish(topic, packet({QStringLiteral("a"), QStringLiteral("b")})));
+        QVERIFY(sender.publish(topic, channelMessage(QStringLiteral("5005"), QStringLiteral("c"))));
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder.has(QStringLiteral("channelMessage:5005,c")), 5000);
+        QStringList received;
+        for (const QString& event : session.recorder.events()) {
+            if (event.startsWith(QLatin1String("channelMessage:")))
+                received.append(event);
+        }
+        QCOMPARE(received,
+            QStringList({QStringLiteral("channelMessage:5005,a"), QStringLiteral("channelMessage:5005,b"),
+                QStringLiteral("channelMessage:5005,c")}));
     }
 
     // Messages sent while the connection goes down are neither lost nor reported failed: those

@@ -84,16 +84,18 @@ public:
     }
     GstElement* createRemoteVideoSink(unsigned uid) override
     {
-        GstElement* bin
-            = EngineGst::makeBin(QStringLiteral("videoconvert ! video/x-raw,format=BGRx ! "
-                                                "appsink name=frames sync=false max-buffers=1 drop=true"));
+        // Converted once, at the size the member's view draws it.
+        GstElement* bin = EngineGst::makeBin(LiveFrameRelay::scalerDescription()
+            + QStringLiteral(" ! appsink name=frames sync=false max-buffers=1 drop=true"));
         if (!bin)
             return nullptr;
         LiveViewHub* hub = m_hub;
         auto relay = std::make_shared<LiveFrameRelay>(
-            m_gate, [hub, uid](const ZoLiveVideoFramePtr& frame) { hub->deliverRemote(uid, frame); });
+            m_gate, [hub, uid](const ZoLiveVideoFramePtr& frame) { hub->deliverRemote(uid, frame); },
+            [hub, uid](const QSize& source) { return hub->remoteTarget(uid, source); });
         GstElement* sink = EngineGst::child(bin, "frames");
         relay->attach(sink);
+        relay->scaleWith(bin);
         gst_object_unref(sink);
         return bin;
     }
@@ -379,7 +381,8 @@ void RtcEngine::start()
     d->ownUid = uidFromText(params.userId);
     d->interPrefix = QStringLiteral("norvale-live-%1-%2").arg(::getpid()).arg(++d->startSerial);
     d->localRelay = std::make_shared<LiveFrameRelay>(
-        gate, [this](const ZoLiveVideoFramePtr& frame) { d->hub->deliverLocal(frame); });
+        gate, [this](const ZoLiveVideoFramePtr& frame) { d->hub->deliverLocal(frame); },
+        [this](const QSize& source) { return d->hub->localTarget(source); });
     d->videoTap->setEnabled(false);
     d->audioTap->setEnabled(false);
     d->watcher->start(LiveDeviceWatcher::configuredMode());

@@ -57,7 +57,8 @@ public:
             report(QStringLiteral("frames"), {m_uid, double(m_frames), frame->width(), frame->height()});
     }
     void clear() override { }
-    QSize getRenderSize() const override { return QSize(320, 240); }
+    // No size of its own: the pictures come as sent, their time stamps readable.
+    QSize getRenderSize() const override { return QSize(); }
 
 private:
     QString m_uid;

@@ -6,8 +6,26 @@
 #include <cmath>
 #include <gst/video/video.h>
 #include <mutex>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
+// Allocations from this size up are mapped on their own, and unmapped when freed.
+constexpr int kLargeBufferBytes = 128 * 1024;
+
+// Pictures and codec frames are large buffers that streaming threads make and drop all the time.
+// glibc raises its mapping threshold to the largest block freed so far, so after the first picture
+// is dropped such buffers come from the threads' heaps, where the memory stays resident (in a
+// class of five about 14 MiB per client) however few are alive. A fixed threshold keeps them apart.
+void keepLargeBuffersApart()
+{
+#ifdef __GLIBC__
+    if (mallopt(M_MMAP_THRESHOLD, kLargeBufferBytes) != 1)
+        LiveEngineLog::warning(QStringLiteral("memory: the allocator keeps its sliding threshold"));
+#endif
+}
+
 struct MappedFrame
 {
     GstVideoFrame frame;
@@ -29,6 +47,7 @@ bool EngineGst::init(QString* error)
     static bool ok = false;
     static QString reason;
     std::call_once(once, [] {
+        keepLargeBuffersApart();
         GError* gerror = nullptr;
         ok = gst_init_check(nullptr, nullptr, &gerror);
         if (!ok) {

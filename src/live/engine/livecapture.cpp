@@ -17,17 +17,20 @@ bool LiveCamera::start(GstElement* source, const ZoLiveVideoProfile& profile,
     stop();
     if (!source)
         return false;
-    GstElement* rest = EngineGst::makeBin(QStringLiteral(
-        "videoconvert ! videoscale ! videorate ! "
-        "video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1,pixel-aspect-ratio=1/1 ! "
-        "tee name=t "
-        "t. ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! video/x-raw,format=BGRx ! "
-        "appsink name=view sync=false max-buffers=1 drop=true "
-        "t. ! queue leaky=downstream max-size-buffers=2 ! "
-        "appsink name=send sync=false max-buffers=2 drop=true")
-                                              .arg(profile.width)
-                                              .arg(profile.height)
-                                              .arg(profile.frameRate));
+    // The views' branch converts once, at the size the own views draw the picture (the relay's
+    // scaler); what is sent keeps the profile's size.
+    GstElement* rest = EngineGst::makeBin(
+        QStringLiteral("videoconvert ! videoscale ! videorate ! "
+                       "video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1,pixel-aspect-ratio=1/1 ! "
+                       "tee name=t "
+                       "t. ! queue leaky=downstream max-size-buffers=2 ! %4 ! "
+                       "appsink name=view sync=false max-buffers=1 drop=true "
+                       "t. ! queue leaky=downstream max-size-buffers=2 ! "
+                       "appsink name=send sync=false max-buffers=2 drop=true")
+            .arg(profile.width)
+            .arg(profile.height)
+            .arg(profile.frameRate)
+            .arg(LiveFrameRelay::scalerDescription()));
     if (!rest) {
         gst_object_unref(gst_object_ref_sink(source));
         return false;
@@ -41,6 +44,7 @@ bool LiveCamera::start(GstElement* source, const ZoLiveVideoProfile& profile,
     GstElement* viewSink = EngineGst::child(rest, "view");
     GstElement* sendSink = EngineGst::child(rest, "send");
     views->attach(viewSink);
+    views->scaleWith(rest);
     send->attach(sendSink);
     gst_object_unref(viewSink);
     gst_object_unref(sendSink);

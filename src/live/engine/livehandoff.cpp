@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
+#include <gst/video/video.h>
 
 // ---- LiveGate ----
 
@@ -71,10 +72,51 @@ template <typename T> void attachAppSink(GstElement* appsink, const std::shared_
 }
 } // namespace
 
-LiveFrameRelay::LiveFrameRelay(std::shared_ptr<LiveGate> gate, Deliver deliver)
+namespace {
+void freeWeakRef(GWeakRef* ref)
+{
+    if (!ref)
+        return;
+    g_weak_ref_clear(ref);
+    delete ref;
+}
+
+GWeakRef* weakRefTo(GstElement* element)
+{
+    auto* ref = new GWeakRef;
+    g_weak_ref_init(ref, element);
+    return ref;
+}
+
+// The size of the raw pictures passing pad; invalid before they are negotiated.
+QSize pictureSizeAt(GstPad* pad)
+{
+    GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+    if (!caps)
+        return QSize();
+    QSize size;
+    GstVideoInfo info;
+    if (gst_video_info_from_caps(&info, caps))
+        size = QSize(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
+    gst_caps_unref(caps);
+    return size;
+}
+} // namespace
+
+LiveFrameRelay::LiveFrameRelay(std::shared_ptr<LiveGate> gate, Deliver deliver, Target target)
     : m_gate(std::move(gate))
     , m_deliver(std::move(deliver))
+    , m_target(std::move(target))
+    , m_converter(nullptr, &freeWeakRef)
+    , m_filter(nullptr, &freeWeakRef)
 {
+}
+
+QString LiveFrameRelay::scalerDescription()
+{
+    // One pass converts and scales; no borders: the views cut or place the picture themselves.
+    return QStringLiteral("videoconvertscale name=scale add-borders=false ! "
+                          "capsfilter name=size caps=video/x-raw,format=BGRx");
 }
 
 LiveFrameRelay::~LiveFrameRelay()
@@ -105,6 +147,65 @@ void LiveFrameRelay::attach(GstElement* appsink)
     attachAppSink<LiveFrameRelay>(appsink, shared_from_this());
 }
 
+void LiveFrameRelay::scaleWith(GstElement* bin)
+{
+    GstElement* converter = EngineGst::child(bin, "scale");
+    GstElement* filter = EngineGst::child(bin, "size");
+    QMutexLocker locker(&m_mutex);
+    m_converter.reset(converter ? weakRefTo(converter) : nullptr);
+    m_filter.reset(filter ? weakRefTo(filter) : nullptr);
+    m_applied = QSize();
+    locker.unlock();
+    if (converter)
+        gst_object_unref(converter);
+    if (filter)
+        gst_object_unref(filter);
+}
+
+void LiveFrameRelay::followTarget()
+{
+    if (!m_target)
+        return;
+    GstElement* converter = nullptr;
+    GstElement* filter = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_converter || !m_filter)
+            return;
+        converter = static_cast<GstElement*>(g_weak_ref_get(m_converter.get()));
+        filter = static_cast<GstElement*>(g_weak_ref_get(m_filter.get()));
+    }
+    if (converter && filter) {
+        GstPad* input = gst_element_get_static_pad(converter, "sink");
+        const QSize source = pictureSizeAt(input);
+        if (input)
+            gst_object_unref(input);
+        QSize wanted = source.isValid() ? m_target(source) : QSize();
+        if (wanted == source)
+            wanted = QSize(); // as they come: a new size from the sender passes too
+        bool change = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            change = source.isValid() && wanted != m_applied;
+            if (change)
+                m_applied = wanted;
+        }
+        if (change) {
+            // The converter takes the new size with the next picture.
+            GstCaps* caps = wanted.isValid()
+                ? gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT,
+                    wanted.width(), "height", G_TYPE_INT, wanted.height(), nullptr)
+                : gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+            g_object_set(filter, "caps", caps, nullptr);
+            gst_caps_unref(caps);
+        }
+    }
+    if (converter)
+        gst_object_unref(converter);
+    if (filter)
+        gst_object_unref(filter);
+}
+
 void LiveFrameRelay::deliverLatest()
 {
     GstSample* sample = nullptr;
@@ -120,17 +221,10 @@ void LiveFrameRelay::deliverLatest()
     gst_sample_unref(sample);
     if (frame)
         m_deliver(frame);
+    followTarget();
 }
 
 // ---- LiveSendTap ----
-
-namespace {
-void freeWeakRef(GWeakRef* ref)
-{
-    g_weak_ref_clear(ref);
-    delete ref;
-}
-} // namespace
 
 LiveSendTap::~LiveSendTap() = default;
 

@@ -1,6 +1,7 @@
 #include "live/engine/liveviewhub.h"
 
 #include "live/engine/liveenginelog.h"
+#include "live/engine/liveviewsize.h"
 
 LiveViewHub::LiveViewHub(unsigned previewUid, QObject* parent)
     : QObject(parent)
@@ -137,4 +138,27 @@ void LiveViewHub::clearRemoteAll()
     const auto views = m_remote.values();
     for (IZoLiveVideoView* view : views)
         view->clear();
+}
+
+QSize LiveViewHub::remoteTarget(unsigned uid, const QSize& source) const
+{
+    const IZoLiveVideoView* view = m_remote.value(uid);
+    if (!view)
+        return LiveViewSize::idle(source);
+    return LiveViewSize::forView(source, view->getRenderSize(), view->getRenderMode());
+}
+
+QSize LiveViewHub::localTarget(const QSize& source) const
+{
+    QSize largest;
+    for (auto it = m_local.cbegin(); it != m_local.cend(); ++it) {
+        if (m_localMuted && it.key() != m_previewUid)
+            continue;
+        const QSize wanted
+            = LiveViewSize::forView(source, it.value()->getRenderSize(), it.value()->getRenderMode());
+        if (!largest.isValid()
+            || qint64(wanted.width()) * wanted.height() > qint64(largest.width()) * largest.height())
+            largest = wanted;
+    }
+    return largest.isValid() ? largest : LiveViewSize::idle(source);
 }

@@ -38,6 +38,11 @@ public:
 
     int localFrameCount() const { return m_localFrames; }
 
+    // The size pictures of `source` size are best made at for the views that show them: the
+    // member's view, or the largest of the own views that get pictures; a thumbnail for nobody.
+    QSize remoteTarget(unsigned uid, const QSize& source) const;
+    QSize localTarget(const QSize& source) const;
+
 private:
     bool bind(QHash<unsigned, IZoLiveVideoView*>& map, IZoLiveVideoView* view, unsigned uid);
     void unbindView(IZoLiveVideoView* view);

@@ -30,6 +30,9 @@ void ZoVideoRender::onFrame(const ZoLiveVideoFramePtr& frame)
         return;
     m_frame = frame;
     ++m_frameCount;
+    // A picture that fills the view covers everything beneath it, which then is not painted again
+    // for every picture.
+    setAttribute(Qt::WA_OpaquePaintEvent, getRenderMode() == ZoLiveRenderHidden);
     update();
 }
 
@@ -38,36 +41,47 @@ void ZoVideoRender::clear()
     if (!m_frame)
         return;
     m_frame.reset();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
 }
 
 QSize ZoVideoRender::getRenderSize() const
 {
-    return size();
+    return size() * devicePixelRatioF();
 }
 
 void ZoVideoRender::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QStyleOption option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
     if (!m_frame || width() <= 0 || height() <= 0)
         return;
     const QImage& image = m_frame->image;
+    const qreal ratio = devicePixelRatioF();
     const QSizeF picture(image.size());
     QRectF target(rect());
     QRectF source(QPointF(0, 0), picture);
     if (getRenderMode() == ZoLiveRenderFit) {
         const QSizeF fitted = picture.scaled(target.size(), Qt::KeepAspectRatio);
-        target
-            = QRectF(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0), fitted);
+        target = QRectF(
+            QPointF(qRound((width() - fitted.width()) / 2.0), qRound((height() - fitted.height()) / 2.0)),
+            fitted);
     } else {
-        // The part of the picture with the view's shape, centred.
-        const QSizeF cut = target.size().scaled(picture, Qt::KeepAspectRatio);
-        source = QRectF(
-            QPointF((picture.width() - cut.width()) / 2.0, (picture.height() - cut.height()) / 2.0), cut);
+        // The part of the picture with the view's shape, centred, from whole pixels.
+        const QSizeF cut = (target.size() * ratio).scaled(picture, Qt::KeepAspectRatio);
+        source = QRectF(QPointF(qRound((picture.width() - cut.width()) / 2.0),
+                            qRound((picture.height() - cut.height()) / 2.0)),
+            cut);
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // A picture the engine made at the view's size is copied pixel for pixel; any other is scaled
+    // smoothly.
+    const QSizeF drawn = target.size() * ratio;
+    const bool pixelForPixel
+        = qAbs(source.width() - drawn.width()) < 0.01 && qAbs(source.height() - drawn.height()) < 0.01;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !pixelForPixel);
     painter.drawImage(target, image, source);
 }

@@ -30,6 +30,7 @@ public:
     ZoLiveRenderMode getRenderMode() const override;
     void onFrame(const ZoLiveVideoFramePtr& frame) override;
     void clear() override;
+    // The size the picture is drawn at, in device pixels: the engine makes pictures at it.
     QSize getRenderSize() const override;
 
 protected:

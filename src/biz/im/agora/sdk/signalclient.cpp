@@ -4,6 +4,7 @@
 #include "biz/im/topiclevel.h"
 #include "platform/tcpnodelay.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
@@ -345,11 +346,14 @@ void SignalClient::handle(Event& event)
                        const auto found = m_inflight.find(delivered.token);
                        if (found == m_inflight.end())
                            return;
-                       const QByteArray messageId = found.value().messageId;
+                       const std::vector<Outgoing> parts = std::move(found.value());
                        m_inflight.erase(found);
-                       if (!messageId.isEmpty()) {
+                       for (const Outgoing& part : parts) {
+                           if (part.messageId.isEmpty())
+                               continue;
                            if (ICallBack* cb = callback())
-                               cb->onMessageSendSuccess(messageId.constData(), unsigned(messageId.size()));
+                               cb->onMessageSendSuccess(
+                                   part.messageId.constData(), unsigned(part.messageId.size()));
                        }
                        flushOutbox();
                    },
@@ -501,12 +505,15 @@ void SignalClient::sendMessage(
             cb->onMessageSendError(messageId.constData(), unsigned(messageId.size()), code);
         return;
     }
+    const QString messageText = text(message);
     QJsonObject object;
     object.insert(QStringLiteral("from"), m_account);
     object.insert(QStringLiteral("uid"), double(m_uid));
     object.insert(QStringLiteral("session"), m_session);
-    object.insert(QStringLiteral("msg"), text(message));
-    queuePublish(topic, object, messageId);
+    object.insert(QStringLiteral("msg"), messageText);
+    m_outbox.push_back(Outgoing {
+        topic.toUtf8(), QJsonDocument(object).toJson(QJsonDocument::Compact), messageId, messageText, true});
+    flushOutbox();
 }
 
 // ---- connection ----
@@ -671,8 +678,11 @@ void SignalClient::connectionLost()
     m_keepSendsUntil = Clock::now() + kKeepSentAfterLoss;
     std::vector<int> tokens(m_inflight.keyBegin(), m_inflight.keyEnd());
     std::sort(tokens.begin(), tokens.end(), std::greater<int>());
-    for (int token : tokens)
-        m_outbox.push_front(m_inflight.take(token));
+    for (int token : tokens) {
+        std::vector<Outgoing> parts = m_inflight.take(token);
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            m_outbox.push_front(std::move(*part));
+    }
     clearMembers();
     m_hereDue.reset();
     if (m_retryCount <= 0) {
@@ -744,10 +754,12 @@ void SignalClient::handleIncoming(const QString& topic, const QByteArray& payloa
         if (packet.target != m_account || packet.from.isEmpty() || !packet.hasMsg)
             return;
         const QByteArray fromBytes = packet.from.toUtf8();
-        const QByteArray msg = packet.msg.toUtf8();
-        if (cb)
-            cb->onMessageInstantReceive(fromBytes.constData(), unsigned(fromBytes.size()), packet.uid,
-                msg.constData(), unsigned(msg.size()));
+        for (const QString& text : qAsConst(packet.msgs)) {
+            const QByteArray msg = text.toUtf8();
+            if (cb)
+                cb->onMessageInstantReceive(fromBytes.constData(), unsigned(fromBytes.size()), packet.uid,
+                    msg.constData(), unsigned(msg.size()));
+        }
         return;
     }
     case SignalPacket::Kind::Session:
@@ -773,10 +785,13 @@ void SignalClient::handleIncoming(const QString& topic, const QByteArray& payloa
             return;
         const QByteArray channel = packet.target.toUtf8();
         const QByteArray fromBytes = packet.from.toUtf8();
-        const QByteArray msg = packet.msg.toUtf8();
-        if (cb)
-            cb->onMessageChannelReceive(channel.constData(), unsigned(channel.size()), fromBytes.constData(),
-                unsigned(fromBytes.size()), packet.uid, msg.constData(), unsigned(msg.size()));
+        for (const QString& text : qAsConst(packet.msgs)) {
+            const QByteArray msg = text.toUtf8();
+            if (cb)
+                cb->onMessageChannelReceive(channel.constData(), unsigned(channel.size()),
+                    fromBytes.constData(), unsigned(fromBytes.size()), packet.uid, msg.constData(),
+                    unsigned(msg.size()));
+        }
         return;
     }
     case SignalPacket::Kind::Foreign:
@@ -859,8 +874,8 @@ void SignalClient::announce(const QString& channelId, const char* op)
 
 void SignalClient::queuePublish(const QString& topic, const QJsonObject& object, const QByteArray& messageId)
 {
-    m_outbox.push_back(
-        Outgoing {topic.toUtf8(), QJsonDocument(object).toJson(QJsonDocument::Compact), messageId});
+    m_outbox.push_back(Outgoing {
+        topic.toUtf8(), QJsonDocument(object).toJson(QJsonDocument::Compact), messageId, QString(), false});
     flushOutbox();
 }
 
@@ -869,31 +884,69 @@ void SignalClient::flushOutbox()
     // Paho's synchronous publish would wait (in steps of 100 ms) for room in a full window: only as
     // many go to it as the window holds, the next as each acknowledgement returns.
     while (m_client && !m_outbox.empty() && m_inflight.size() < m_sendWindow) {
-        Outgoing message = std::move(m_outbox.front());
-        m_outbox.pop_front();
+        QByteArray payload;
+        std::vector<Outgoing> parts = takeNextPacket(&payload);
+        const QByteArray topic = parts.front().topic;
         MQTTClient_deliveryToken token = 0;
-        MQTTResponse response = MQTTClient_publish5(m_client, message.topic.constData(),
-            message.payload.size(), message.payload.data(), 1, 0, nullptr, &token);
+        MQTTResponse response = MQTTClient_publish5(
+            m_client, topic.constData(), payload.size(), payload.data(), 1, 0, nullptr, &token);
         const int rc = response.reasonCode;
         MQTTResponse_free(response);
         if (rc == MQTTCLIENT_SUCCESS) {
-            keepIfAfterLoss(message);
-            m_inflight.insert(token, std::move(message));
+            for (const Outgoing& part : parts)
+                keepIfAfterLoss(part);
+            m_inflight.insert(token, std::move(parts));
             continue;
         }
         if (rc == MQTTCLIENT_DISCONNECTED) {
-            // The library saw the connection go before its report reached this loop: the message
-            // waits, first, for the reconnect with those not acknowledged (connectionLost).
-            m_outbox.push_front(std::move(message));
+            // The connection died and its loss is on its way to the loop: like those in flight,
+            // these go first once it is back.
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+                m_outbox.push_front(std::move(*part));
             return;
         }
         error("publish", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
-        if (!message.messageId.isEmpty()) {
+        for (const Outgoing& part : parts) {
+            if (part.messageId.isEmpty())
+                continue;
             if (ICallBack* cb = callback())
                 cb->onMessageSendError(
-                    message.messageId.constData(), unsigned(message.messageId.size()), MESSAGE_E_NET);
+                    part.messageId.constData(), unsigned(part.messageId.size()), MESSAGE_E_NET);
         }
     }
+}
+
+std::vector<SignalClient::Outgoing> SignalClient::takeNextPacket(QByteArray* payload)
+{
+    std::vector<Outgoing> parts;
+    parts.push_back(std::move(m_outbox.front()));
+    m_outbox.pop_front();
+    // parts grows: what the packet is for is copied first.
+    const bool message = parts.front().message;
+    const QByteArray topic = parts.front().topic;
+    int bytes = parts.front().payload.size();
+    while (message && !m_outbox.empty() && int(parts.size()) < kMaxBatchMessages) {
+        const Outgoing& next = m_outbox.front();
+        if (!next.message || next.topic != topic || bytes + next.payload.size() > kMaxBatchBytes)
+            break;
+        bytes += next.payload.size();
+        parts.push_back(std::move(m_outbox.front()));
+        m_outbox.pop_front();
+    }
+    if (parts.size() == 1) {
+        *payload = parts.front().payload;
+        return parts;
+    }
+    QJsonArray texts;
+    for (const Outgoing& part : parts)
+        texts.append(part.text);
+    QJsonObject object;
+    object.insert(QStringLiteral("from"), m_account);
+    object.insert(QStringLiteral("uid"), double(m_uid));
+    object.insert(QStringLiteral("session"), m_session);
+    object.insert(QStringLiteral("msgs"), texts);
+    *payload = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return parts;
 }
 
 void SignalClient::keepIfAfterLoss(const Outgoing& message)
@@ -907,7 +960,8 @@ void SignalClient::keepIfAfterLoss(const Outgoing& message)
         return;
     if (m_keptSends.size() >= size_t(kMaxWaitingSends))
         m_keptSends.pop_front();
-    m_keptSends.push_back(Outgoing {message.topic, message.payload, QByteArray()});
+    m_keptSends.push_back(
+        Outgoing {message.topic, message.payload, QByteArray(), message.text, message.message});
 }
 
 void SignalClient::sendKeptAgain()
@@ -929,8 +983,10 @@ void SignalClient::sendKeptAgain()
 void SignalClient::failPendingSends(int code)
 {
     std::vector<QByteArray> failed;
-    for (auto it = m_inflight.cbegin(); it != m_inflight.cend(); ++it)
-        failed.push_back(it.value().messageId);
+    for (auto it = m_inflight.cbegin(); it != m_inflight.cend(); ++it) {
+        for (const Outgoing& part : it.value())
+            failed.push_back(part.messageId);
+    }
     for (const Outgoing& message : m_outbox)
         failed.push_back(message.messageId);
     m_inflight.clear();

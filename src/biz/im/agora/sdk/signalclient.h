@@ -27,10 +27,11 @@ namespace agora_sdk_win {
 // command, such an event or a timer is due.
 //
 // Publishes at QoS 1 wait in the loop's queue while the window of messages in flight (at most the
-// broker's receive maximum) is full and go out as acknowledgements return; the loop itself never
-// waits for the network to send. The connection speaks MQTT 5 and subscribes with "no local": what a
-// session publishes is not sent back to it (Paho's one thread for every synchronous client would
-// otherwise read and acknowledge a whole burst a second time).
+// broker's receive maximum) is full and go out as acknowledgements return, the messages waiting for
+// one topic together in one packet ("msgs"); the loop itself never waits for the network to send. The
+// connection speaks MQTT 5 and subscribes with "no local": what a session publishes is not sent back to it
+// (Paho's one thread for every synchronous client would otherwise read and acknowledge a whole burst a second
+// time).
 //
 // Topics under the root "nvsig/<application id>":
 //   peer/<account>/<sender>         one-to-one messages for an account
@@ -47,6 +48,11 @@ class SignalClient final : public IAgoraAPI
 public:
     // Messages handed to Paho and not yet acknowledged, at most.
     static constexpr int kSendWindow = 32;
+    // Messages that wait for room in the window go, when room comes, as one packet with the others
+    // waiting for the same topic: at most this many, and this many bytes (far below the size limit
+    // a receiver sets, 1 MiB by default). Each is confirmed when the packet is.
+    static constexpr int kMaxBatchMessages = 256;
+    static constexpr int kMaxBatchBytes = 16 * 1024;
     // Messages kept while the connection is being made again, at most; a send beyond fails at once.
     static constexpr int kMaxWaitingSends = 2000;
     // After a lost connection, channel messages sent within this time are kept and sent again when
@@ -177,8 +183,10 @@ private:
     struct Outgoing
     {
         QByteArray topic;
-        QByteArray payload;
-        QByteArray messageId; // empty for the SDK's own notices
+        QByteArray payload; // the packet when it goes alone
+        QByteArray messageId; // empty for the SDK's own notices and kept copies
+        QString text; // an application's message: its text, which may share a packet
+        bool message = false;
     };
 
     static int onArrived(void* context, char* topicName, int topicLength, MQTTClient_message* message);
@@ -216,6 +224,9 @@ private:
     // Queues a QoS 1 publish and sends what the window allows.
     void queuePublish(const QString& topic, const QJsonObject& object, const QByteArray& messageId);
     void flushOutbox();
+    // Takes the front of the outbox and, when it is a message, the messages waiting behind it for the
+    // same topic that fit into one packet with it.
+    std::vector<Outgoing> takeNextPacket(QByteArray* payload);
     void failPendingSends(int code);
     // Keeps a channel message just handed to the broker, while within kKeepSentAfterLoss of a loss.
     void keepIfAfterLoss(const Outgoing& message);
@@ -271,7 +282,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_hereDue;
     int m_sendWindow = kSendWindow; // at most the broker's receive maximum
     std::deque<Outgoing> m_outbox;
-    QHash<int, Outgoing> m_inflight; // publish token -> the message, until acknowledged
+    QHash<int, std::vector<Outgoing>> m_inflight; // publish token -> what it carries, until acknowledged
     std::deque<Outgoing> m_keptSends; // channel messages sent since the last lost connection
     std::chrono::steady_clock::time_point m_keepSendsUntil {};
 };

@@ -1,5 +1,6 @@
 #include "biz/im/agora/sdk/signalpacket.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,6 +13,22 @@ QString jsonString(const QJsonObject& object, const char* key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isString() ? value.toString() : QString();
+}
+
+// The texts of an array; none when it holds anything else.
+QStringList jsonStrings(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isArray())
+        return QStringList();
+    QStringList texts;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue& item : array) {
+        if (!item.isString())
+            return QStringList();
+        texts.append(item.toString());
+    }
+    return texts;
 }
 
 unsigned int jsonUid(const QJsonObject& object)
@@ -65,6 +82,12 @@ bool SignalPacket::read(
     packet.session = jsonString(object, "session");
     packet.hasMsg = object.value(QLatin1String("msg")).isString();
     packet.msg = jsonString(object, "msg");
+    if (packet.hasMsg) {
+        packet.msgs.append(packet.msg);
+    } else {
+        packet.msgs = jsonStrings(object, "msgs");
+        packet.hasMsg = !packet.msgs.isEmpty();
+    }
     packet.uid = jsonUid(object);
     out = packet;
     return true;

@@ -2,12 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace agora_sdk_win {
 
 // One packet the signalling client received from its broker, read: what its topic says and the
-// fields of the JSON object every session publishes ("op", "from", "uid", "session", "msg"; each
-// may be missing). The client decides what the packet means for its own login and channel.
+// fields of the JSON object every session publishes ("op", "from", "uid", "session", "msg" or "msgs";
+// each may be missing). The client decides what the packet means for its own login and channel.
 struct SignalPacket
 {
     enum class Kind
@@ -28,7 +29,10 @@ struct SignalPacket
     QString from;
     QString session;
     QString msg;
-    bool hasMsg = false; // "msg" is a text
+    bool hasMsg = false; // "msg" is a text, or "msgs" a list of texts
+    // The messages the packet carries, in order: "msg", or the texts of "msgs" (a sender's queued
+    // messages sent as one packet). A "msgs" with anything but texts carries none.
+    QStringList msgs;
     unsigned int uid = 0; // "uid" when it is a number in 0..4294967295, else 0
 
     // Reads a packet that arrived on `topic` below `topicRoot` ("nvsig/<application id>"). A field
