@@ -12,14 +12,13 @@
 // could not be measured.
 
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "boardbenchlesson.h"
 #include "mgr/singleton.h"
 #include "support/boardflood.h"
 #include "support/impeer.h"
 #include "support/lessontransports.h"
 #include "support/memberlistbuilder.h"
 #include "support/processstats.h"
-#include "support/signedinstudent.h"
-#include "support/testpdf.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -27,7 +26,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
 #include <functional>
@@ -228,19 +226,10 @@ int main(int argc, char** argv)
     const bool quick = qEnvironmentVariableIntValue("NORVALE_BENCH_QUICK") == 1;
     const Sizes size = sizes(quick);
 
-    SignedInStudent self;
-    QString error;
-    self.broker().addUser(kSelf, QStringLiteral("key"));
-    self.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));
-    ImPeer::admit(self.broker(), kPeer);
-    if (!self.start(kSelf, kClassId, &error)) {
-        std::fprintf(stderr, "broker: %s\n", qPrintable(error));
+    BoardBenchLesson signedIn;
+    if (!signedIn.start(kSelf, kPeer, kClassId) || !enterLesson())
         return 1;
-    }
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("lesson.pdf"));
-    if (!TestPdf::write(pdf, 3, QSizeF(595, 842), true) || !enterLesson())
-        return 1;
+    const QString pdf = signedIn.pdf();
 
     ImPeer peer(QStringLiteral("boardpeer"));
     if (!peer.start())

@@ -12,12 +12,11 @@
 #include "live/livegst.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
-#include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
 #include "mgr/zostrovamgr.h"
 #include "standin-server/standinapi.h"
 #include "standin-server/standinfiles.h"
 #include "support/memberlistbuilder.h"
+#include "support/signedinstudent.h"
 #include "support/stallprobe.h"
 #include "support/standinclient.h"
 #include "support/testlesson.h"
@@ -97,9 +96,7 @@ int main(int argc, char** argv)
     StandInApi api;
     if (!StandInClient::start(api))
         return 1;
-    StudentLoginDataEntity me;
-    me.id = kStudent;
-    Singleton<StudentCurrentUser>::instance()->setLoginData(me);
+    SignedInStudent::signIn(kStudent, kClassId);
     MemberListBuilder().classId(kClassId).teacher(kTeacher).student(kStudent).own().fill();
 
     // As at a login: the live engine starts (and GStreamer with it) before any lesson opens.

@@ -5,6 +5,7 @@
 
 #include "benchmode.h"
 #include "biz/im/mqtt/mqttimsdk.h"
+#include "boardbenchlesson.h"
 #include "mgr/singleton.h"
 #include "platform/tcpnodelay.h"
 #include "session/lessoncontext.h"
@@ -12,8 +13,6 @@
 #include "support/impeer.h"
 #include "support/lessontransports.h"
 #include "support/rawmqtt.h"
-#include "support/signedinstudent.h"
-#include "support/testpdf.h"
 #include "utility/userlist.h"
 #include "widget/widgetwhiteboard.h"
 
@@ -22,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 #include <algorithm>
@@ -143,19 +141,10 @@ qint64 waitPainted(ImPeer& peer, int count, int& seen)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    SignedInStudent self;
-    QString error;
-    self.broker().addUser(kSelf, QStringLiteral("key"));
-    self.broker().addUser(MqttImSdk::userNameFor(kSelf), QStringLiteral("session"));
-    ImPeer::admit(self.broker(), kPeer);
-    if (!self.start(kSelf, kClassId, &error)) {
-        std::fprintf(stderr, "broker: %s\n", qPrintable(error));
+    BoardBenchLesson signedIn;
+    if (!signedIn.start(kSelf, kPeer, kClassId) || !enterLesson())
         return 1;
-    }
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("lesson.pdf"));
-    if (!TestPdf::write(pdf, 3, QSizeF(595, 842), true) || !enterLesson())
-        return 1;
+    const QString pdf = signedIn.pdf();
 
     WidgetWhiteBoard board;
     board.resize(800, 600);
@@ -179,7 +168,7 @@ int main(int argc, char** argv)
         return 1;
 
     RoundTrip roundTrip;
-    if (!roundTrip.start(self.broker().uri()))
+    if (!roundTrip.start(signedIn.broker().uri()))
         return 1;
     const QString payload(900, QLatin1Char('x')); // about one stroke's message
 

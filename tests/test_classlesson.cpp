@@ -105,12 +105,8 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString reason = LessonServers::unavailableReason();
-        if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        QVERIFY(TestSupport::resetUserFolders());
+        LESSON_SERVERS_PREPARE_TEST();
         QVERIFY(m_peerHome.isValid());
-        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
 
         QString error;
         QVERIFY2(m_servers.start({kClassId}, &error), qPrintable(error));

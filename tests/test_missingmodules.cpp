@@ -11,7 +11,6 @@
 #include "support/lessonrunner.h"
 #include "support/lessonservers.h"
 #include "support/messagecapture.h"
-#include "support/testsupport.h"
 #include "utility/systemvolumeutil.h"
 #include "utility/widget/mediaplayer.h"
 #include "widget/joinsoundplayer.h"
@@ -40,15 +39,11 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString reason = LessonServers::unavailableReason();
-        if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        QVERIFY(TestSupport::resetUserFolders());
+        LESSON_SERVERS_PREPARE_TEST();
         QVERIFY(m_modules.isValid());
         const QString pdf = ModuleLibrary::findModule(QString::fromLatin1(kPdfModuleName));
         QVERIFY(QFile::copy(pdf, m_modules.filePath(QFileInfo(pdf).fileName())));
         qputenv("NORVALE_MODULES_FOLDER", QFile::encodeName(m_modules.path()));
-        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QString error;
         QVERIFY2(m_servers.start({kClassId}, &error), qPrintable(error));
         m_log = std::make_unique<MessageCapture>();

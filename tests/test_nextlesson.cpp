@@ -128,12 +128,8 @@ private:
 private slots:
     void initTestCase()
     {
-        const QString reason = LessonServers::unavailableReason();
-        if (!reason.isEmpty())
-            QSKIP(qPrintable(reason));
-        QVERIFY(TestSupport::resetUserFolders());
+        LESSON_SERVERS_PREPARE_TEST();
         QVERIFY(m_teacherHome.isValid());
-        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
 
         connect(&m_dialogWatch, &QTimer::timeout, this, [this] {
             if (QWidget* dialog = QApplication::activeModalWidget()) {

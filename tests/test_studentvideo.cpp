@@ -7,12 +7,11 @@
 #include "live/liveengine.h"
 #include "mgr/http/httpmgr.h"
 #include "mgr/http/networkdownloadreplyholder.h"
-#include "mgr/singleton.h"
-#include "mgr/studentcurrentuser.h"
 #include "mgr/zostrovamgr.h"
 #include "standin-server/standinfiles.h"
 #include "support/memberlistbuilder.h"
 #include "support/messagecapture.h"
+#include "support/signedinstudent.h"
 #include "support/silenttransport.h"
 #include "support/testlesson.h"
 #include "support/testsupport.h"
@@ -80,9 +79,7 @@ private slots:
         qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");
         QVERIFY(TestSupport::resetUserFolders());
         HttpMgr::instance()->init();
-        StudentLoginDataEntity me;
-        me.id = kStudent;
-        Singleton<StudentCurrentUser>::instance()->setLoginData(me);
+        SignedInStudent::signIn(kStudent, kClassId);
         MemberListBuilder().classId(kClassId).teacher(kTeacher).student(kStudent).own().fill();
         ZoLiveInitParams params;
         params.userId = kStudent;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "support/mosquittobroker.h"
+#include "support/testsupport.h"
 
 #include <QString>
 #include <QStringList>
+#include <QtTest>
 #include <memory>
 
 class JanusServer;
@@ -35,3 +37,15 @@ private:
     MosquittoBroker m_broker;
     std::unique_ptr<StandInApi> m_api;
 };
+
+// The opening of a lesson test's initTestCase(): skips the test where the lesson's servers cannot run
+// here, starts from empty user folders and gives every member this process starts virtual devices.
+// A macro, as QSKIP and QVERIFY must return from the test function itself.
+#define LESSON_SERVERS_PREPARE_TEST()                                                                        \
+    do {                                                                                                     \
+        const QString unavailable_ = LessonServers::unavailableReason();                                     \
+        if (!unavailable_.isEmpty())                                                                         \
+            QSKIP(qPrintable(unavailable_));                                                                 \
+        QVERIFY(TestSupport::resetUserFolders());                                                            \
+        qputenv("NORVALE_LIVE_DEVICE_SET", "virtual");                                                       \
+    } while (false)
