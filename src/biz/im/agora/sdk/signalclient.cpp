@@ -25,6 +25,16 @@ constexpr int kDisconnectTimeoutMs = 200;
 // messages cannot hold a send back for long.
 constexpr int kMaxEventsPerTurn = 256;
 
+// A response's code as a number. Paho stores its own negative codes in the reason-code enum, whose
+// values are all positive: read as the enum, such a code is out of its range (undefined behaviour).
+int reasonCodeOf(const MQTTResponse& response)
+{
+    int code = 0;
+    static_assert(sizeof(code) == sizeof(response.reasonCode), "the reason code is an int's size");
+    std::memcpy(&code, &response.reasonCode, sizeof(code));
+    return code;
+}
+
 // Subscribes to count topics at QoS 1 without this connection's own publications ("no local",
 // MQTT 5): what this session sends never comes back to it. Returns the Paho code, or
 // MQTTCLIENT_FAILURE when the broker refused any of the topics.
@@ -38,8 +48,9 @@ int subscribeAll(MQTTClient client, int count, char* const* topics)
         = MQTTClient_subscribeMany5(client, count, topics, qos.data(), options.data(), nullptr);
     // A negative code is Paho's own; else a reason code per topic (the granted QoS, or 0x80 and above
     // for a refusal): the first in reasonCode, every one in reasonCodes when there are several.
-    int rc = response.reasonCode < 0 ? int(response.reasonCode) : MQTTCLIENT_SUCCESS;
-    if (response.reasonCode >= MQTTREASONCODE_UNSPECIFIED_ERROR)
+    const int first = reasonCodeOf(response);
+    int rc = first < 0 ? first : MQTTCLIENT_SUCCESS;
+    if (first >= MQTTREASONCODE_UNSPECIFIED_ERROR)
         rc = MQTTCLIENT_FAILURE;
     for (int i = 0; i < response.reasonCodeCount && response.reasonCodes; ++i) {
         if (response.reasonCodes[i] >= MQTTREASONCODE_UNSPECIFIED_ERROR)
@@ -461,7 +472,7 @@ void SignalClient::doLeave(const QString& channelId)
         char* topics[]
             = {const_cast<char*>(msgTopic.constData()), const_cast<char*>(presenceTopic.constData())};
         MQTTResponse response = MQTTClient_unsubscribeMany5(m_client, 2, topics, nullptr);
-        const int rc = response.reasonCode;
+        const int rc = reasonCodeOf(response);
         MQTTResponse_free(response);
         if (rc < 0 || rc >= MQTTREASONCODE_UNSPECIFIED_ERROR)
             error("unsubscribe", rc, QString::fromUtf8(MQTTClient_strerror(rc)));
@@ -573,7 +584,7 @@ int SignalClient::connectSession()
     options.password = m_token.constData();
     options.will = &will;
     MQTTResponse response = MQTTClient_connect5(m_client, &options, nullptr, nullptr);
-    rc = response.reasonCode;
+    rc = reasonCodeOf(response);
     // The broker may take fewer unacknowledged messages than the window (its receive maximum): more
     // handed to Paho would wait inside it, in steps of 100 ms.
     m_sendWindow = kSendWindow;
@@ -890,7 +901,7 @@ void SignalClient::flushOutbox()
         MQTTClient_deliveryToken token = 0;
         MQTTResponse response = MQTTClient_publish5(
             m_client, topic.constData(), payload.size(), payload.data(), 1, 0, nullptr, &token);
-        const int rc = response.reasonCode;
+        const int rc = reasonCodeOf(response);
         MQTTResponse_free(response);
         if (rc == MQTTCLIENT_SUCCESS) {
             for (const Outgoing& part : parts)
